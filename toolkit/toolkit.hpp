@@ -1,0 +1,120 @@
+// The desktop, as far as Parvix needs it: top-level windows with labels, push buttons and
+// single-line entry fields at absolute positions, a notice box, the event loop, the web
+// browser and the command interpreter. Two backends implement this header: FLTK on Linux and
+// the Win32 API on Windows. No type of either toolkit appears here.
+//
+// Texts cross this interface as UTF-8. Everything here runs on the one thread that runs the
+// event loop.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace toolkit {
+
+struct Colour {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+
+    friend constexpr bool operator==(Colour, Colour) = default;
+};
+
+// "#RRGGBB", upper or lower case hexadecimal digits.
+consteval Colour colour(std::string_view hex) {
+    if (hex.size() != 7 || hex[0] != '#') {
+        throw std::invalid_argument("a colour is written #RRGGBB");
+    }
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        throw std::invalid_argument("a colour is written #RRGGBB");
+    };
+    auto byte = [&](std::size_t at) {
+        return static_cast<std::uint8_t>(nibble(hex[at]) * 16 + nibble(hex[at + 1]));
+    };
+    return Colour{byte(1), byte(3), byte(5)};
+}
+
+// A command takes nothing and returns nothing. It reports a failure by throwing an exception
+// derived from std::exception; the event loop catches it, writes one line on standard error
+// and goes on.
+using Command = void (*)();
+
+struct Font {
+    std::string family; // for instance "Courier"
+    int points = 0;
+};
+
+// A top-level window. The layer owns it; it lives until the user closes it.
+struct Window;
+
+// A label, push button or entry field. Its window owns it.
+struct Control;
+
+struct WindowSpec {
+    int width = 0; // interior, in pixels
+    int height = 0;
+    std::string title;
+    Colour background;
+    // Read when the window is created. A file that is missing or is no icon leaves the
+    // window without one and writes one line on standard error saying why.
+    std::string icon_file;
+};
+
+enum class Kind { label, button, field };
+
+struct ControlSpec {
+    Kind kind = Kind::label;
+    std::string text;                     // labels and buttons; a field starts empty
+    std::optional<Colour> foreground;     // label text; absent: the toolkit's default
+    std::optional<Colour> background;     // label background, button face
+    std::optional<Font> font;             // absent: the toolkit's default font
+    int x = 0;                            // top-left corner in the window's interior
+    int y = 0;
+    Command command = nullptr;            // button: a press; label: a press of mouse button 1
+    int border = 5;                       // field: border width in pixels
+    int width_in_characters = 20;         // field: width in average characters
+};
+
+// Creates a top-level window that is not resizable. It is shown by show().
+Window& create_window(const WindowSpec& spec);
+
+// Creates a control in the window, at its natural size, on top of those created before.
+// Keyboard focus moves through buttons and fields in creation order; labels take none.
+Control& add_control(Window& window, const ControlSpec& spec);
+
+void show(Window& window);
+
+// The three operations on an entry field.
+std::string text_of(const Control& field);
+void empty(Control& field);
+void put_text(Control& field, std::string_view text);
+
+// An information box owned by `owner`: an information symbol, the message and one button
+// that dismisses it. The owner takes no input until then; other windows stay usable.
+// Returns when the box is dismissed.
+void show_notice(Window& owner, std::string_view title, std::string_view message);
+
+// Runs until the last top-level window has been closed. Returns the exit status.
+int run_event_loop();
+
+// Asks the user's web browser to open the address, in a new window where it can. An address
+// without a scheme is taken as a web address, never as a file or program of that name. Does
+// not wait for the browser and ignores whether it started.
+void open_in_browser(std::string_view address);
+
+// Hands the command line to the system's command interpreter and waits for it; its status
+// is ignored. Where the interpreter lacks "cls" and "color", they act on the terminal that
+// standard output reaches, and on nothing else.
+void run_console_command(std::string_view command_line);
+
+// Connects standard output and standard error to the console the program was started from,
+// unless they already lead to a file or a pipe. A no-op where that is always so.
+void connect_console();
+
+} // namespace toolkit
