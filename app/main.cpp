@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "app/main_window.hpp"
+
+int main() { return parvix::run_parvix(); }

@@ -1,1 +1,23 @@
-// placeholder
+#include "app/texts.hpp"
+
+namespace parvix {
+
+const std::string_view _Software = "Parvix v1.0";
+const std::string_view _Author = "By: Jorvane";
+const std::string_view _Website = PARVIX_WEBSITE;
+const std::string_view _Contact = PARVIX_CONTACT;
+
+std::string_view site_host() {
+    constexpr std::string_view scheme = "https://";
+    return _Website.substr(scheme.size()); // the build checks that _Website starts with it
+}
+
+std::string lower_case(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+} // namespace parvix
