@@ -1,0 +1,63 @@
+# Installation, and the packages made from it: a .deb on Linux, a .zip on Windows.
+
+set(CPACK_PACKAGE_NAME parvix)
+set(CPACK_PACKAGE_VENDOR "Jorvane")
+set(CPACK_PACKAGE_CONTACT "${PARVIX_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Converts a data size between bits, bytes, KB, MB and GB, exactly")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${PARVIX_WEBSITE}")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR}/packages)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+    install(TARGETS parvix RUNTIME DESTINATION .)
+    install(FILES resources/code.ico README.md DESTINATION .)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME parvix-${PROJECT_VERSION}-windows-x64)
+else()
+    if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+        set(CMAKE_INSTALL_PREFIX /usr CACHE PATH "Where to install" FORCE)
+    endif()
+    include(GNUInstallDirs)
+
+    # The program lives out of PATH; the launcher on PATH starts it from the folder that
+    # holds code.ico, since every window reads its icon from the working directory.
+    set(PARVIX_PROGRAM ${CMAKE_INSTALL_FULL_LIBEXECDIR}/parvix/parvix)
+    set(PARVIX_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/parvix)
+    set(PARVIX_LAUNCHER ${CMAKE_INSTALL_FULL_BINDIR}/parvix)
+    set(generated ${PROJECT_BINARY_DIR}/packaging)
+    configure_file(packaging/linux/parvix.in ${generated}/parvix @ONLY)
+    configure_file(packaging/linux/parvix.desktop.in ${generated}/parvix.desktop @ONLY)
+
+    set(icon_sizes 16 24 32 48)
+    set(icon_pngs)
+    foreach(size IN LISTS icon_sizes)
+        list(APPEND icon_pngs ${generated}/icons/${size}x${size}.png)
+    endforeach()
+    add_custom_command(
+        OUTPUT ${icon_pngs}
+        COMMAND python3 ${PROJECT_SOURCE_DIR}/packaging/icon_pngs.py
+                ${PROJECT_SOURCE_DIR}/resources/code.ico ${generated}/icons
+        DEPENDS ${PROJECT_SOURCE_DIR}/resources/code.ico ${PROJECT_SOURCE_DIR}/packaging/icon_pngs.py
+        COMMENT "Writing the icon as PNG images")
+    add_custom_target(parvix_icon_pngs ALL DEPENDS ${icon_pngs})
+
+    install(TARGETS parvix RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/parvix)
+    install(PROGRAMS ${generated}/parvix DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES resources/code.ico DESTINATION ${CMAKE_INSTALL_DATADIR}/parvix)
+    install(FILES ${generated}/parvix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    foreach(size IN LISTS icon_sizes)
+        install(FILES ${generated}/icons/${size}x${size}.png
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+                RENAME parvix.png)
+    endforeach()
+
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Jorvane <${PARVIX_CONTACT}>")
+endif()
+
+include(CPack)
