@@ -22,8 +22,10 @@ public:
     // zero is "0".
     std::string to_decimal() const;
 
-    WholeNumber times(std::uint32_t factor) const;        // factor in 1 .. 1024
-    WholeNumber floor_div(std::uint32_t divisor) const;   // divisor in 1 .. 1024; rounds down
+    // The conversions use 8 and 1024; any 32-bit factor and any divisor but zero work.
+    WholeNumber times(std::uint32_t factor) const;
+    // Rounds toward negative infinity: -1 floor_div 8 is -1. Throws std::domain_error for 0.
+    WholeNumber floor_div(std::uint32_t divisor) const;
 
     bool is_zero() const { return limbs_.empty(); }
     bool is_negative() const { return negative_; }
