@@ -5,6 +5,7 @@
 
 #include "convert/whole_number.hpp"
 
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -21,6 +22,9 @@ public:
 // optional white space after it, one or more ASCII digits and optional white space. Throws
 // NotAWholeNumber for anything else.
 WholeNumber parse_field_number(std::string_view text);
+
+// The same reading of a field text, with no value instead of an exception.
+std::optional<WholeNumber> try_parse_field_number(std::string_view text);
 
 struct FromBits {
     WholeNumber bytes, kb, mb, gb;
