@@ -1,0 +1,280 @@
+// Field text to whole numbers, and the four conversion rules.
+#include "arithmetic_testing.hpp"
+#include "convert/size_arithmetic.hpp"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace parvix {
+namespace {
+
+using testing::whole;
+
+TEST(ParseFieldNumber, ReadsWhatAFieldMayHold) {
+    struct Row {
+        std::string_view text;
+        std::string_view value;
+    };
+    const Row rows[] = {
+        {"1,000,000", "1000000"},
+        {" +12 ", "12"},
+        {"- 5", "-5"},
+        {"0012", "12"},
+        {"007", "7"},
+        {"-0", "0"},
+        {"+0", "0"},
+        {"1,024", "1024"},
+        {"10,24", "1024"},
+        {",1024,", "1024"},
+        {"1,2,3,4", "1234"},
+        {",-,5,", "-5"},
+        {"- , 5", "-5"},
+        {"\t\n\v\f\r 42 \r\n\v\f\t", "42"},
+        {"-\t\n7", "-7"},
+        {"  -  000  ", "0"},
+        {"99999999999999999999999999999999", "99999999999999999999999999999999"},
+        {"-1,000,000,000,000,000,000,000,000,000,000", "-1000000000000000000000000000000"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(row.text)));
+        EXPECT_EQ(parse_field_number(row.text).to_decimal(), row.value);
+        EXPECT_EQ(try_parse_field_number(row.text), whole(row.value));
+    }
+}
+
+// What parse_field_number says when it refuses the text.
+std::string failure_message(std::string_view text) {
+    try {
+        (void)parse_field_number(text);
+    } catch (const NotAWholeNumber& failure) {
+        return failure.what();
+    }
+    return "(accepted)";
+}
+
+TEST(ParseFieldNumber, RefusesAnythingElseInOneLine) {
+    const std::string_view rows[] = {
+        "",
+        " ",
+        ",,,",
+        "-",
+        "+",
+        " + ",
+        "+-5",
+        "-+5",
+        "--5",
+        "- -5",
+        "1.5",
+        "8.0",
+        "12k",
+        "1 2",
+        "1 024",
+        "1, 2",
+        "1e3",
+        "0x10",
+        "5-",
+        "1+1",
+        "12 -",
+        "1_000",
+        "1'000",
+        "abc",
+        std::string_view("1\0", 2),
+        "\xC2\xA0"
+        "5", // no-break space
+        "5\xC2\xA0",
+        "\xD9\xA1\xD9\xA2", // Arabic-Indic digits one, two
+        "\xEF\xBC\x91",     // fullwidth digit one
+        "\xE2\x80\xAF"
+        "5", // narrow no-break space
+        "\xC2\x85"
+        "5",         // next line, a C1 control
+        "12\x1B[2J", // an escape sequence
+    };
+    for (const std::string_view text : rows) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+        EXPECT_FALSE(try_parse_field_number(text).has_value());
+        const std::string message = failure_message(text);
+        EXPECT_EQ(message.substr(0, 21), "not a whole number: \"");
+        for (const char c : message) {
+            EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << static_cast<int>(c);
+        }
+    }
+}
+
+TEST(ParseFieldNumber, QuotesTheFieldTextSafelyAndShortly) {
+    struct Row {
+        std::string text;
+        std::string_view message;
+    };
+    const Row rows[] = {
+        {"12k", R"(not a whole number: "12k")"},
+        {"a\tb\r\n", R"(not a whole number: "a\tb\r\n")"},
+        {"say \"1\" \\ 2", R"(not a whole number: "say \"1\" \\ 2")"},
+        {"\xC2\xA0"
+         "5\x7f\x01",
+         R"(not a whole number: "\xC2\xA05\x7F\x01")"},
+        {std::string(40, 'x'), R"(not a whole number: "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx")"},
+        {std::string(41, 'x'),
+         R"(not a whole number: "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...")"},
+        {"1 " + std::string(10'000'000, '2'),
+         R"(not a whole number: "1 22222222222222222222222222222222222222...")"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        EXPECT_EQ(failure_message(row.text), row.message);
+    }
+}
+
+TEST(ParseFieldNumber, ReadsTenMillionCharacters) {
+    std::mt19937_64 random(7);
+    std::string digits(9'000'000, '0');
+    for (char& d : digits)
+        d = static_cast<char>('0' + testing::draw(random, 10));
+    digits.front() = '4';
+
+    std::string grouped = " - "; // the same digits with a comma before every ninth one
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && i % 9 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    EXPECT_EQ(parse_field_number(grouped).to_decimal(), "-" + digits);
+    EXPECT_EQ(parse_field_number(digits).to_decimal(), digits);
+}
+
+// Each conversion rule, row by row: the source value and every value derived from it.
+TEST(ConversionRules, FromBits) {
+    struct Row {
+        std::string_view bits, bytes, kb, mb, gb;
+    };
+    const Row rows[] = {
+        {"1000000", "125000", "122", "0", "0"},
+        {"8589934592", "1073741824", "1048576", "1024", "1"},
+        {"7", "0", "0", "0", "0"},
+        {"8", "1", "0", "0", "0"},
+        {"0", "0", "0", "0", "0"},
+        {"-1", "-1", "-1", "-1", "-1"},
+        {"-8192", "-1024", "-1", "-1", "-1"},
+        {"-8589934593", "-1073741825", "-1048577", "-1025", "-2"},
+        {"1000000000000000000000000000000", "125000000000000000000000000000",
+         "122070312500000000000000000", "119209289550781250000000", "116415321826934814453"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.bits);
+        const FromBits derived = from_bits(whole(row.bits));
+        EXPECT_EQ(derived.bytes.to_decimal(), row.bytes);
+        EXPECT_EQ(derived.kb.to_decimal(), row.kb);
+        EXPECT_EQ(derived.mb.to_decimal(), row.mb);
+        EXPECT_EQ(derived.gb.to_decimal(), row.gb);
+    }
+}
+
+TEST(ConversionRules, FromBytes) {
+    struct Row {
+        std::string_view bytes, bits, kb, mb, gb;
+    };
+    const Row rows[] = {
+        {"1023", "8184", "0", "0", "0"},
+        {"1024", "8192", "1", "0", "0"},
+        {"5000000000", "40000000000", "4882812", "4768", "4"},
+        {"0", "0", "0", "0", "0"},
+        {"-1", "-8", "-1", "-1", "-1"},
+        {"-10000000000000000000000000000000000000123", "-80000000000000000000000000000000000000984",
+         "-9765625000000000000000000000000000001", "-9536743164062500000000000000000001",
+         "-9313225746154785156250000000001"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        const FromBytes derived = from_bytes(whole(row.bytes));
+        EXPECT_EQ(derived.bits.to_decimal(), row.bits);
+        EXPECT_EQ(derived.kb.to_decimal(), row.kb);
+        EXPECT_EQ(derived.mb.to_decimal(), row.mb);
+        EXPECT_EQ(derived.gb.to_decimal(), row.gb);
+    }
+}
+
+TEST(ConversionRules, FromKb) {
+    struct Row {
+        std::string_view kb, bytes, bits, mb, gb; // the KB recomputed from bytes is the source
+    };
+    const Row rows[] = {
+        {"1", "1024", "8192", "0", "0"},
+        {"1048576", "1073741824", "8589934592", "1024", "1"},
+        {"0", "0", "0", "0", "0"},
+        {"-1", "-1024", "-8192", "-1", "-1"},
+        {"-10000000000000000000000001", "-10240000000000000000000001024",
+         "-81920000000000000000000008192", "-9765625000000000000001", "-9536743164062500001"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kb);
+        const FromKb derived = from_kb(whole(row.kb));
+        EXPECT_EQ(derived.bytes.to_decimal(), row.bytes);
+        EXPECT_EQ(derived.bits.to_decimal(), row.bits);
+        EXPECT_EQ(derived.kb.to_decimal(), row.kb);
+        EXPECT_EQ(derived.mb.to_decimal(), row.mb);
+        EXPECT_EQ(derived.gb.to_decimal(), row.gb);
+    }
+}
+
+TEST(ConversionRules, FromMb) {
+    struct Row {
+        std::string_view mb, kb, bytes, gb, bits;
+    };
+    const Row rows[] = {
+        {"1", "1024", "1048576", "0", "8388608"},
+        {"1536", "1572864", "1610612736", "1", "12884901888"},
+        {"0", "0", "0", "0", "0"},
+        {"-1", "-1024", "-1048576", "-1", "-8388608"},
+        {"-1025", "-1049600", "-1074790400", "-2", "-8598323200"},
+        {"999999999999999999999", "1023999999999999999998976", "1048575999999999999998951424",
+         "976562499999999999", "8388607999999999999991611392"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mb);
+        const FromMb derived = from_mb(whole(row.mb));
+        EXPECT_EQ(derived.kb.to_decimal(), row.kb);
+        EXPECT_EQ(derived.bytes.to_decimal(), row.bytes);
+        EXPECT_EQ(derived.gb.to_decimal(), row.gb);
+        EXPECT_EQ(derived.bits.to_decimal(), row.bits);
+    }
+}
+
+// Every derived value is the source multiplied, or floor-divided once, by the whole factor
+// between the two units, however many steps the rule takes to reach it.
+TEST(ConversionRules, AgreeWithOneStepByTheWholeFactor) {
+    const std::uint64_t seed = 1024;
+    std::mt19937_64 random(seed);
+    for (int case_number = 0; case_number < 1000; ++case_number) {
+        const bool negative = testing::draw(random, 2) == 0;
+        const std::string digits = testing::random_digits(random, 1 + testing::draw(random, 80));
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(case_number) +
+                     ": " + testing::canonical(negative, digits));
+        const WholeNumber x = *WholeNumber::from_decimal(digits, negative);
+
+        const FromBits bits = from_bits(x);
+        EXPECT_EQ(bits.bytes, x.floor_div(8));
+        EXPECT_EQ(bits.kb, x.floor_div(8 * 1024));
+        EXPECT_EQ(bits.mb, x.floor_div(8 * 1024 * 1024));
+        EXPECT_EQ(bits.gb, x.floor_div(1024 * 1024 * 1024).floor_div(8)); // 2^33 needs two
+
+        const FromBytes bytes = from_bytes(x);
+        EXPECT_EQ(bytes.bits, x.times(8));
+        EXPECT_EQ(bytes.mb, x.floor_div(1024 * 1024));
+        EXPECT_EQ(bytes.gb, x.floor_div(1024 * 1024 * 1024));
+
+        const FromKb kb = from_kb(x);
+        EXPECT_EQ(kb.bits, x.times(8 * 1024));
+        EXPECT_EQ(kb.kb, x);
+        EXPECT_EQ(kb.gb, x.floor_div(1024 * 1024));
+
+        const FromMb mb = from_mb(x);
+        EXPECT_EQ(mb.bytes, x.times(1024 * 1024));
+        EXPECT_EQ(mb.bits, x.times(8 * 1024 * 1024));
+        if (HasFailure()) break;
+    }
+}
+
+} // namespace
+} // namespace parvix
