@@ -1,0 +1,151 @@
+// The conversion rules against GMP, on thousands of random values of up to 10^5 digits.
+#include "arithmetic_testing.hpp"
+#include "convert/size_arithmetic.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <gmp.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace parvix {
+namespace {
+
+// One GMP integer, freed on leaving scope.
+class Mpz {
+public:
+    Mpz() { mpz_init(value_); }
+    explicit Mpz(const std::string& decimal) { mpz_init_set_str(value_, decimal.c_str(), 10); }
+    Mpz(Mpz&& other) noexcept : Mpz() { mpz_swap(value_, other.value_); }
+    Mpz(const Mpz&) = delete;
+    Mpz& operator=(const Mpz&) = delete;
+    ~Mpz() { mpz_clear(value_); }
+
+    mpz_ptr get() { return value_; }
+    mpz_srcptr get() const { return value_; }
+
+    std::string text() const {
+        std::string decimal(mpz_sizeinbase(value_, 10) + 2, '\0');
+        mpz_get_str(decimal.data(), 10, value_);
+        decimal.resize(decimal.find('\0'));
+        return decimal;
+    }
+
+private:
+    mpz_t value_;
+};
+
+// Compares two long decimal texts, and on a difference says where, without printing both.
+::testing::AssertionResult same_text(const char* what, const WholeNumber& ours,
+                                     const std::string& gmp) {
+    const std::string text = ours.to_decimal();
+    if (text == gmp) return ::testing::AssertionSuccess();
+    const auto at = static_cast<std::size_t>(
+        std::mismatch(text.begin(), text.end(), gmp.begin(), gmp.end()).first - text.begin());
+    const std::size_t from = at < 20 ? 0 : at - 20;
+    return ::testing::AssertionFailure()
+           << what << ": ours has " << text.size() << " characters, GMP " << gmp.size()
+           << "; they first differ at " << at << ": ours ..." << text.substr(from, 40)
+           << "... GMP ..." << gmp.substr(from, 40) << "...";
+}
+
+// GMP's decimal text of x × 2^shift for shift >= 0, and of x ÷ 2^-shift rounded down for
+// shift < 0.
+std::string gmp_scaled_text(const Mpz& x, int shift) {
+    Mpz result;
+    if (shift >= 0) {
+        mpz_mul_2exp(result.get(), x.get(), static_cast<mp_bitcnt_t>(shift));
+    } else {
+        mpz_fdiv_q_2exp(result.get(), x.get(), static_cast<mp_bitcnt_t>(-shift));
+    }
+    return result.text();
+}
+
+// A field text for the digits: bare, or with a sign, commas between groups of three and
+// white space around, as a user might type it.
+std::string as_field_text(std::mt19937_64& random, bool negative, const std::string& digits) {
+    const bool decorated = testing::draw(random, 2) == 0;
+    if (!decorated) return (negative ? "-" : "") + digits;
+    std::string text = negative ? " -\t" : " +";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text + "\r\n";
+}
+
+TEST(ConversionRulesAgainstGmp, EveryDerivedValueMatches) {
+    const std::uint64_t seed = 5'000'000'000;
+    const int cases = 3000;
+    std::mt19937_64 random(seed);
+    for (int case_number = 0; case_number < cases; ++case_number) {
+        // Lengths spread evenly over their logarithm: 1 to 10^4 digits, and for one case in
+        // twenty 10^4 to 10^5 digits, which cost GMP most of the time the test takes.
+        const bool long_case = testing::draw(random, 20) == 0;
+        const double exponent =
+            (long_case ? 4.0 : 0.0) +
+            static_cast<double>(testing::draw(random, 1001)) / 1000.0 * (long_case ? 1.0 : 4.0);
+        const auto length = static_cast<std::size_t>(std::pow(10.0, exponent));
+        const bool negative = testing::draw(random, 2) == 0;
+        std::string digits = testing::random_digits(random, length);
+        if (testing::draw(random, 4) == 0) {
+            // Land next to a multiple of 2^33, where rounding down changes most.
+            Mpz near(digits); // (digits + 1) × 2^33 - 1, + 0 or + 1 or + 2
+            mpz_add_ui(near.get(), near.get(), 1);
+            mpz_mul_2exp(near.get(), near.get(), 33);
+            mpz_sub_ui(near.get(), near.get(), 1);
+            mpz_add_ui(near.get(), near.get(), testing::draw(random, 3));
+            digits = near.text();
+        }
+        const std::string text = as_field_text(random, negative, digits);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(case_number) +
+                     ", " + std::to_string(digits.size()) + " digits, field text begins " +
+                     text.substr(0, 30));
+
+        Mpz x(digits);
+        if (negative) mpz_neg(x.get(), x.get());
+        const std::string gmp_text = x.text();
+        const WholeNumber ours = parse_field_number(text);
+        ASSERT_TRUE(same_text("value", ours, gmp_text));
+
+        // Every value a rule derives is x scaled by a power of two; GMP's text for each,
+        // computed once, since several rules share it.
+        std::map<int, std::string> gmp;
+        for (const int shift : {-33, -30, -23, -20, -13, -10, -3, 3, 10, 13, 20, 23}) {
+            gmp[shift] = gmp_scaled_text(x, shift);
+        }
+
+        const FromBits bits = from_bits(ours);
+        EXPECT_TRUE(same_text("bits: bytes", bits.bytes, gmp[-3]));
+        EXPECT_TRUE(same_text("bits: KB", bits.kb, gmp[-13]));
+        EXPECT_TRUE(same_text("bits: MB", bits.mb, gmp[-23]));
+        EXPECT_TRUE(same_text("bits: GB", bits.gb, gmp[-33]));
+
+        const FromBytes bytes = from_bytes(ours);
+        EXPECT_TRUE(same_text("bytes: bits", bytes.bits, gmp[3]));
+        EXPECT_TRUE(same_text("bytes: KB", bytes.kb, gmp[-10]));
+        EXPECT_TRUE(same_text("bytes: MB", bytes.mb, gmp[-20]));
+        EXPECT_TRUE(same_text("bytes: GB", bytes.gb, gmp[-30]));
+
+        const FromKb kb = from_kb(ours);
+        EXPECT_TRUE(same_text("KB: bytes", kb.bytes, gmp[10]));
+        EXPECT_TRUE(same_text("KB: bits", kb.bits, gmp[13]));
+        EXPECT_TRUE(same_text("KB: KB", kb.kb, gmp_text));
+        EXPECT_TRUE(same_text("KB: MB", kb.mb, gmp[-10]));
+        EXPECT_TRUE(same_text("KB: GB", kb.gb, gmp[-20]));
+
+        const FromMb mb = from_mb(ours);
+        EXPECT_TRUE(same_text("MB: KB", mb.kb, gmp[10]));
+        EXPECT_TRUE(same_text("MB: bytes", mb.bytes, gmp[20]));
+        EXPECT_TRUE(same_text("MB: GB", mb.gb, gmp[-10]));
+        EXPECT_TRUE(same_text("MB: bits", mb.bits, gmp[23]));
+        if (HasFailure()) break; // one case is enough to chase; the seed brings it back
+    }
+}
+
+} // namespace
+} // namespace parvix
