@@ -1,1 +1,340 @@
-// placeholder
+// Windows, controls and the event loop on FLTK 1.3.
+#include "toolkit/fltk/backend.hpp"
+#include "toolkit/fltk/icon_file.hpp"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Input.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <utility>
+
+namespace toolkit {
+namespace fltk {
+namespace {
+
+// Texts are shown as they are: '@' starts no symbol.
+constexpr auto plain_label = FL_FREE_LABELTYPE;
+
+// Around the text of a label, and inside the bevel of a button, in pixels.
+constexpr int label_padding_x = 2;
+constexpr int label_padding_y = 2;
+constexpr int button_padding_x = 6;
+constexpr int button_padding_y = 3;
+// Between the border of an entry field and its line of text, above and below.
+constexpr int field_padding_y = 1;
+// Entry field borders are drawn by one box type per width, up to this width.
+constexpr int widest_border = 15;
+
+void draw_plain_label(const Fl_Label* label, int x, int y, int w, int h, Fl_Align align) {
+    fl_font(label->font, label->size);
+    fl_color(static_cast<Fl_Color>(label->color));
+    fl_draw(label->value, x, y, w, h, align, nullptr, 0);
+}
+
+void measure_plain_label(const Fl_Label* label, int& w, int& h) {
+    fl_font(label->font, label->size);
+    w = 0;
+    fl_measure(label->value, w, h, 0);
+}
+
+// A sunken frame `border` pixels wide around a face of colour `fill`.
+void draw_sunken_frame(int border, int x, int y, int w, int h, Fl_Color fill) {
+    const bool active = Fl::draw_box_active() != 0;
+    for (int ring = 0; ring < border; ++ring) {
+        const float inward = border > 1 ? static_cast<float>(ring) / static_cast<float>(border - 1) : 0.0f;
+        Fl_Color shadow = fl_color_average(FL_DARK1, FL_DARK3, inward);
+        Fl_Color light = fl_color_average(FL_LIGHT1, FL_LIGHT3, inward);
+        fl_color(active ? shadow : fl_inactive(shadow));
+        fl_xyline(x + ring, y + ring, x + w - 1 - ring);
+        fl_yxline(x + ring, y + ring, y + h - 1 - ring);
+        fl_color(active ? light : fl_inactive(light));
+        fl_xyline(x + ring, y + h - 1 - ring, x + w - 1 - ring);
+        fl_yxline(x + w - 1 - ring, y + ring, y + h - 1 - ring);
+    }
+    fl_color(active ? fill : fl_inactive(fill));
+    fl_rectf(x + border, y + border, w - 2 * border, h - 2 * border);
+}
+
+template <int Border>
+void draw_field_box(int x, int y, int w, int h, Fl_Color fill) {
+    draw_sunken_frame(Border, x, y, w, h, fill);
+}
+
+template <std::size_t... Border>
+constexpr auto field_box_drawers(std::index_sequence<Border...>) {
+    return std::array<Fl_Box_Draw_F*, sizeof...(Border)>{&draw_field_box<static_cast<int>(Border)>...};
+}
+
+constexpr auto field_box_drawer = field_box_drawers(std::make_index_sequence<widest_border + 1>{});
+
+Fl_Boxtype field_box(int border) {
+    const int width = std::clamp(border, 0, widest_border);
+    return static_cast<Fl_Boxtype>(FL_FREE_BOXTYPE + width);
+}
+
+// Once, before the first window: the display, the plain label type and the field boxes.
+void prepare_toolkit() {
+    static bool prepared = false;
+    if (prepared) return;
+    prepared = true;
+    fl_open_display();
+    Fl::set_labeltype(plain_label, draw_plain_label, measure_plain_label);
+    for (int border = 0; border <= widest_border; ++border) {
+        const auto inset = static_cast<uchar>(border);
+        Fl::set_boxtype(field_box(border), field_box_drawer[static_cast<std::size_t>(border)], inset,
+                        inset, static_cast<uchar>(2 * border), static_cast<uchar>(2 * border));
+    }
+}
+
+Fl_Color fl_colour(Colour c) { return fl_rgb_color(c.red, c.green, c.blue); }
+
+// Runs a control's command; nothing it throws gets past here into FLTK.
+void run_command(const Control& control) {
+    if (control.spec.command == nullptr) return;
+    try {
+        control.spec.command();
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "parvix: \"%s\" failed: %s\n", control.spec.text.c_str(), failure.what());
+    } catch (...) {
+        std::fprintf(stderr, "parvix: \"%s\" failed: an unknown error\n", control.spec.text.c_str());
+    }
+    std::cout.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+
+void on_button(Fl_Widget*, void* control) { run_command(*static_cast<const Control*>(control)); }
+
+// A fixed text; with a command, a press of mouse button 1 on it runs the command.
+class Label final : public Fl_Box {
+public:
+    Label(int x, int y, int w, int h, const Control& control)
+        : Fl_Box(x, y, w, h), control_(control) {}
+
+    int handle(int event) override {
+        if (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE && control_.spec.command != nullptr) {
+            run_command(control_);
+            return 1;
+        }
+        return Fl_Box::handle(event);
+    }
+
+private:
+    const Control& control_;
+};
+
+class PushButton final : public Fl_Button {
+public:
+    PushButton(int x, int y, int w, int h) : Fl_Button(x, y, w, h) {
+        clear_flag(SHORTCUT_LABEL); // '&' in a text is shown, not taken as a shortcut
+    }
+};
+
+Fl_Widget* make_label(Control& control) {
+    const ControlSpec& spec = control.spec;
+    const Fl_Font font = spec.font ? font_number(*spec.font) : FL_HELVETICA;
+    const Fl_Fontsize size = spec.font ? spec.font->points : FL_NORMAL_SIZE;
+    fl_font(font, size);
+    int w = 0;
+    int h = 0;
+    fl_measure(spec.text.c_str(), w, h, 0);
+    auto* label = new Label(spec.x, spec.y, w + 2 * label_padding_x, h + 2 * label_padding_y, control);
+    label->copy_label(spec.text.c_str());
+    label->labeltype(plain_label);
+    label->labelfont(font);
+    label->labelsize(size);
+    label->labelcolor(spec.foreground ? fl_colour(*spec.foreground) : FL_FOREGROUND_COLOR);
+    if (spec.background) {
+        label->box(FL_FLAT_BOX);
+        label->color(fl_colour(*spec.background));
+    }
+    label->clear_visible_focus();
+    return label;
+}
+
+Fl_Widget* make_button(Control& control) {
+    const ControlSpec& spec = control.spec;
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    int w = 0;
+    int h = 0;
+    fl_measure(spec.text.c_str(), w, h, 0);
+    w += Fl::box_dw(FL_UP_BOX) + 2 * button_padding_x;
+    h += Fl::box_dh(FL_UP_BOX) + 2 * button_padding_y;
+    auto* button = new PushButton(spec.x, spec.y, w, h);
+    button->copy_label(spec.text.c_str());
+    button->labeltype(plain_label);
+    if (spec.background) {
+        button->color(fl_colour(*spec.background));
+        button->selection_color(fl_colour(*spec.background));
+    }
+    button->callback(on_button, &control);
+    return button;
+}
+
+Fl_Widget* make_field(Control& control) {
+    const ControlSpec& spec = control.spec;
+    const int border = std::clamp(spec.border, 0, widest_border);
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    const int text_w = static_cast<int>(std::lround(fl_width("0") * spec.width_in_characters));
+    const int text_h = fl_height() + 2 * field_padding_y;
+    auto* field = new Fl_Input(spec.x, spec.y, text_w + 2 * border, text_h + 2 * border);
+    field->box(field_box(border));
+    field->textfont(FL_HELVETICA);
+    field->textsize(FL_NORMAL_SIZE);
+    field->maximum_size(1 << 30); // very large sizes are written into the fields whole
+    field->when(FL_WHEN_NEVER);   // Return runs nothing
+    return field;
+}
+
+void on_close_box(Fl_Widget* widget, void*) {
+    auto& window = static_cast<Window&>(*widget);
+    // FLTK closes a window on Escape by default; only the close box closes ours. An owner
+    // waits for its notice, as the notice's owner can on other desktops.
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
+    if (window.notices_up > 0) return;
+    auto& open = open_windows();
+    open.erase(std::remove(open.begin(), open.end(), &window), open.end());
+    window.hide();
+    Fl::delete_widget(&window);
+}
+
+void set_icon(Window& window) {
+    try {
+        auto images = read_icon_file(window.spec.icon_file);
+        std::vector<const Fl_RGB_Image*> views;
+        for (const auto& image : images) views.push_back(image.get());
+        window.icons(views.data(), static_cast<int>(views.size())); // FLTK copies them
+    } catch (const IconFileError& failure) {
+        std::fprintf(stderr, "parvix: cannot read icon \"%s\": %s\n", window.spec.icon_file.c_str(),
+                     failure.what());
+        std::fflush(stderr);
+    }
+}
+
+} // namespace
+
+std::vector<Window*>& open_windows() {
+    static std::vector<Window*> windows;
+    return windows;
+}
+
+int font_number(const Font& font) {
+    if (font.family == "Courier") return FL_COURIER;
+    if (font.family == "Times") return FL_TIMES;
+    return FL_HELVETICA;
+}
+
+std::string font_family(int number) {
+    switch (number) {
+    case FL_COURIER: return "Courier";
+    case FL_TIMES: return "Times";
+    default: return "Helvetica";
+    }
+}
+
+Colour colour_of(unsigned fl_colour_value) {
+    uchar red = 0;
+    uchar green = 0;
+    uchar blue = 0;
+    Fl::get_color(fl_colour_value, red, green, blue);
+    return Colour{red, green, blue};
+}
+
+} // namespace fltk
+
+Window::Window(const WindowSpec& window_spec)
+    : Fl_Double_Window(window_spec.width, window_spec.height), spec(window_spec) {
+    end();
+    copy_label(spec.title.c_str());
+    color(fltk::fl_colour(spec.background));
+    size_range(spec.width, spec.height, spec.width, spec.height);
+    callback(fltk::on_close_box);
+    fltk::set_icon(*this);
+    fltk::open_windows().push_back(this);
+}
+
+Window::~Window() {
+    auto& open = fltk::open_windows();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
+}
+
+int Window::handle(int event) {
+    if (notices_up > 0) {
+        switch (event) {
+        case FL_PUSH:
+            if (fltk::current_notice() != nullptr) fltk::current_notice()->show(); // raise it
+            return 1;
+        case FL_RELEASE:
+        case FL_DRAG:
+        case FL_MOUSEWHEEL:
+        case FL_KEYBOARD:
+        case FL_KEYUP:
+        case FL_SHORTCUT:
+            return 1;
+        case FL_FOCUS:
+        case FL_DND_ENTER:
+        case FL_DND_DRAG:
+        case FL_DND_RELEASE:
+            return 0;
+        default:
+            break;
+        }
+    }
+    return Fl_Double_Window::handle(event);
+}
+
+Window& create_window(const WindowSpec& spec) {
+    fltk::prepare_toolkit();
+    return *new Window(spec); // FLTK deletes it when it is closed
+}
+
+Control& add_control(Window& window, const ControlSpec& spec) {
+    auto control = std::make_unique<Control>();
+    control->spec = spec;
+    switch (spec.kind) {
+    case Kind::label: control->widget = fltk::make_label(*control); break;
+    case Kind::button: control->widget = fltk::make_button(*control); break;
+    case Kind::field: control->widget = fltk::make_field(*control); break;
+    }
+    window.add(control->widget);
+    window.controls.push_back(std::move(control));
+    return *window.controls.back();
+}
+
+void show(Window& window) { window.show(); }
+
+namespace {
+
+Fl_Input& input_of(const Control& field) {
+    if (field.spec.kind != Kind::field) throw std::logic_error("not an entry field");
+    return *static_cast<Fl_Input*>(field.widget);
+}
+
+} // namespace
+
+std::string text_of(const Control& field) {
+    const Fl_Input* input = &input_of(field);
+    return std::string(input->value(), static_cast<std::size_t>(input->size()));
+}
+
+void empty(Control& field) { input_of(field).value(""); }
+
+void put_text(Control& field, std::string_view text) {
+    input_of(field).value(text.data(), static_cast<int>(text.size()));
+}
+
+int run_event_loop() {
+    Fl::run();
+    Fl::do_widget_deletion();
+    return 0;
+}
+
+} // namespace toolkit
