@@ -4,6 +4,7 @@
 
 #include "toolkit/toolkit.hpp"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +48,12 @@ void press(Control& control);                      // a click on a button or a l
 void type(Control& field, std::string_view text);  // appended at the end of the field's text
 void close(Window& window);                        // the close box of the window frame
 
+// The keyboard: a key pressed while `window` has it, and the control that keyboard focus is
+// on (nullptr when none of the window's controls has it).
+enum class Key { tab, enter, escape };
+void press_key(Window& window, Key key);
+Control* focused(const Window& window);
+
 // The notice box, while one is up.
 bool notice_open();
 std::string notice_title();
@@ -55,5 +62,9 @@ void dismiss_notice();
 
 // Runs `step` from inside the event loop, soon, also while a notice waits for dismissal.
 void later(std::function<void()> step);
+
+// Runs `step` from inside the event loop once `delay` has passed: on a later turn of the loop
+// than the code that asked for it, after the loop has looked for open windows again.
+void after(std::chrono::milliseconds delay, std::function<void()> step);
 
 } // namespace toolkit::inspect
