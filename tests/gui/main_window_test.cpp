@@ -1,0 +1,194 @@
+// The main window as the user first sees it: its settings, its twenty controls, the keyboard.
+#include "tests/gui/scenario.hpp"
+
+#include "app/texts.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+using namespace scenario;
+using toolkit::Colour;
+using toolkit::colour;
+using toolkit::Kind;
+namespace inspect = toolkit::inspect;
+
+std::string host() { return std::string(parvix::_Website.substr(std::string_view("https://").size())); }
+
+struct Expected {
+    toolkit::Control* const* name; // nullptr: the program gives this one no name of its own
+    Kind kind;
+    std::string text;
+    std::optional<Colour> foreground;
+    std::optional<Colour> background;
+    int x;
+    int y;
+};
+
+std::vector<Expected> main_window_table() {
+    constexpr Colour black = colour("#000000");
+    constexpr Colour green = colour("#40FF00");
+    return {
+        {nullptr, Kind::label, "Parvix v1.0", colour("#33FFE9"), black, 45, 446},
+        {&parvix::connectlabel, Kind::label, "By: Jorvane", colour("#FF8000"), black, 28, 466},
+        {&parvix::_site_url, Kind::label, host(), colour("#52FF33"), black, 10, 486},
+        {&parvix::btn, Kind::button, "Convert", std::nullopt, colour("#00FFFF"), 45, 5},
+        {&parvix::clear_button, Kind::button, "Clear", std::nullopt, colour("#ffffff"), 109, 5},
+        {&parvix::bitstobytes_button, Kind::button, "Bits To Bytes", std::nullopt, colour("#FFF633"), 43, 305},
+        {&parvix::bytestokb_button, Kind::button, "Bytes To KB", std::nullopt, colour("#ff0000"), 46, 334},
+        {&parvix::kbtomb_button, Kind::button, "Kb To MB", std::nullopt, colour("#57d61c"), 51, 363},
+        {&parvix::mbtogb_button, Kind::button, "Mb To Gb", std::nullopt, colour("#9900cc"), 50, 393},
+        {&parvix::about_button, Kind::button, "About", std::nullopt, colour("#ffffff"), 60, 422},
+        {&parvix::BitsLabel, Kind::label, "Bits", green, black, 15, 10},
+        {&parvix::BitsTextbox, Kind::field, "", std::nullopt, std::nullopt, 15, 36},
+        {&parvix::BytesLabel, Kind::label, "Bytes", green, black, 15, 70},
+        {&parvix::BytesTextbox, Kind::field, "", std::nullopt, std::nullopt, 15, 96},
+        {&parvix::KbsLabel, Kind::label, "KB's", green, black, 15, 130},
+        {&parvix::KbsTextbox, Kind::field, "", std::nullopt, std::nullopt, 15, 156},
+        {&parvix::mbLabel, Kind::label, "MB's", green, black, 15, 190},
+        {&parvix::mbTextbox, Kind::field, "", std::nullopt, std::nullopt, 15, 215},
+        {&parvix::gbLabel, Kind::label, "GB's", green, black, 15, 250},
+        {&parvix::gbTextbox, Kind::field, "", std::nullopt, std::nullopt, 15, 270},
+    };
+}
+
+TEST_F(Gui, MainWindowIsAFixedBlackWindowWithTitleAndIcon) {
+    run_with_main_window([] {
+        toolkit::Window& root = *parvix::root;
+        EXPECT_EQ(inspect::windows(), std::vector<toolkit::Window*>{&root});
+        EXPECT_EQ(inspect::title(root), "File Size Measurement Converter [By " + host() + "] Jorvane");
+        EXPECT_EQ(inspect::interior(root).width, 162);
+        EXPECT_EQ(inspect::interior(root).height, 521);
+        EXPECT_FALSE(inspect::resizable(root));
+        EXPECT_EQ(inspect::background(root), colour("#000000"));
+        EXPECT_TRUE(inspect::has_icon(root));
+        close_all_windows();
+    });
+}
+
+TEST_F(Gui, MainWindowHoldsTheTwentyControlsInTheirPlaces) {
+    run_with_main_window([] {
+        const std::vector<toolkit::Control*> controls = inspect::controls(*parvix::root);
+        const std::vector<Expected> table = main_window_table();
+        ASSERT_EQ(controls.size(), table.size());
+        std::optional<inspect::Geometry> first_field;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const Expected& row = table[i];
+            SCOPED_TRACE("control " + std::to_string(i + 1) + " \"" + row.text + "\"");
+            const inspect::ControlInfo info = inspect::info(*controls[i]);
+            if (row.name != nullptr) {
+                EXPECT_EQ(*row.name, controls[i]) << "named control";
+            }
+            EXPECT_EQ(info.kind, row.kind);
+            EXPECT_EQ(info.text, row.text);
+            EXPECT_EQ(info.foreground, row.foreground);
+            EXPECT_EQ(info.background, row.background);
+            EXPECT_FALSE(info.font.has_value()) << "the default font";
+            EXPECT_EQ(info.geometry.x, row.x);
+            EXPECT_EQ(info.geometry.y, row.y);
+            EXPECT_GT(info.geometry.width, 0);
+            EXPECT_GT(info.geometry.height, 0);
+            EXPECT_EQ(info.takes_focus, row.kind != Kind::label);
+            if (row.kind == Kind::field) {
+                EXPECT_EQ(info.border, 5);
+                if (!first_field) first_field = info.geometry;
+                EXPECT_EQ(info.geometry.width, first_field->width) << "fields are all one size";
+                EXPECT_EQ(info.geometry.height, first_field->height);
+            }
+        }
+        close_all_windows();
+    });
+}
+
+TEST_F(Gui, TabMovesThroughTheButtonsThenTheFieldsAndSkipsTheLabels) {
+    run_with_main_window([] {
+        toolkit::Window& root = *parvix::root;
+        const std::vector<toolkit::Control*> expected = {
+            parvix::clear_button,   parvix::bitstobytes_button, parvix::bytestokb_button,
+            parvix::kbtomb_button,  parvix::mbtogb_button,      parvix::about_button,
+            parvix::BitsTextbox,    parvix::BytesTextbox,       parvix::KbsTextbox,
+            parvix::mbTextbox,      parvix::gbTextbox,          parvix::btn,
+            parvix::clear_button};
+        std::vector<toolkit::Control*> seen;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            inspect::press_key(root, inspect::Key::tab);
+            seen.push_back(inspect::focused(root));
+        }
+        EXPECT_EQ(seen, expected);
+        close_all_windows();
+    });
+}
+
+TEST_F(Gui, ReturnAndEscapeInAFieldRunNothing) {
+    run_with_main_window([] {
+        toolkit::Window& root = *parvix::root;
+        retype(parvix::BitsTextbox, "8");
+        inspect::press(*parvix::BitsTextbox);
+        ASSERT_EQ(inspect::focused(root), parvix::BitsTextbox);
+
+        testing::internal::CaptureStdout();
+        inspect::press_key(root, inspect::Key::enter);
+        inspect::press_key(root, inspect::Key::escape);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(size_field_texts(), (std::vector<std::string>{"8", "", "", "", ""}));
+        EXPECT_EQ(inspect::windows(), std::vector<toolkit::Window*>{&root}) << "Escape closes nothing";
+        close_all_windows();
+    });
+}
+
+// Runs the test from a folder of its own, so that "code.ico" is what the test puts there.
+class WorkingFolder {
+public:
+    WorkingFolder() : previous_(std::filesystem::current_path()) {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("parvix-icon-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::filesystem::create_directory(folder_);
+        std::filesystem::current_path(folder_);
+    }
+    ~WorkingFolder() {
+        std::filesystem::current_path(previous_);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path folder_;
+};
+
+TEST_F(Gui, AWindowWhoseIconCannotBeReadOpensWithoutOneAndSaysWhy) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> icon_file_content; // absent: no file
+    };
+    for (const Case& c : {Case{"missing", std::nullopt}, Case{"not an icon", "plain text, no icon"},
+                          Case{"cut short", std::string("\0\0\1\0\1\0\20\20", 8)}}) {
+        SCOPED_TRACE(c.what);
+        WorkingFolder folder;
+        if (c.icon_file_content) std::ofstream("code.ico", std::ios::binary) << *c.icon_file_content;
+
+        testing::internal::CaptureStderr();
+        run_with_main_window([] {
+            EXPECT_FALSE(inspect::has_icon(*parvix::root));
+            // The window works all the same.
+            retype(parvix::BitsTextbox, "16");
+            testing::internal::CaptureStdout();
+            inspect::press(*parvix::bitstobytes_button);
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(text(parvix::BytesTextbox), "2");
+            close_all_windows();
+        });
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find("code.ico"), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_EQ(errors.back(), '\n');
+    }
+}
+
+} // namespace

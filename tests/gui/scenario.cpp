@@ -1,0 +1,96 @@
+#include "tests/gui/scenario.hpp"
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace scenario {
+namespace {
+
+// Ends the program if a scenario hangs, say because a failed step left a window open: a test
+// that never finishes tells nobody anything.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : thread_([this, limit] {
+              std::unique_lock lock(mutex_);
+              if (!done_changed_.wait_for(lock, limit, [this] { return done_; })) {
+                  std::fprintf(stderr, "the scenario did not finish within %lld s; a window was "
+                                       "left open\n", static_cast<long long>(limit.count()));
+                  std::fflush(stderr);
+                  std::_Exit(1);
+              }
+          }) {}
+
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        done_changed_.notify_one();
+        thread_.join();
+    }
+
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_changed_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+} // namespace
+
+void run_with_main_window(std::function<void()> first) {
+    Watchdog watchdog(std::chrono::seconds(30));
+    parvix::build_main_window();
+    toolkit::inspect::later(std::move(first));
+    EXPECT_EQ(toolkit::run_event_loop(), 0);
+    EXPECT_TRUE(toolkit::inspect::windows().empty());
+}
+
+void press_about(std::function<void()> during) {
+    bool ran = false;
+    toolkit::inspect::later([&] {
+        ran = true;
+        ASSERT_TRUE(toolkit::inspect::notice_open()) << "no notice while About runs";
+        during();
+        if (toolkit::inspect::notice_open()) toolkit::inspect::dismiss_notice();
+    });
+    toolkit::inspect::press(*parvix::about_button);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(toolkit::inspect::notice_open());
+}
+
+void close_all_windows() {
+    for (toolkit::Window* window : toolkit::inspect::windows()) toolkit::inspect::close(*window);
+}
+
+std::vector<std::string> settled_browser_requests(std::size_t expected) {
+    harness::browser_requests(expected, std::chrono::seconds(5));
+    return harness::browser_requests(expected + 1, std::chrono::milliseconds(300));
+}
+
+std::string text(const toolkit::Control* field) { return toolkit::text_of(*field); }
+
+void retype(toolkit::Control* field, std::string_view text) {
+    toolkit::empty(*field);
+    toolkit::inspect::type(*field, text);
+}
+
+std::vector<toolkit::Control*> size_fields() {
+    return {parvix::BitsTextbox, parvix::BytesTextbox, parvix::KbsTextbox, parvix::mbTextbox,
+            parvix::gbTextbox};
+}
+
+std::vector<std::string> size_field_texts() {
+    std::vector<std::string> texts;
+    for (const toolkit::Control* field : size_fields()) texts.push_back(text(field));
+    return texts;
+}
+
+} // namespace scenario

@@ -1,0 +1,50 @@
+// Shared by the GUI scenarios: each builds a fresh main window, drives it from inside the real
+// event loop, and checks what a user would see.
+#pragma once
+
+#include "app/main_window.hpp"
+#include "tests/gui/harness.hpp"
+#include "toolkit/inspect.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace scenario {
+
+using namespace std::chrono_literals;
+
+class Gui : public testing::Test {
+protected:
+    void SetUp() override { harness::set_up(); }
+    void TearDown() override { harness::tear_down(); }
+};
+
+// Builds the main window, runs `first` from inside the event loop, and returns when the loop
+// has ended, that is when the last window has been closed. A scenario still running after
+// 30 seconds ends the test program with a message.
+void run_with_main_window(std::function<void()> first);
+
+// Presses "About" and runs `during` while its notice waits, then dismisses the notice;
+// returns when the About command has finished.
+void press_about(std::function<void()> during);
+
+void close_all_windows();
+
+// The addresses the browser was asked to open, once `expected` of them have arrived (or five
+// seconds have passed) and a little longer, so that one too many shows.
+std::vector<std::string> settled_browser_requests(std::size_t expected);
+
+// What a field shows.
+std::string text(const toolkit::Control* field);
+
+// Puts `text` into an empty field as a user would type it.
+void retype(toolkit::Control* field, std::string_view text);
+
+// The five size fields, Bits to GB.
+std::vector<toolkit::Control*> size_fields();
+std::vector<std::string> size_field_texts();
+
+} // namespace scenario
