@@ -56,6 +56,13 @@ class Display:
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.name = f":{number}"
+        # It names its display before it takes clients; wait until one gets in.
+        def ready():
+            return subprocess.run(["xdpyinfo", "-display", self.name], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0
+        if not wait_for(ready, 10, 0.1):
+            self.close()
+            raise RuntimeError(f"Xvfb on {self.name} takes no clients")
 
     def close(self):
         self.server.terminate()
@@ -202,9 +209,13 @@ def main(program):
             parvix.kill()
             parvix.wait()
         display.close()
-        print(f"screenshots and output in {shots if shots != work else work}")
-        if shots != work:
+        # Kept when something failed, or when PARVIX_SCREENSHOTS asks for the screenshots.
+        if failures:
+            print(f"output and screenshots kept in {work}" + (f" and {shots}" if shots != work else ""))
+        else:
             shutil.rmtree(work, ignore_errors=True)
+            if shots != work:
+                print(f"screenshots in {shots}")
     return 1 if failures else 0
 
 
