@@ -36,6 +36,10 @@ struct Window final : Fl_Double_Window {
 
 namespace fltk {
 
+// The label type of every text the layer shows: drawn as it is, so that '@' starts no symbol.
+// Registered before the first window is made.
+inline constexpr Fl_Labeltype plain_label = FL_FREE_LABELTYPE;
+
 // Open top-level windows of the program in order of creation; notice boxes are not among them.
 std::vector<Window*>& open_windows();
 

@@ -21,7 +21,6 @@ constexpr int symbol_side = 50;
 constexpr int message_width = 400; // lines of the message wrap here
 constexpr int button_height = 25;
 constexpr int button_min_width = 80;
-constexpr Fl_Labeltype plain_label = FL_FREE_LABELTYPE; // registered in toolkit.cpp
 
 Notice* showing = nullptr;
 

@@ -20,9 +20,6 @@ namespace toolkit {
 namespace fltk {
 namespace {
 
-// Texts are shown as they are: '@' starts no symbol.
-constexpr auto plain_label = FL_FREE_LABELTYPE;
-
 // Around the text of a label, and inside the bevel of a button, in pixels.
 constexpr int label_padding_x = 2;
 constexpr int label_padding_y = 2;
