@@ -4,6 +4,11 @@ set(CPACK_PACKAGE_NAME parvix)
 set(CPACK_PACKAGE_VENDOR "Jorvane")
 set(CPACK_PACKAGE_CONTACT "${PARVIX_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Converts a data size between bits, bytes, KB, MB and GB, exactly")
+set(CPACK_PACKAGE_DESCRIPTION "Parvix is a small desktop utility with a field for each unit:
+bits, bytes, KB, MB and GB, at 8 bits to the byte and 1024 for every
+further step. It works on whole numbers of any size, exactly: type a number
+into a field and press the button for that unit, and the other fields fill
+with the equivalent sizes, rounded down.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${PARVIX_WEBSITE}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR}/packages)
@@ -28,6 +33,18 @@ else()
     set(generated ${PROJECT_BINARY_DIR}/packaging)
     configure_file(packaging/linux/parvix.in ${generated}/parvix @ONLY)
     configure_file(packaging/linux/parvix.desktop.in ${generated}/parvix.desktop @ONLY)
+    configure_file(packaging/linux/copyright.in ${generated}/doc/copyright @ONLY)
+    configure_file(packaging/linux/changelog.in ${generated}/doc/changelog @ONLY)
+    configure_file(packaging/linux/parvix.1.in ${generated}/doc/parvix.1 @ONLY)
+
+    # Debian keeps the changelog and manual pages compressed, without a time stamp.
+    set(compressed ${generated}/doc/changelog.gz ${generated}/doc/parvix.1.gz)
+    add_custom_command(
+        OUTPUT ${compressed}
+        COMMAND gzip -9nkf ${generated}/doc/changelog ${generated}/doc/parvix.1
+        DEPENDS ${generated}/doc/changelog ${generated}/doc/parvix.1
+        COMMENT "Compressing the changelog and the manual page")
+    add_custom_target(parvix_package_docs ALL DEPENDS ${compressed})
 
     set(icon_sizes 16 24 32 48)
     set(icon_pngs)
@@ -46,6 +63,9 @@ else()
     install(PROGRAMS ${generated}/parvix DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES resources/code.ico DESTINATION ${CMAKE_INSTALL_DATADIR}/parvix)
     install(FILES ${generated}/parvix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${generated}/doc/copyright ${generated}/doc/changelog.gz
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/parvix)
+    install(FILES ${generated}/doc/parvix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     foreach(size IN LISTS icon_sizes)
         install(FILES ${generated}/icons/${size}x${size}.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
