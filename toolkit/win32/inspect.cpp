@@ -1,1 +1,296 @@
-// placeholder
+// The tests' view of the Win32 backend: what the windows show, and acting on them through the
+// controls' own window procedures as a user's clicks and keys would.
+#include "toolkit/inspect.hpp"
+
+#include "toolkit/win32/backend.hpp"
+#include "toolkit/win32/unicode.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace toolkit::inspect {
+
+using namespace toolkit::win32;
+
+namespace {
+
+constexpr UINT run_later = WM_APP + 1;
+constexpr int message_box_text = 0xFFFF; // the identifier of a message box's text
+
+std::deque<std::function<void()>> steps;             // for later(), in order
+std::map<UINT_PTR, std::function<void()>> timed_steps; // for after(), by timer
+UINT_PTR last_timer = 0;
+
+std::wstring text_of_window(HWND hwnd) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::wstring class_name(HWND hwnd) {
+    wchar_t name[64] = {};
+    return std::wstring(name, static_cast<std::size_t>(GetClassNameW(hwnd, name, 64)));
+}
+
+void run_step(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& error) {
+        complain(std::string("a step run later failed: ") + error.what());
+    } catch (...) {
+        complain("a step run later failed");
+    }
+}
+
+void on_run_later() {
+    if (steps.empty()) return;
+    const std::function<void()> step = std::move(steps.front());
+    steps.pop_front();
+    run_step(step);
+}
+
+void on_timer(HWND hwnd, UINT_PTR timer) {
+    KillTimer(hwnd, timer);
+    const auto found = timed_steps.find(timer);
+    if (found == timed_steps.end()) return;
+    const std::function<void()> step = std::move(found->second);
+    timed_steps.erase(found);
+    run_step(step);
+}
+
+LRESULT CALLBACK later_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case run_later:
+        on_run_later();
+        return 0;
+    case WM_TIMER:
+        on_timer(hwnd, wparam);
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+}
+
+// A message-only window: its messages are dispatched by every message loop of the thread,
+// the message box's modal one included.
+HWND later_window() {
+    static const HWND hwnd = [] {
+        WNDCLASSEXW description{};
+        description.cbSize = sizeof description;
+        description.lpfnWndProc = later_procedure;
+        description.hInstance = GetModuleHandleW(nullptr);
+        description.lpszClassName = L"ToolkitLater";
+        RegisterClassExW(&description);
+        return CreateWindowExW(0, description.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               description.hInstance, nullptr);
+    }();
+    return hwnd;
+}
+
+// A message box is up from its creation, before its modal loop first shows it, until it is
+// dismissed, which hides it and gives its owner back its input.
+BOOL CALLBACK find_notice(HWND hwnd, LPARAM found) {
+    if (class_name(hwnd) != L"#32770") return TRUE;
+    const HWND owner = GetWindow(hwnd, GW_OWNER);
+    if (IsWindowVisible(hwnd) == 0 && (owner == nullptr || IsWindowEnabled(owner) != 0)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = hwnd;
+    return FALSE;
+}
+
+HWND notice_box() {
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), find_notice, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+HWND up_notice() {
+    const HWND box = notice_box();
+    if (box == nullptr) throw std::logic_error("no notice is up");
+    return box;
+}
+
+BOOL CALLBACK find_message_text(HWND hwnd, LPARAM found) {
+    if (class_name(hwnd) != L"Static" || (GetWindowLongW(hwnd, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+        return TRUE;
+    }
+    *reinterpret_cast<HWND*>(found) = hwnd;
+    return FALSE;
+}
+
+HWND notice_text(HWND box) {
+    HWND text = GetDlgItem(box, message_box_text);
+    if (text == nullptr) EnumChildWindows(box, find_message_text, reinterpret_cast<LPARAM>(&text));
+    return text;
+}
+
+std::optional<Colour> colour_of(const Brush& brush) {
+    LOGBRUSH description{};
+    if (!brush || GetObjectW(brush.get(), sizeof description, &description) == 0) return std::nullopt;
+    return Colour{GetRValue(description.lbColor), GetGValue(description.lbColor), GetBValue(description.lbColor)};
+}
+
+std::optional<Font> font_of(const Control& control) {
+    if (!control.spec.font || control.font == nullptr) return std::nullopt;
+    LOGFONTW description{};
+    if (GetObjectW(control.font, sizeof description, &description) == 0) return std::nullopt;
+    // The family as asked for: "Courier" is made with the face "Courier New".
+    return Font{control.spec.font->family, MulDiv(-description.lfHeight, 72, static_cast<int>(control.window.dpi))};
+}
+
+Geometry geometry_of(const Control& control) {
+    RECT place = control.frame;
+    if (control.spec.kind != Kind::field) {
+        GetWindowRect(control.hwnd, &place);
+        MapWindowPoints(nullptr, control.window.hwnd, reinterpret_cast<POINT*>(&place), 2);
+    }
+    return {place.left, place.top, place.right - place.left, place.bottom - place.top};
+}
+
+// A user cannot act on a window that takes no input while a notice is up.
+bool can_act_on(const Window& window) { return window.hwnd != nullptr && IsWindowEnabled(window.hwnd) != 0; }
+
+} // namespace
+
+std::vector<Window*> windows() {
+    std::vector<Window*> open;
+    for (const auto& window : all_windows()) {
+        if (window->hwnd != nullptr) open.push_back(window.get());
+    }
+    return open;
+}
+
+std::string title(const Window& window) { return narrow(text_of_window(window.hwnd)); }
+
+Geometry interior(const Window& window) {
+    RECT inside{};
+    GetClientRect(window.hwnd, &inside);
+    POINT corner{0, 0};
+    ClientToScreen(window.hwnd, &corner);
+    return {corner.x, corner.y, inside.right, inside.bottom};
+}
+
+bool resizable(const Window& window) {
+    return (GetWindowLongW(window.hwnd, GWL_STYLE) & (WS_THICKFRAME | WS_MAXIMIZEBOX)) != 0;
+}
+
+Colour background(const Window& window) { return colour_of(window.background).value_or(Colour{}); }
+
+bool has_icon(const Window& window) {
+    return SendMessageW(window.hwnd, WM_GETICON, ICON_BIG, 0) != 0 &&
+           SendMessageW(window.hwnd, WM_GETICON, ICON_SMALL, 0) != 0;
+}
+
+bool accepts_input(const Window& window) { return can_act_on(window); }
+
+std::vector<Control*> controls(const Window& window) {
+    std::vector<Control*> all;
+    for (const auto& control : window.controls) all.push_back(control.get());
+    return all;
+}
+
+ControlInfo info(const Control& control) {
+    ControlInfo shown;
+    shown.kind = control.spec.kind;
+    shown.text = narrow(text_of_window(control.hwnd));
+    shown.foreground = control.spec.foreground;
+    shown.background = colour_of(control.background);
+    shown.font = font_of(control);
+    shown.geometry = geometry_of(control);
+    shown.border = control.spec.kind == Kind::field ? control.border : 0;
+    shown.takes_focus = (GetWindowLongW(control.hwnd, GWL_STYLE) & WS_TABSTOP) != 0;
+    return shown;
+}
+
+// A press and release of mouse button 1 in the middle of the control, as its own window
+// procedure gets them. A label without a command lets clicks through to the window.
+void press(Control& control) {
+    if (!can_act_on(control.window)) return;
+    RECT area{};
+    GetClientRect(control.hwnd, &area);
+    const LPARAM middle = MAKELPARAM(area.right / 2, area.bottom / 2);
+    if (control.spec.kind == Kind::label && control.spec.command == nullptr) return;
+    SendMessageW(control.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    SendMessageW(control.hwnd, WM_LBUTTONUP, 0, middle);
+}
+
+void type(Control& field, std::string_view text) {
+    if (field.spec.kind != Kind::field || !can_act_on(field.window)) return;
+    SetFocus(field.hwnd);
+    const int end = GetWindowTextLengthW(field.hwnd);
+    SendMessageW(field.hwnd, EM_SETSEL, static_cast<WPARAM>(end), end);
+    SendMessageW(field.hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(widen(text).c_str()));
+}
+
+void close(Window& window) {
+    if (!can_act_on(window)) return;
+    SendMessageW(window.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+// A key goes where a real one would: to the control with the focus, else to the window,
+// through the event loop's own handling of keys, then the window procedures.
+void press_key(Window& window, Key key) {
+    if (!can_act_on(window)) return;
+    if (focused(window) == nullptr) SetFocus(window.hwnd);
+    const HWND target = GetFocus() != nullptr ? GetFocus() : window.hwnd;
+    WPARAM code = VK_TAB;
+    switch (key) {
+    case Key::tab: code = VK_TAB; break;
+    case Key::enter: code = VK_RETURN; break;
+    case Key::escape: code = VK_ESCAPE; break;
+    }
+    const auto scan = static_cast<LPARAM>(MapVirtualKeyW(static_cast<UINT>(code), MAPVK_VK_TO_VSC));
+    MSG down{target, WM_KEYDOWN, code, 1 | (scan << 16), GetTickCount(), {}};
+    if (!took_key(down)) {
+        TranslateMessage(&down);
+        DispatchMessageW(&down);
+        MSG typed{};
+        while (PeekMessageW(&typed, target, WM_CHAR, WM_CHAR, PM_REMOVE) != 0) DispatchMessageW(&typed);
+    }
+    MSG up{target, WM_KEYUP, code, 1 | (scan << 16) | (LPARAM{3} << 30), GetTickCount(), {}};
+    DispatchMessageW(&up);
+}
+
+Control* focused(const Window& window) {
+    const HWND focus = GetFocus();
+    for (const auto& control : window.controls) {
+        if (focus != nullptr && control->hwnd == focus) return control.get();
+    }
+    return nullptr;
+}
+
+bool notice_open() { return notice_box() != nullptr; }
+
+std::string notice_title() { return narrow(text_of_window(up_notice())); }
+
+std::string notice_message() {
+    const HWND text = notice_text(up_notice());
+    return text != nullptr ? narrow(text_of_window(text)) : std::string();
+}
+
+void dismiss_notice() {
+    const HWND box = up_notice();
+    const HWND ok = GetDlgItem(box, IDOK);
+    if (ok != nullptr) {
+        SendMessageW(ok, BM_CLICK, 0, 0);
+    } else {
+        SendMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+}
+
+void later(std::function<void()> step) {
+    steps.push_back(std::move(step));
+    PostMessageW(later_window(), run_later, 0, 0);
+}
+
+void after(std::chrono::milliseconds delay, std::function<void()> step) {
+    const UINT_PTR timer = ++last_timer;
+    timed_steps.emplace(timer, std::move(step));
+    SetTimer(later_window(), timer, static_cast<UINT>(std::max<std::int64_t>(delay.count(), USER_TIMER_MINIMUM)), nullptr);
+}
+
+} // namespace toolkit::inspect

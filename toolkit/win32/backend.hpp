@@ -1,0 +1,95 @@
+// The Win32 backend's own view of windows and controls, shared by its source files and by
+// inspect.cpp. Nothing outside toolkit/win32 includes it.
+#pragma once
+
+#include "toolkit/toolkit.hpp"
+#include "toolkit/win32/win32.hpp"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace toolkit::win32 {
+
+struct DeleteGdiObject {
+    void operator()(void* object) const { DeleteObject(static_cast<HGDIOBJ>(object)); }
+};
+struct DestroyIconHandle {
+    void operator()(HICON icon) const { DestroyIcon(icon); }
+};
+
+using Brush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, DeleteGdiObject>;
+using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, DeleteGdiObject>;
+using Icon = std::unique_ptr<std::remove_pointer_t<HICON>, DestroyIconHandle>;
+
+COLORREF colour_ref(Colour colour);
+Brush solid_brush(Colour colour);
+
+// Pixels at 96 DPI to pixels at `dpi`.
+int scaled(int pixels, UINT dpi);
+
+// One line on standard error, "parvix: <message>".
+void complain(std::string_view message);
+
+} // namespace toolkit::win32
+
+namespace toolkit {
+
+struct Control {
+    Window& window;
+    ControlSpec spec;
+    HWND hwnd = nullptr;         // the STATIC, BUTTON or EDIT; null once the window is gone
+    win32::Brush background;     // label background, button face
+    HFONT font = nullptr;        // owned by the window
+    RECT frame{};                // field: the border's outer edge, in the window's interior
+    int border = 0;              // field: the border's width in pixels at the window's DPI
+};
+
+struct Window {
+    WindowSpec spec;
+    HWND hwnd = nullptr;         // null once the window has been destroyed
+    UINT dpi = USER_DEFAULT_SCREEN_DPI;
+    win32::Brush background;
+    win32::Icon big_icon;
+    win32::Icon small_icon;
+    win32::FontHandle default_font;
+    std::vector<std::pair<Font, win32::FontHandle>> fonts; // those the controls asked for
+    std::vector<std::unique_ptr<Control>> controls;        // in creation order
+    HWND focus = nullptr;        // the control that had the focus when the window lost it
+};
+
+} // namespace toolkit
+
+namespace toolkit::win32 {
+
+// Every window the program has created, in order, open or not: the program may keep
+// references to closed windows and their controls, so none is ever freed.
+const std::vector<std::unique_ptr<Window>>& all_windows();
+
+// The toolkit window an HWND belongs to (the window itself or one of its controls).
+Window* window_of(HWND hwnd);
+Control* control_of(HWND hwnd);
+
+// The window's default font, or the font asked for at the window's DPI.
+HFONT font_for(Window& window, const std::optional<Font>& font);
+
+// Gives the control its font, natural size and position for the window's DPI.
+void lay_out(Control& control);
+
+// Paints the fields' borders; the window procedure's WM_PAINT.
+void paint_field_borders(const Window& window, HDC dc);
+void draw_button(const Control& button, const DRAWITEMSTRUCT& item);
+
+// Runs the control's command; whatever it throws ends as one line on standard error.
+void run_command(const Control& control) noexcept;
+
+// What the event loop does with a key before dispatching it: Tab and Shift+Tab move the
+// focus, Ctrl+A selects a field's text. True when that took the message.
+bool took_key(const MSG& message);
+
+// Moves the focus to the next (or previous) control that takes it, in creation order.
+void move_focus(Window& window, bool backwards);
+
+} // namespace toolkit::win32

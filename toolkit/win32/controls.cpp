@@ -1,0 +1,244 @@
+// Labels, push buttons and entry fields: creating them, their natural sizes and places, how
+// the buttons and the fields' borders are drawn, the keyboard focus and the field operations.
+#include "toolkit/win32/backend.hpp"
+#include "toolkit/win32/unicode.hpp"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace toolkit::win32 {
+
+namespace {
+
+// At 96 DPI: the room around a button's caption, and between a field's border and its text.
+constexpr int button_padding_x = 8;
+constexpr int button_padding_y = 5;
+constexpr int field_padding = 2;
+constexpr int focus_inset = 3;
+// Room for ten million digits and more.
+constexpr WPARAM field_limit = 64 * 1024 * 1024;
+// Control identifiers start above IDOK and IDCANCEL, which IsDialogMessage-style keys send.
+constexpr int first_control_id = 100;
+
+struct ClassAndStyle {
+    const wchar_t* name;
+    DWORD style;
+};
+
+ClassAndStyle class_and_style(const ControlSpec& spec) {
+    constexpr DWORD child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    switch (spec.kind) {
+    case Kind::label:
+        // SS_NOTIFY makes the label take mouse presses; without it they reach the window.
+        return {L"STATIC", child | SS_CENTER | SS_NOPREFIX | (spec.command != nullptr ? SS_NOTIFY : 0u)};
+    case Kind::button:
+        return {L"BUTTON", child | WS_TABSTOP | BS_OWNERDRAW};
+    case Kind::field:
+        return {L"EDIT", child | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL};
+    }
+    throw std::invalid_argument("no such kind of control");
+}
+
+// A press of mouse button 1 on a label with a command runs it; the release does not matter.
+// A quick second press arrives as a double click.
+LRESULT CALLBACK label_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                                 UINT_PTR id, DWORD_PTR control) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        run_command(*reinterpret_cast<const Control*>(control));
+        return 0;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(hwnd, label_procedure, id);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(hwnd, message, wparam, lparam);
+}
+
+SIZE natural_size(const Control& control) {
+    const HDC dc = GetDC(control.hwnd);
+    const HGDIOBJ previous = SelectObject(dc, control.font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const UINT dpi = control.window.dpi;
+    const std::wstring text = widen(control.spec.text);
+    RECT extent{};
+    SIZE size{};
+    switch (control.spec.kind) {
+    case Kind::label:
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
+                  DT_CALCRECT | DT_EXPANDTABS | DT_NOPREFIX);
+        size = {extent.right, std::max(extent.bottom, metrics.tmHeight)};
+        break;
+    case Kind::button:
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
+                  DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        size = {extent.right + 2 * scaled(button_padding_x, dpi),
+                metrics.tmHeight + 2 * scaled(button_padding_y, dpi)};
+        break;
+    case Kind::field: {
+        const int around = 2 * (scaled(control.spec.border, dpi) + scaled(field_padding, dpi));
+        size = {control.spec.width_in_characters * metrics.tmAveCharWidth + around,
+                metrics.tmHeight + around};
+        break;
+    }
+    }
+    SelectObject(dc, previous);
+    ReleaseDC(control.hwnd, dc);
+    return size;
+}
+
+void fill(HDC dc, RECT area, int system_colour) {
+    FillRect(dc, &area, GetSysColorBrush(system_colour));
+}
+
+// A sunken border as wide as asked: the outer half in the shadow and highlight colours, the
+// inner half in the darker and lighter ones, and the field's own colour inside it.
+void paint_field_border(HDC dc, const Control& field) {
+    RECT edge = field.frame;
+    for (int ring = 0; ring < field.border; ++ring) {
+        const bool outer = ring < (field.border + 1) / 2;
+        const int dark = outer ? COLOR_3DSHADOW : COLOR_3DDKSHADOW;
+        const int light = outer ? COLOR_3DHILIGHT : COLOR_3DLIGHT;
+        fill(dc, {edge.left, edge.top, edge.right - 1, edge.top + 1}, dark);
+        fill(dc, {edge.left, edge.top, edge.left + 1, edge.bottom - 1}, dark);
+        fill(dc, {edge.left, edge.bottom - 1, edge.right, edge.bottom}, light);
+        fill(dc, {edge.right - 1, edge.top, edge.right, edge.bottom}, light);
+        InflateRect(&edge, -1, -1);
+    }
+    fill(dc, edge, COLOR_WINDOW);
+}
+
+bool takes_focus(const Control& control) {
+    return control.spec.kind != Kind::label && control.hwnd != nullptr &&
+           IsWindowEnabled(control.hwnd) != 0 && IsWindowVisible(control.hwnd) != 0;
+}
+
+HWND live_field(const Control& field) {
+    if (field.spec.kind != Kind::field) throw std::invalid_argument("not an entry field");
+    if (field.hwnd == nullptr) throw std::runtime_error("the entry field's window has been closed");
+    return field.hwnd;
+}
+
+} // namespace
+
+void lay_out(Control& control) {
+    const UINT dpi = control.window.dpi;
+    control.font = font_for(control.window, control.spec.font);
+    SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(control.font), FALSE);
+    const SIZE size = natural_size(control);
+    const int x = scaled(control.spec.x, dpi);
+    const int y = scaled(control.spec.y, dpi);
+    constexpr UINT keep = SWP_NOZORDER | SWP_NOACTIVATE;
+    if (control.spec.kind != Kind::field) {
+        SetWindowPos(control.hwnd, nullptr, x, y, size.cx, size.cy, keep);
+        return;
+    }
+    // The window draws the border; the EDIT control holds the text inside it.
+    control.border = scaled(control.spec.border, dpi);
+    control.frame = {x, y, x + size.cx, y + size.cy};
+    const int inset = control.border + scaled(field_padding, dpi);
+    SetWindowPos(control.hwnd, nullptr, x + inset, y + inset, size.cx - 2 * inset, size.cy - 2 * inset, keep);
+    InvalidateRect(control.window.hwnd, &control.frame, TRUE);
+}
+
+void paint_field_borders(const Window& window, HDC dc) {
+    for (const auto& control : window.controls) {
+        if (control->spec.kind == Kind::field && control->hwnd != nullptr) paint_field_border(dc, *control);
+    }
+}
+
+// The face in the button's colour, a raised edge (sunken while pressed), the caption in the
+// system's button text colour, and the focus rectangle.
+void draw_button(const Control& button, const DRAWITEMSTRUCT& item) {
+    const HDC dc = item.hDC;
+    RECT face = item.rcItem;
+    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+    FillRect(dc, &face, button.background ? button.background.get() : GetSysColorBrush(COLOR_BTNFACE));
+    DrawEdge(dc, &face, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+
+    const HGDIOBJ previous = SelectObject(dc, button.font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor((item.itemState & ODS_DISABLED) != 0 ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    RECT caption = face;
+    if (pressed) OffsetRect(&caption, 1, 1);
+    const std::wstring text = widen(button.spec.text);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &caption,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, previous);
+
+    if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0) {
+        RECT focus = face;
+        const int inset = scaled(focus_inset, button.window.dpi);
+        InflateRect(&focus, -inset, -inset);
+        DrawFocusRect(dc, &focus);
+    }
+}
+
+void move_focus(Window& window, bool backwards) {
+    const auto& controls = window.controls;
+    const int count = static_cast<int>(controls.size());
+    const HWND focus = GetFocus();
+    int at = backwards ? count : -1;
+    for (int i = 0; i < count; ++i) {
+        if (controls[static_cast<std::size_t>(i)]->hwnd == focus) at = i;
+    }
+    for (int step = 1; step <= count; ++step) {
+        const int next = ((at + (backwards ? -step : step)) % count + count) % count;
+        const Control& control = *controls[static_cast<std::size_t>(next)];
+        if (!takes_focus(control)) continue;
+        SetFocus(control.hwnd);
+        // As in a dialog box: a field reached by the keyboard has its text selected.
+        if (control.spec.kind == Kind::field) SendMessageW(control.hwnd, EM_SETSEL, 0, -1);
+        return;
+    }
+}
+
+} // namespace toolkit::win32
+
+namespace toolkit {
+
+using namespace win32;
+
+Control& add_control(Window& window, const ControlSpec& spec) {
+    if (window.hwnd == nullptr) throw std::runtime_error("cannot add a control to a closed window");
+    auto made = std::make_unique<Control>(window, spec);
+    Control& control = *made;
+    const auto [class_name, style] = class_and_style(spec);
+    const std::wstring text = spec.kind == Kind::field ? std::wstring() : widen(spec.text);
+    const auto id = static_cast<INT_PTR>(first_control_id + window.controls.size());
+    control.hwnd = CreateWindowExW(0, class_name, text.c_str(), style, 0, 0, 0, 0, window.hwnd,
+                                   reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
+    if (control.hwnd == nullptr) throw std::runtime_error("cannot create the control \"" + spec.text + "\"");
+    SetWindowLongPtrW(control.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
+    window.controls.push_back(std::move(made));
+
+    // On top of those created before.
+    SetWindowPos(control.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (spec.kind != Kind::field && spec.background) control.background = solid_brush(*spec.background);
+    if (spec.kind == Kind::field) SendMessageW(control.hwnd, EM_SETLIMITTEXT, field_limit, 0);
+    if (spec.kind == Kind::label && spec.command != nullptr) {
+        SetWindowSubclass(control.hwnd, label_procedure, 0, reinterpret_cast<DWORD_PTR>(&control));
+    }
+    lay_out(control);
+    return control;
+}
+
+std::string text_of(const Control& field) {
+    const HWND hwnd = live_field(field);
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    const int copied = GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<std::size_t>(copied));
+    return narrow(text);
+}
+
+void empty(Control& field) { SetWindowTextW(live_field(field), L""); }
+
+void put_text(Control& field, std::string_view text) { SetWindowTextW(live_field(field), widen(text).c_str()); }
+
+} // namespace toolkit

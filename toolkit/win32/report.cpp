@@ -1,0 +1,37 @@
+// How the backend reports what goes wrong: one line on standard error, and a command's
+// failure never leaves the window procedure.
+#include "toolkit/win32/backend.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace toolkit::win32 {
+
+namespace {
+
+void report_failure(const Control& control, std::string_view reason) {
+    complain("\"" + control.spec.text + "\" failed: " + std::string(reason));
+}
+
+} // namespace
+
+void complain(std::string_view message) {
+    const std::string line = "parvix: " + std::string(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+void run_command(const Control& control) noexcept {
+    if (control.spec.command == nullptr) return;
+    try {
+        control.spec.command();
+    } catch (const std::exception& error) {
+        report_failure(control, error.what());
+    } catch (...) {
+        report_failure(control, "an exception of unknown type");
+    }
+    std::fflush(stdout);
+}
+
+} // namespace toolkit::win32

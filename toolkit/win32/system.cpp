@@ -1,0 +1,123 @@
+// The rest of the desktop: the web browser, the command interpreter and the console.
+#include "toolkit/win32/backend.hpp"
+#include "toolkit/win32/unicode.hpp"
+
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace toolkit::win32 {
+
+namespace {
+
+// Starts the program of the command line, waits for it if asked, and lets go of it.
+bool start(std::wstring command_line, const wchar_t* program, DWORD flags, bool wait) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(program, command_line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
+                       &startup, &process) == 0) {
+        return false;
+    }
+    if (wait) WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+// The command that the https protocol's handler is registered with, for instance
+// "C:\...\winebrowser.exe" "%1"; empty when there is none.
+std::wstring https_handler() {
+    std::wstring command(4096, L'\0');
+    DWORD size = static_cast<DWORD>(command.size());
+    if (FAILED(AssocQueryStringW(ASSOCF_IS_PROTOCOL, ASSOCSTR_COMMAND, L"https", nullptr,
+                                 command.data(), &size))) {
+        return {};
+    }
+    // Wine leaves the size as it was; the text ends where its terminator is.
+    command.resize(std::wcslen(command.c_str()));
+    return command;
+}
+
+// The handler's command with %1, %L and %* standing for the address; other placeholders stand
+// for nothing. Where the handler has none, the address goes last. An address with blanks is
+// quoted where the handler leaves %1 unquoted, so that it stays one argument.
+std::wstring handler_command(const std::wstring& handler, const std::wstring& address) {
+    const bool blank = address.find_first_of(L" \t") != std::wstring::npos;
+    std::wstring command;
+    bool quoted = false;
+    bool placed = false;
+    for (std::size_t at = 0; at < handler.size(); ++at) {
+        const wchar_t c = handler[at];
+        if (c == L'"') quoted = !quoted;
+        if (c != L'%' || at + 1 == handler.size()) {
+            command += c;
+            continue;
+        }
+        const wchar_t placeholder = handler[++at];
+        if (placeholder == L'1' || placeholder == L'L' || placeholder == L'l' || placeholder == L'*') {
+            command += blank && !quoted ? L'"' + address + L'"' : address;
+            placed = true;
+        } else if (placeholder == L'%') {
+            command += L'%';
+        }
+    }
+    if (!placed) command += L" \"" + address + L'"';
+    return command;
+}
+
+std::wstring system_folder() {
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : L"C:\\Windows\\System32";
+}
+
+bool leads_to_file_or_pipe(DWORD which) {
+    const HANDLE handle = GetStdHandle(which);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    const DWORD type = GetFileType(handle);
+    return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+}
+
+} // namespace
+
+} // namespace toolkit::win32
+
+namespace toolkit {
+
+using namespace win32;
+
+// Never the shell's generic open: that would take "example.com" for a program of that name.
+// The address goes to the https handler as its argument, with no command interpreter between.
+void open_in_browser(std::string_view address) {
+    const std::wstring target = widen(address);
+    // A quote or a line break could not be handed over as one argument.
+    if (target.empty() || target.find_first_of(L"\"\r\n") != std::wstring::npos) return;
+    const std::wstring handler = https_handler();
+    if (handler.empty()) return;
+    start(handler_command(handler, target), nullptr, 0, false);
+}
+
+// cmd.exe from the system folder, never one from the working directory. Without a console of
+// our own, its console is hidden rather than flashing up on the screen.
+void run_console_command(std::string_view command_line) {
+    const std::wstring interpreter = system_folder() + L"\\cmd.exe";
+    const DWORD flags = GetConsoleWindow() != nullptr ? 0 : CREATE_NO_WINDOW;
+    start(L'"' + interpreter + L"\" /c " + widen(command_line), interpreter.c_str(), flags, true);
+}
+
+// A windowed program has no console. Started from one, it writes there; started with its
+// output in a file or a pipe, it leaves that alone; started from Explorer, its output goes
+// nowhere and nothing fails.
+void connect_console() {
+    const bool output = leads_to_file_or_pipe(STD_OUTPUT_HANDLE);
+    const bool error = leads_to_file_or_pipe(STD_ERROR_HANDLE);
+    if (output && error) return;
+    if (AttachConsole(ATTACH_PARENT_PROCESS) == 0) return;
+    if (!output) std::freopen("CONOUT$", "w", stdout);
+    if (!error) std::freopen("CONOUT$", "w", stderr);
+}
+
+} // namespace toolkit

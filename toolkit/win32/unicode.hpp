@@ -1,0 +1,16 @@
+// UTF-8, the program's encoding, and UTF-16, the Windows API's. Texts are converted here and
+// nowhere else, where they cross the layer's edge.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace toolkit::win32 {
+
+// Bytes that are not UTF-8 become U+FFFD.
+std::wstring widen(std::string_view text);
+
+// Unpaired surrogates become U+FFFD.
+std::string narrow(std::wstring_view text);
+
+} // namespace toolkit::win32

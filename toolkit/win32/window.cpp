@@ -1,0 +1,390 @@
+// Top-level windows: their one window procedure, which only dispatches, a small function for
+// each message, the notice box and the event loop.
+#include "toolkit/win32/backend.hpp"
+#include "toolkit/win32/unicode.hpp"
+
+#include <cwctype>
+#include <stdexcept>
+#include <string>
+
+namespace toolkit::win32 {
+
+namespace {
+
+constexpr wchar_t window_class[] = L"ToolkitWindow";
+constexpr DWORD window_style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD window_ex_style = 0;
+constexpr int built_in_icon = 1; // the icon resource that the executable carries, if any
+
+std::vector<std::unique_ptr<Window>> windows;
+int open_windows = 0;
+
+std::string system_message(DWORD error) {
+    wchar_t text[512] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, text, 512, nullptr);
+    std::wstring message(text, length);
+    while (!message.empty() && (iswspace(message.back()) != 0 || message.back() == L'.')) {
+        message.pop_back();
+    }
+    if (message.empty()) return "error " + std::to_string(error);
+    return narrow(message);
+}
+
+struct FontFamily {
+    std::wstring name;
+    BYTE pitch_and_family = DEFAULT_PITCH | FF_DONTCARE;
+};
+
+// The classic typewriter, sans-serif and serif families by the names of their Windows
+// TrueType faces; Windows' own "Courier" is a bitmap font with three small sizes. The pitch
+// and family let the font mapper choose a like face where that one is missing.
+FontFamily windows_family(const std::string& family) {
+    if (family == "Courier") return {L"Courier New", FIXED_PITCH | FF_MODERN};
+    if (family == "Helvetica") return {L"Arial", VARIABLE_PITCH | FF_SWISS};
+    if (family == "Times") return {L"Times New Roman", VARIABLE_PITCH | FF_ROMAN};
+    return {widen(family)};
+}
+
+// ---- Creation: DPI, background, font, icon and the interior's size -------------------------
+
+FontHandle default_font(UINT dpi) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0, dpi) != 0) {
+        return FontHandle(CreateFontIndirectW(&metrics.lfMessageFont));
+    }
+    return FontHandle(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+}
+
+std::string why_no_icon(const std::wstring& file) {
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return system_message(GetLastError());
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "it is a folder";
+    return "it is not an icon file";
+}
+
+Icon load_icon(const wchar_t* name, HINSTANCE module, int size, UINT flags) {
+    return Icon(static_cast<HICON>(LoadImageW(module, name, IMAGE_ICON, size, size, flags)));
+}
+
+// The icon file, read now, as the window's big and small icon. When it cannot be read, the
+// icon built into the executable and one line on standard error.
+void load_icons(Window& window) {
+    const std::wstring file = widen(window.spec.icon_file);
+    const int big = GetSystemMetricsForDpi(SM_CXICON, window.dpi);
+    const int small = GetSystemMetricsForDpi(SM_CXSMICON, window.dpi);
+    window.big_icon = load_icon(file.c_str(), nullptr, big, LR_LOADFROMFILE);
+    if (window.big_icon) window.small_icon = load_icon(file.c_str(), nullptr, small, LR_LOADFROMFILE);
+    if (!window.big_icon || !window.small_icon) {
+        const std::string reason = why_no_icon(file);
+        const HINSTANCE self = GetModuleHandleW(nullptr);
+        window.big_icon = load_icon(MAKEINTRESOURCEW(built_in_icon), self, big, 0);
+        window.small_icon = load_icon(MAKEINTRESOURCEW(built_in_icon), self, small, 0);
+        complain("cannot read the icon file \"" + window.spec.icon_file + "\": " + reason + "; " +
+                 (window.big_icon ? "the window shows the built-in icon" : "the window has no icon"));
+    }
+    SendMessageW(window.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window.big_icon.get()));
+    SendMessageW(window.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window.small_icon.get()));
+}
+
+// The outer size that gives the interior the window's size at its DPI.
+SIZE outer_size(const Window& window) {
+    RECT frame{0, 0, scaled(window.spec.width, window.dpi), scaled(window.spec.height, window.dpi)};
+    AdjustWindowRectExForDpi(&frame, window_style, FALSE, window_ex_style, window.dpi);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void size_to_interior(const Window& window) {
+    SIZE outer = outer_size(window);
+    SetWindowPos(window.hwnd, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Should the frame differ from what AdjustWindowRectEx says, the interior still counts.
+    RECT interior{};
+    GetClientRect(window.hwnd, &interior);
+    const int wider = scaled(window.spec.width, window.dpi) - interior.right;
+    const int taller = scaled(window.spec.height, window.dpi) - interior.bottom;
+    if (wider != 0 || taller != 0) {
+        SetWindowPos(window.hwnd, nullptr, 0, 0, outer.cx + wider, outer.cy + taller,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+// ---- One function per message ------------------------------------------------------------
+
+LRESULT on_create(Window& window) {
+    window.dpi = GetDpiForWindow(window.hwnd);
+    if (window.dpi == 0) window.dpi = USER_DEFAULT_SCREEN_DPI;
+    window.background = solid_brush(window.spec.background);
+    window.default_font = default_font(window.dpi);
+    load_icons(window);
+    size_to_interior(window);
+    ++open_windows;
+    return 0;
+}
+
+LRESULT on_erase_background(const Window& window, HDC dc) {
+    RECT interior{};
+    GetClientRect(window.hwnd, &interior);
+    FillRect(dc, &interior, window.background.get());
+    return 1;
+}
+
+void on_paint(const Window& window) {
+    PAINTSTRUCT paint{};
+    const HDC dc = BeginPaint(window.hwnd, &paint);
+    paint_field_borders(window, dc);
+    EndPaint(window.hwnd, &paint);
+}
+
+// Labels: their text colour on their background, or the window's.
+LRESULT on_colour_static(const Window& window, HDC dc, HWND label) {
+    const Control* control = control_of(label);
+    if (control == nullptr) return 0;
+    SetTextColor(dc, control->spec.foreground ? colour_ref(*control->spec.foreground)
+                                              : GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, colour_ref(control->spec.background.value_or(window.spec.background)));
+    const HBRUSH brush = control->background ? control->background.get() : window.background.get();
+    return reinterpret_cast<LRESULT>(brush);
+}
+
+LRESULT on_draw_item(const DRAWITEMSTRUCT& item) {
+    const Control* control = control_of(item.hwndItem);
+    if (control == nullptr || control->spec.kind != Kind::button) return FALSE;
+    draw_button(*control, item);
+    return TRUE;
+}
+
+// A double click on a button is two presses.
+void on_command(WORD notification, HWND from) {
+    const Control* control = control_of(from);
+    if (control == nullptr || control->spec.kind != Kind::button) return;
+    if (notification == BN_CLICKED || notification == BN_DOUBLECLICKED) run_command(*control);
+}
+
+// The focus goes back to the control that had it when the window was last active.
+void on_activate(Window& window, WORD state) {
+    if (state != WA_INACTIVE) return;
+    const HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(window.hwnd, focus)) window.focus = focus;
+}
+
+// As in a dialog box, the first control that takes the focus gets it when the window first
+// does.
+void on_set_focus(Window& window) {
+    if (window.focus != nullptr && IsChild(window.hwnd, window.focus)) {
+        SetFocus(window.focus);
+    } else {
+        move_focus(window, false);
+    }
+}
+
+void on_dpi_changed(Window& window, UINT dpi, const RECT& suggested) {
+    window.dpi = dpi;
+    // The controls let go of the old fonts before they are deleted, at the end of this scope.
+    const FontHandle old_default = std::move(window.default_font);
+    const auto old_fonts = std::move(window.fonts);
+    window.default_font = default_font(dpi);
+    window.fonts.clear();
+    for (const auto& control : window.controls) {
+        if (control->hwnd != nullptr) lay_out(*control);
+    }
+    const SIZE outer = outer_size(window);
+    SetWindowPos(window.hwnd, nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window.hwnd, nullptr, TRUE);
+}
+
+void on_destroy() {
+    --open_windows;
+    if (open_windows == 0) PostQuitMessage(0);
+}
+
+// The children are gone by now; the window lets go of everything they used.
+void on_final_destroy(Window& window) {
+    SetWindowLongPtrW(window.hwnd, GWLP_USERDATA, 0);
+    window.hwnd = nullptr;
+    window.focus = nullptr;
+    for (const auto& control : window.controls) {
+        control->hwnd = nullptr;
+        control->font = nullptr;
+        control->background.reset();
+    }
+    window.fonts.clear();
+    window.default_font.reset();
+    window.big_icon.reset();
+    window.small_icon.reset();
+}
+
+LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* window = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        window->hwnd = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+    }
+    auto* window = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (window == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+
+    switch (message) {
+    case WM_CREATE:
+        return on_create(*window);
+    case WM_ERASEBKGND:
+        return on_erase_background(*window, reinterpret_cast<HDC>(wparam));
+    case WM_PAINT:
+        on_paint(*window);
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        return on_colour_static(*window, reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
+    case WM_DRAWITEM:
+        return on_draw_item(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+    case WM_COMMAND:
+        on_command(HIWORD(wparam), reinterpret_cast<HWND>(lparam));
+        return 0;
+    case WM_ACTIVATE:
+        on_activate(*window, LOWORD(wparam));
+        break; // DefWindowProc focuses the window, and on_set_focus passes that on
+    case WM_SETFOCUS:
+        on_set_focus(*window);
+        return 0;
+    case WM_DPICHANGED:
+        on_dpi_changed(*window, HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+        return 0;
+    case WM_DESTROY:
+        on_destroy();
+        return 0;
+    case WM_NCDESTROY:
+        on_final_destroy(*window);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+ATOM window_class_atom() {
+    static const ATOM atom = [] {
+        WNDCLASSEXW description{};
+        description.cbSize = sizeof description;
+        description.lpfnWndProc = window_procedure;
+        description.hInstance = GetModuleHandleW(nullptr);
+        description.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        description.lpszClassName = window_class;
+        const ATOM registered = RegisterClassExW(&description);
+        if (registered == 0) {
+            throw std::runtime_error("cannot register the window class: " + system_message(GetLastError()));
+        }
+        return registered;
+    }();
+    return atom;
+}
+
+} // namespace
+
+COLORREF colour_ref(Colour colour) { return RGB(colour.red, colour.green, colour.blue); }
+
+Brush solid_brush(Colour colour) { return Brush(CreateSolidBrush(colour_ref(colour))); }
+
+int scaled(int pixels, UINT dpi) {
+    return MulDiv(pixels, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+}
+
+// Tab and Shift+Tab move the focus in creation order; IsDialogMessage would follow the
+// stacking order instead, which puts later controls on top. Ctrl+A selects a field's whole
+// text, which not every EDIT control does by itself (Wine's does not).
+bool took_key(const MSG& message) {
+    if (message.message != WM_KEYDOWN || GetKeyState(VK_MENU) < 0) return false;
+    const bool control_key = GetKeyState(VK_CONTROL) < 0;
+    if (message.wParam == VK_TAB && !control_key) {
+        Window* window = window_of(message.hwnd);
+        if (window == nullptr) return false;
+        move_focus(*window, GetKeyState(VK_SHIFT) < 0);
+        return true;
+    }
+    if (message.wParam == 'A' && control_key && GetKeyState(VK_SHIFT) >= 0) {
+        const Control* field = control_of(message.hwnd);
+        if (field == nullptr || field->spec.kind != Kind::field) return false;
+        SendMessageW(field->hwnd, EM_SETSEL, 0, -1);
+        return true;
+    }
+    return false;
+}
+
+const std::vector<std::unique_ptr<Window>>& all_windows() { return windows; }
+
+Window* window_of(HWND hwnd) {
+    const HWND top = hwnd != nullptr ? GetAncestor(hwnd, GA_ROOT) : nullptr;
+    if (top == nullptr || static_cast<ATOM>(GetClassLongPtrW(top, GCW_ATOM)) != window_class_atom()) {
+        return nullptr;
+    }
+    return reinterpret_cast<Window*>(GetWindowLongPtrW(top, GWLP_USERDATA));
+}
+
+Control* control_of(HWND hwnd) {
+    if (hwnd == nullptr || window_of(hwnd) == nullptr || GetParent(hwnd) == nullptr ||
+        GetAncestor(hwnd, GA_ROOT) == hwnd) {
+        return nullptr;
+    }
+    return reinterpret_cast<Control*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+HFONT font_for(Window& window, const std::optional<Font>& font) {
+    if (!font) return window.default_font.get();
+    for (const auto& [known, handle] : window.fonts) {
+        if (known.family == font->family && known.points == font->points) return handle.get();
+    }
+    const FontFamily family = windows_family(font->family);
+    const int height = -MulDiv(font->points, static_cast<int>(window.dpi), 72);
+    FontHandle handle(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                  OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, family.pitch_and_family,
+                                  family.name.c_str()));
+    if (!handle) return window.default_font.get();
+    window.fonts.emplace_back(*font, std::move(handle));
+    return window.fonts.back().second.get();
+}
+
+} // namespace toolkit::win32
+
+namespace toolkit {
+
+using namespace win32;
+
+Window& create_window(const WindowSpec& spec) {
+    const ATOM atom = window_class_atom();
+    windows.push_back(std::make_unique<Window>());
+    Window& window = *windows.back();
+    window.spec = spec;
+    const HWND hwnd = CreateWindowExW(window_ex_style, MAKEINTATOM(atom), widen(spec.title).c_str(),
+                                      window_style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                      CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), &window);
+    if (hwnd == nullptr) {
+        const DWORD error = GetLastError();
+        windows.pop_back();
+        throw std::runtime_error("cannot create the window \"" + spec.title + "\": " + system_message(error));
+    }
+    return window;
+}
+
+void show(Window& window) {
+    if (window.hwnd == nullptr) return;
+    ShowWindow(window.hwnd, SW_SHOW);
+    UpdateWindow(window.hwnd);
+}
+
+void show_notice(Window& owner, std::string_view title, std::string_view message) {
+    MessageBoxW(owner.hwnd, widen(message).c_str(), widen(title).c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+int run_event_loop() {
+    // A quit left over from windows closed while no loop ran would end this one at once.
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0) {
+    }
+    if (open_windows == 0) return 0;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (took_key(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+} // namespace toolkit
