@@ -40,7 +40,7 @@ namespace toolkit {
 struct Control {
     Window& window;
     ControlSpec spec;
-    HWND hwnd = nullptr;         // the STATIC, BUTTON or EDIT; null once the window is gone
+    HWND hwnd = nullptr;         // the STATIC, BUTTON or field; null once the window is gone
     win32::Brush background;     // label background, button face
     HFONT font = nullptr;        // owned by the window
     RECT frame{};                // field: the border's outer edge, in the window's interior
@@ -78,6 +78,9 @@ HFONT font_for(Window& window, const std::optional<Font>& font);
 // Gives the control its font, natural size and position for the window's DPI.
 void lay_out(Control& control);
 
+// The entry fields' window class (field.cpp): one line of text of any length.
+const wchar_t* field_class();
+
 // Paints the fields' borders; the window procedure's WM_PAINT.
 void paint_field_borders(const Window& window, HDC dc);
 void draw_button(const Control& button, const DRAWITEMSTRUCT& item);
@@ -86,7 +89,7 @@ void draw_button(const Control& button, const DRAWITEMSTRUCT& item);
 void run_command(const Control& control) noexcept;
 
 // What the event loop does with a key before dispatching it: Tab and Shift+Tab move the
-// focus, Ctrl+A selects a field's text. True when that took the message.
+// focus. True when that took the message.
 bool took_key(const MSG& message);
 
 // Moves the focus to the next (or previous) control that takes it, in creation order.

@@ -18,8 +18,6 @@ constexpr int button_padding_x = 8;
 constexpr int button_padding_y = 5;
 constexpr int field_padding = 2;
 constexpr int focus_inset = 3;
-// Room for ten million digits and more.
-constexpr WPARAM field_limit = 64 * 1024 * 1024;
 // Control identifiers start above IDOK and IDCANCEL, which IsDialogMessage-style keys send.
 constexpr int first_control_id = 100;
 
@@ -37,7 +35,7 @@ ClassAndStyle class_and_style(const ControlSpec& spec) {
     case Kind::button:
         return {L"BUTTON", child | WS_TABSTOP | BS_OWNERDRAW};
     case Kind::field:
-        return {L"EDIT", child | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL};
+        return {field_class(), child | WS_TABSTOP};
     }
     throw std::invalid_argument("no such kind of control");
 }
@@ -139,7 +137,7 @@ void lay_out(Control& control) {
         SetWindowPos(control.hwnd, nullptr, x, y, size.cx, size.cy, keep);
         return;
     }
-    // The window draws the border; the EDIT control holds the text inside it.
+    // The window draws the border; the field's own window holds the text inside it.
     control.border = scaled(control.spec.border, dpi);
     control.frame = {x, y, x + size.cx, y + size.cy};
     const int inset = control.border + scaled(field_padding, dpi);
@@ -221,7 +219,6 @@ Control& add_control(Window& window, const ControlSpec& spec) {
     // On top of those created before.
     SetWindowPos(control.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (spec.kind != Kind::field && spec.background) control.background = solid_brush(*spec.background);
-    if (spec.kind == Kind::field) SendMessageW(control.hwnd, EM_SETLIMITTEXT, field_limit, 0);
     if (spec.kind == Kind::label && spec.command != nullptr) {
         SetWindowSubclass(control.hwnd, label_procedure, 0, reinterpret_cast<DWORD_PTR>(&control));
     }

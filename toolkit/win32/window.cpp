@@ -287,25 +287,15 @@ int scaled(int pixels, UINT dpi) {
     return MulDiv(pixels, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
 }
 
-// Tab and Shift+Tab move the focus in creation order; IsDialogMessage would follow the
-// stacking order instead, which puts later controls on top. Ctrl+A selects a field's whole
-// text, which not every EDIT control does by itself (Wine's does not).
+// Tab and Shift+Tab move the focus in creation order. IsDialogMessage would follow the
+// stacking order instead, which puts later controls on top.
 bool took_key(const MSG& message) {
-    if (message.message != WM_KEYDOWN || GetKeyState(VK_MENU) < 0) return false;
-    const bool control_key = GetKeyState(VK_CONTROL) < 0;
-    if (message.wParam == VK_TAB && !control_key) {
-        Window* window = window_of(message.hwnd);
-        if (window == nullptr) return false;
-        move_focus(*window, GetKeyState(VK_SHIFT) < 0);
-        return true;
-    }
-    if (message.wParam == 'A' && control_key && GetKeyState(VK_SHIFT) >= 0) {
-        const Control* field = control_of(message.hwnd);
-        if (field == nullptr || field->spec.kind != Kind::field) return false;
-        SendMessageW(field->hwnd, EM_SETSEL, 0, -1);
-        return true;
-    }
-    return false;
+    if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) return false;
+    if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+    Window* window = window_of(message.hwnd);
+    if (window == nullptr) return false;
+    move_focus(*window, GetKeyState(VK_SHIFT) < 0);
+    return true;
 }
 
 const std::vector<std::unique_ptr<Window>>& all_windows() { return windows; }
