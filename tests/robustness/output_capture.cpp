@@ -1,0 +1,86 @@
+#include "tests/robustness/output_capture.hpp"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+int file_number(std::FILE* stream) { return _fileno(stream); }
+int duplicate(int descriptor) { return _dup(descriptor); }
+int duplicate_onto(int from, int to) { return _dup2(from, to); }
+int close_descriptor(int descriptor) { return _close(descriptor); }
+int open_empty(const std::filesystem::path& file) {
+    return _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+unsigned long process_id() { return GetCurrentProcessId(); }
+#else
+int file_number(std::FILE* stream) { return fileno(stream); }
+int duplicate(int descriptor) { return dup(descriptor); }
+int duplicate_onto(int from, int to) { return dup2(from, to); }
+int close_descriptor(int descriptor) { return close(descriptor); }
+int open_empty(const std::filesystem::path& file) {
+    return open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+}
+unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
+#endif
+
+// Past this much, the file is emptied at the next take().
+constexpr std::size_t most_kept = std::size_t{16} << 20;
+
+} // namespace
+
+OutputCapture::OutputCapture(std::FILE* stream)
+    : stream_(stream), descriptor_(file_number(stream)), saved_(-1) {
+    static int made = 0;
+    file_ = std::filesystem::temp_directory_path() /
+            ("parvix-capture-" + std::to_string(process_id()) + "-" + std::to_string(++made));
+    std::fflush(stream_);
+    saved_ = duplicate(descriptor_);
+    if (saved_ < 0) throw std::runtime_error("cannot keep the stream to capture");
+    point_stream_at_empty_file();
+}
+
+OutputCapture::~OutputCapture() {
+    std::fflush(stream_);
+    duplicate_onto(saved_, descriptor_);
+    close_descriptor(saved_);
+    std::error_code ignored;
+    std::filesystem::remove(file_, ignored);
+}
+
+void OutputCapture::point_stream_at_empty_file() {
+    const int file = open_empty(file_);
+    if (file < 0 || duplicate_onto(file, descriptor_) < 0) {
+        throw std::runtime_error("cannot send the stream into " + file_.string());
+    }
+    close_descriptor(file);
+    read_ = 0;
+}
+
+std::string OutputCapture::take() {
+    std::fflush(stream_);
+    std::ifstream in(file_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(read_));
+    std::ostringstream content;
+    content << in.rdbuf();
+    std::string written = content.str();
+    read_ += written.size();
+    if (read_ > most_kept) {
+        in.close();
+        point_stream_at_empty_file();
+    }
+    return written;
+}

@@ -1,0 +1,255 @@
+// A long session with the real main window: ten thousand commands chosen at random, with valid,
+// negative, malformed and 10^5-digit texts typed into the source fields, "Clear" and
+// "Convert" among them. After every command the five fields, standard output, standard error
+// and the test log are checked against what the command must do, worked out apart from the
+// program; the window is redrawn between batches of commands; at the end it must still answer.
+// Under the sanitizers, any memory error or leak along the way fails the test as well.
+#include "tests/gui/scenario.hpp"
+#include "tests/robustness/conversion_buttons.hpp"
+#include "tests/robustness/expected_conversion.hpp"
+#include "tests/robustness/output_capture.hpp"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using namespace scenario;
+namespace inspect = toolkit::inspect;
+namespace fs = std::filesystem;
+using expected::Source;
+using Texts = std::vector<std::string>;
+
+constexpr int commands = 10'000;
+constexpr int batch = 100; // commands between two turns of the event loop
+constexpr std::size_t huge_digits = 100'000;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string brief(const std::string& text) {
+    return text.size() <= 120 ? text : text.substr(0, 60) + "..." + text.substr(text.size() - 60);
+}
+
+// The first line where two texts part, each shortened.
+std::string first_difference(const std::string& got, const std::string& want) {
+    std::istringstream a(got);
+    std::istringstream b(want);
+    std::string line_a;
+    std::string line_b;
+    for (int line = 1;; ++line) {
+        const bool more_a = static_cast<bool>(std::getline(a, line_a));
+        const bool more_b = static_cast<bool>(std::getline(b, line_b));
+        if (!more_a && !more_b) return "the same";
+        if (more_a != more_b || line_a != line_b) {
+            return "line " + std::to_string(line) + " is \"" + (more_a ? brief(line_a) : "(none)") +
+                   "\", expected \"" + (more_b ? brief(line_b) : "(none)") + "\"";
+        }
+    }
+}
+
+class Soak {
+public:
+    explicit Soak(unsigned seed) : random_(seed) {}
+
+    // Runs one batch, then lets the loop turn (and redraw) before the next.
+    void run_batch(int first) {
+        if (first == 0) start_capture();
+        const int end = std::min(first + batch, commands);
+        for (int i = first; i < end && !problem_; ++i) {
+            one_command();
+            if (problem_) *problem_ = "command " + std::to_string(i) + ", " + last_ + ": " + *problem_;
+        }
+        if (problem_) {
+            stop_capture();
+            ADD_FAILURE() << *problem_;
+            close_all_windows();
+        } else if (end < commands) {
+            inspect::after(1ms, [this, end] { run_batch(end); });
+        } else {
+            stop_capture();
+            finish();
+        }
+    }
+
+private:
+    enum class Kind { valid, negative, malformed, huge, clear, convert };
+
+    Kind pick_kind() {
+        // Out of a hundred: most are conversions, a few use a 10^5-digit value.
+        const int roll = std::uniform_int_distribution<int>(0, 99)(random_);
+        if (roll < 35) return Kind::valid;
+        if (roll < 55) return Kind::negative;
+        if (roll < 80) return Kind::malformed;
+        if (roll < 82) return Kind::huge;
+        if (roll < 92) return Kind::clear;
+        return Kind::convert;
+    }
+
+    int below(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random_); }
+
+    std::string digits(std::size_t count) {
+        std::string text(count, '0');
+        for (char& d : text) d = static_cast<char>('0' + below(10));
+        return text;
+    }
+
+    // A field text for `digits` as a user might type it: blanks, a sign, leading zeros and
+    // commas anywhere.
+    std::string typed(bool negative, const std::string& number) {
+        static const std::array<std::string, 4> blanks = {"", " ", "\t", "  "};
+        std::string text = blanks[static_cast<std::size_t>(below(4))];
+        if (negative) {
+            text += below(2) == 0 ? "-" : "- ";
+        } else if (below(4) == 0) {
+            text += "+";
+        }
+        if (below(4) == 0) text += std::string(static_cast<std::size_t>(below(3) + 1), '0');
+        for (const char d : number) {
+            if (below(8) == 0) text += ',';
+            text += d;
+        }
+        return text + blanks[static_cast<std::size_t>(below(4))];
+    }
+
+    // Text that is no whole number: a few whole texts, or a valid one with a character in it
+    // that no field text may hold.
+    std::string malformed() {
+        static const std::array<std::string, 9> whole = {"", " ", ",,,", "-", "+", "+-5", "--5", "5-", "1 2"};
+        static const std::array<std::string, 10> foreign = {
+            "k", ".", "x", "e", "_", "\x01", "\x7f", "\xC2\xA0" /* no-break space */,
+            "\xEF\xBC\x91" /* fullwidth 1 */, "\xD9\xA1" /* Arabic-Indic 1 */};
+        if (below(4) == 0) return whole[static_cast<std::size_t>(below(static_cast<int>(whole.size())))];
+        std::string text = typed(below(2) == 0, digits(static_cast<std::size_t>(below(12) + 1)));
+        const auto at = static_cast<std::size_t>(below(static_cast<int>(text.size()) + 1));
+        return text.insert(at, foreign[static_cast<std::size_t>(below(static_cast<int>(foreign.size())))]);
+    }
+
+    void one_command() {
+        const Kind kind = pick_kind();
+        if (kind == Kind::clear) return clear();
+        if (kind == Kind::convert) return convert();
+
+        const auto source = static_cast<Source>(below(4));
+        if (kind == Kind::malformed) return conversion(source, malformed(), std::nullopt);
+        const bool negative = kind == Kind::negative || (kind == Kind::huge && below(2) == 0);
+        const std::string number =
+            kind == Kind::huge ? digits(huge_digits) : digits(static_cast<std::size_t>(below(30) + 1));
+        conversion(source, typed(negative, number), expected::decimal(negative, number));
+    }
+
+    void conversion(Source source, const std::string& text, const std::optional<expected::Decimal>& value) {
+        last_ = std::string(expected::caption(source)) + " with \"" + brief(text) + "\"";
+        toolkit::Control* field = size_fields()[static_cast<std::size_t>(source)];
+        retype(field, text);
+        shown_[static_cast<std::size_t>(source)] = text;
+        inspect::press(*button_for(source));
+        const std::string out = stdout_->take();
+        const std::string errors = stderr_->take();
+        if (value) {
+            const expected::Outcome must = expected::outcome(source, expected::values_from(source, *value));
+            for (std::size_t i = 0; i < shown_.size(); ++i) {
+                if (must.writes[i]) shown_[i] = *must.writes[i];
+            }
+            if (out != must.trace) return fail("trace: " + first_difference(out, must.trace));
+            if (!errors.empty()) return fail("standard error: " + errors);
+        } else {
+            if (!out.empty()) return fail("standard output: " + brief(out));
+            const std::string quoted = "\"" + std::string(expected::caption(source)) + "\"";
+            if (std::count(errors.begin(), errors.end(), '\n') != 1 || errors.back() != '\n' ||
+                errors.find(quoted) == std::string::npos) {
+                return fail("not one line on standard error naming " + quoted + ": " + errors);
+            }
+        }
+        check_fields();
+    }
+
+    void clear() {
+        last_ = "Clear";
+        inspect::press(*parvix::clear_button);
+        shown_ = Texts(5, "");
+        check_quiet();
+        check_fields();
+    }
+
+    void convert() {
+        last_ = "Convert";
+        fs::remove(harness::log_file());
+        inspect::press(*parvix::btn);
+        check_quiet();
+        const std::string log = read_file(harness::log_file());
+        if (log != "It worked! HFS! " + shown_[0]) return fail("the test log holds \"" + brief(log) + "\"");
+        check_fields();
+    }
+
+    void check_quiet() {
+        const std::string out = stdout_->take();
+        const std::string errors = stderr_->take();
+        if (!out.empty() || !errors.empty()) fail("output \"" + brief(out) + "\", errors \"" + errors + "\"");
+    }
+
+    void check_fields() {
+        const Texts now = size_field_texts();
+        for (std::size_t i = 0; i < now.size() && !problem_; ++i) {
+            if (now[i] != shown_[i]) {
+                fail("field " + std::to_string(i) + " holds \"" + brief(now[i]) + "\", expected \"" + brief(shown_[i]) +
+                     "\"");
+            }
+        }
+    }
+
+    // The first problem ends the run; gtest reports it once the output is no longer captured.
+    void fail(const std::string& what) {
+        if (!problem_) problem_ = what;
+    }
+
+    void start_capture() {
+        stdout_.emplace(stdout);
+        stderr_.emplace(stderr);
+    }
+
+    void stop_capture() {
+        stdout_.reset();
+        stderr_.reset();
+    }
+
+    // The window still answers: a conversion with a known result, then the close box.
+    void finish() {
+        EXPECT_TRUE(inspect::accepts_input(*parvix::root));
+        empty_fields();
+        retype(parvix::BitsTextbox, "8,589,934,592");
+        testing::internal::CaptureStdout();
+        inspect::press(*parvix::bitstobytes_button);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(size_field_texts(), (Texts{"8589934592", "1073741824", "1048576", "", ""}));
+        close_all_windows();
+    }
+
+    void empty_fields() {
+        for (toolkit::Control* field : size_fields()) toolkit::empty(*field);
+    }
+
+    std::mt19937 random_;
+    std::optional<OutputCapture> stdout_;
+    std::optional<OutputCapture> stderr_;
+    std::optional<std::string> problem_;
+    Texts shown_ = Texts(5, "");
+    std::string last_;
+};
+
+TEST_F(Gui, TenThousandCommandsLeaveTheWindowRightAndAnswering) {
+    constexpr unsigned seed = 20190716;
+    SCOPED_TRACE("random seed " + std::to_string(seed));
+    Soak soak(seed);
+    run_with_main_window([&soak] { soak.run_batch(0); });
+}
+
+} // namespace
