@@ -83,6 +83,7 @@ void prepare_toolkit() {
     if (prepared) return;
     prepared = true;
     fl_open_display();
+    Fl_Window::default_xclass("parvix"); // so desktops tie the windows to the menu entry
     Fl::set_labeltype(plain_label, draw_plain_label, measure_plain_label);
     for (int border = 0; border <= widest_border; ++border) {
         const auto inset = static_cast<uchar>(border);
