@@ -49,7 +49,9 @@ start_display() {
     display_works && return 0
     local n=90
     while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    # -noreset: without it the server resets whenever its last client leaves, and a program
+    # that connects at that moment is refused.
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     PARVIX_XVFB_PID=$!
     export DISPLAY=":$n"
     local tries=0
@@ -84,6 +86,8 @@ wine_environment() {
 start_wine() {
     wine_environment
     mkdir -p "$(dirname "$WINEPREFIX")"
+    # A server left over from an earlier run would keep the prefix's preparation waiting.
+    wineserver -k 2>/dev/null || true
     "$PARVIX_ROOT/tests/windows/prepare-prefix"
     wineserver -p
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
