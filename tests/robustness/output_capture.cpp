@@ -55,6 +55,7 @@ OutputCapture::OutputCapture(std::FILE* stream)
 
 OutputCapture::~OutputCapture() {
     std::fflush(stream_);
+    reader_.close();
     duplicate_onto(saved_, descriptor_);
     close_descriptor(saved_);
     std::error_code ignored;
@@ -62,25 +63,25 @@ OutputCapture::~OutputCapture() {
 }
 
 void OutputCapture::point_stream_at_empty_file() {
+    reader_.close();
     const int file = open_empty(file_);
     if (file < 0 || duplicate_onto(file, descriptor_) < 0) {
         throw std::runtime_error("cannot send the stream into " + file_.string());
     }
     close_descriptor(file);
+    reader_.clear();
+    reader_.open(file_, std::ios::binary);
     read_ = 0;
 }
 
 std::string OutputCapture::take() {
     std::fflush(stream_);
-    std::ifstream in(file_, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(read_));
+    reader_.clear();
+    reader_.seekg(static_cast<std::streamoff>(read_));
     std::ostringstream content;
-    content << in.rdbuf();
+    content << reader_.rdbuf();
     std::string written = content.str();
     read_ += written.size();
-    if (read_ > most_kept) {
-        in.close();
-        point_stream_at_empty_file();
-    }
+    if (read_ > most_kept) point_stream_at_empty_file();
     return written;
 }

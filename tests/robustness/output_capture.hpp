@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 class OutputCapture {
@@ -24,5 +25,6 @@ private:
     int descriptor_;
     int saved_;
     std::filesystem::path file_;
+    std::ifstream reader_; // open for the whole capture: opening a file is slow under Wine
     std::size_t read_ = 0;
 };
