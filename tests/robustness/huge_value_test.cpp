@@ -5,6 +5,7 @@
 #include "tests/gui/scenario.hpp"
 #include "tests/robustness/conversion_buttons.hpp"
 #include "tests/robustness/expected_conversion.hpp"
+#include "tests/robustness/long_session.hpp"
 #include "tests/robustness/output_capture.hpp"
 
 #ifdef PARVIX_HAVE_GMP
@@ -129,7 +130,7 @@ void converts_exactly(Source source) {
     Texts before = {"old bits", "old bytes", "old KB", "old MB", "old GB"};
     before[static_cast<std::size_t>(source)] = huge.text;
 
-    run_with_main_window([&] {
+    run_long_session(std::chrono::minutes(2), [&] {
         const std::vector<toolkit::Control*> fields = size_fields();
         for (std::size_t i = 0; i < fields.size(); ++i) retype(fields[i], before[i]);
         std::string out;

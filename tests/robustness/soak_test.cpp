@@ -7,6 +7,7 @@
 #include "tests/gui/scenario.hpp"
 #include "tests/robustness/conversion_buttons.hpp"
 #include "tests/robustness/expected_conversion.hpp"
+#include "tests/robustness/long_session.hpp"
 #include "tests/robustness/output_capture.hpp"
 
 #include <algorithm>
@@ -249,7 +250,8 @@ TEST_F(Gui, TenThousandCommandsLeaveTheWindowRightAndAnswering) {
     constexpr unsigned seed = 20190716;
     SCOPED_TRACE("random seed " + std::to_string(seed));
     Soak soak(seed);
-    run_with_main_window([&soak] { soak.run_batch(0); });
+    // Ten seconds or so, but minutes under the sanitizers or Wine on a busy machine.
+    run_long_session(std::chrono::minutes(5), [&soak] { soak.run_batch(0); });
 }
 
 } // namespace
