@@ -101,10 +101,12 @@ void open_in_browser(std::string_view address) {
 }
 
 // cmd.exe from the system folder, never one from the working directory. Without a console of
-// our own, its console is hidden rather than flashing up on the screen.
+// our own there is none for "cls" and "color" to act on, so cmd runs detached, with no console
+// at all: nothing flashes up on the screen, and no console host is started only to be thrown
+// away, which under Wine took about two thirds of the command's time.
 void run_console_command(std::string_view command_line) {
     const std::wstring interpreter = system_folder() + L"\\cmd.exe";
-    const DWORD flags = GetConsoleWindow() != nullptr ? 0 : CREATE_NO_WINDOW;
+    const DWORD flags = GetConsoleWindow() != nullptr ? 0 : DETACHED_PROCESS;
     start(L'"' + interpreter + L"\" /c " + widen(command_line), interpreter.c_str(), flags, true);
 }
 
