@@ -1,0 +1,259 @@
+// One conversion of a very long value through the real main window, timed from inside the
+// program: the value is pasted into the Bits field, and "Bits To Bytes" is pressed through the
+// toolkit's own event handling. Each such round alternates with the same work done by the
+// arithmetic alone (read the text, derive the four values, write the five texts), so that the
+// two are measured side by side under the same conditions. Before that, one round on its own
+// measures the peak memory of a conversion, the fields' copies of the texts included.
+//
+//   parvix_bench_window_conversion [--digits N] [--rounds R] [--trace FILE]
+//
+// The trace goes to FILE (default: a file in the temporary folder, removed at the end), emptied
+// before each round; a file rather than the null device, which Wine serves slowly through its
+// server. The figures go to standard error.
+#include "app/main_window.hpp"
+#include "convert/size_arithmetic.hpp"
+#include "toolkit/inspect.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
+#include <FL/Fl.H>
+#include <FL/x.H>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace inspect = toolkit::inspect;
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+using Texts = std::array<std::string, 5>; // Bits, Bytes, KB, MB, GB
+
+struct Options {
+    std::size_t digits = 1'000'000;
+    int rounds = 11;
+    std::filesystem::path trace;
+    bool keep_trace = false;
+};
+
+Options options;
+
+// The same digits as the arithmetic benchmark uses for this size.
+std::string field_text(std::size_t digits) {
+    std::mt19937_64 random(digits);
+    std::string text(digits, '0');
+    for (char& d : text) d = static_cast<char>('0' + random() % 10);
+    text.front() = '7';
+    return text;
+}
+
+Texts convert_with_arithmetic(const std::string& field) {
+    const parvix::WholeNumber bits = parvix::parse_field_number(field);
+    const parvix::FromBits derived = parvix::from_bits(bits);
+    return {bits.to_decimal(), derived.bytes.to_decimal(), derived.kb.to_decimal(),
+            derived.mb.to_decimal(), derived.gb.to_decimal()};
+}
+
+std::array<toolkit::Control*, 5> size_fields() {
+    return {parvix::BitsTextbox, parvix::BytesTextbox, parvix::KbsTextbox, parvix::mbTextbox,
+            parvix::gbTextbox};
+}
+
+// Resident memory now, and at its highest since the last reset, in bytes.
+struct Resident {
+    double now = 0;
+    double peak = 0;
+};
+
+#ifdef _WIN32
+BOOL CALLBACK draw_window(HWND window, LPARAM) {
+    RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return TRUE;
+}
+// Draws what has changed in the program's windows now, and waits until it has been drawn.
+void draw_now() {
+    EnumThreadWindows(GetCurrentThreadId(), draw_window, 0);
+    GdiFlush();
+}
+
+Resident resident() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return {static_cast<double>(counters.WorkingSetSize), static_cast<double>(counters.PeakWorkingSetSize)};
+}
+void reset_peak() {} // Windows keeps the peak since the start; the memory round comes first.
+#else
+// Draws what has changed in the program's windows now, and waits until the X server has
+// drawn it.
+void draw_now() {
+    Fl::flush();
+    XSync(fl_display, False);
+}
+
+Resident resident() {
+    Resident figures;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) figures.now = std::atof(line.c_str() + 6) * 1024;
+        if (line.rfind("VmHWM:", 0) == 0) figures.peak = std::atof(line.c_str() + 6) * 1024;
+    }
+    return figures;
+}
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+#endif
+
+void empty_trace() {
+    if (std::freopen(options.trace.string().c_str(), "w", stdout) == nullptr) {
+        std::fprintf(stderr, "cannot write the trace to %s\n", options.trace.string().c_str());
+        std::exit(2);
+    }
+}
+
+// Empties the fields and pastes the value into the Bits field, as the user would.
+void paste(const std::string& text) {
+    for (toolkit::Control* field : size_fields()) toolkit::empty(*field);
+    inspect::type(*parvix::BitsTextbox, text);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+class Benchmark {
+public:
+    Benchmark() : text_(field_text(options.digits)), expected_(convert_with_arithmetic(text_)) {}
+
+    void run() {
+        draw_now();
+        memory_round();
+        for (int round = 0; round < options.rounds; ++round) {
+            window_round();
+            arithmetic_round();
+        }
+        report();
+    }
+
+private:
+    // A round on its own, before any other: the peak above what was resident before the paste.
+    void memory_round() {
+        empty_trace();
+        reset_peak();
+        before_ = resident();
+        paste(text_);
+        draw_now();
+        inspect::press(*parvix::bitstobytes_button);
+        draw_now();
+        peak_ = resident().peak;
+        check_fields();
+    }
+
+    void window_round() {
+        empty_trace();
+        paste(text_);
+        draw_now();
+        const Clock::time_point pressed = Clock::now();
+        inspect::press(*parvix::bitstobytes_button);
+        const Clock::time_point done = Clock::now();
+        draw_now();
+        const Clock::time_point drawn = Clock::now();
+        window_ms_.push_back(Milliseconds(done - pressed).count());
+        drawn_ms_.push_back(Milliseconds(drawn - pressed).count());
+        check_fields();
+    }
+
+    void arithmetic_round() {
+        const Clock::time_point started = Clock::now();
+        const Texts texts = convert_with_arithmetic(text_);
+        arithmetic_ms_.push_back(Milliseconds(Clock::now() - started).count());
+        if (texts != expected_) fail("the arithmetic gave other texts");
+    }
+
+    void check_fields() const {
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (toolkit::text_of(*size_fields()[i]) != expected_[i]) fail("a field holds the wrong text");
+        }
+    }
+
+    [[noreturn]] static void fail(const char* what) {
+        std::fprintf(stderr, "parvix_bench_window_conversion: %s\n", what);
+        std::exit(1);
+    }
+
+    void report() const {
+        const double arithmetic = median(arithmetic_ms_);
+        const double window = median(window_ms_);
+        const double drawn = median(drawn_ms_);
+        std::fprintf(stderr, "%zu digits, %d rounds, the window and the arithmetic alternated; medians:\n",
+                     options.digits, options.rounds);
+        std::fprintf(stderr, "  arithmetic alone                %10.2f ms\n", arithmetic);
+        std::fprintf(stderr, "  press, fields and trace written %10.2f ms  %5.2fx the arithmetic\n", window,
+                     window / arithmetic);
+        std::fprintf(stderr, "  press, until drawn on screen    %10.2f ms  %5.2fx the arithmetic\n", drawn,
+                     drawn / arithmetic);
+        const double digits = static_cast<double>(options.digits);
+        std::fprintf(stderr, "  resident before the paste       %10.1f MiB\n", before_.now / (1 << 20));
+        std::fprintf(stderr, "  peak during paste and press     %10.1f MiB  %5.1f bytes per digit\n",
+                     peak_ / (1 << 20), (peak_ - before_.now) / digits);
+    }
+
+    const std::string text_;
+    const Texts expected_;
+    Resident before_;
+    double peak_ = 0;
+    std::vector<double> arithmetic_ms_;
+    std::vector<double> window_ms_;
+    std::vector<double> drawn_ms_;
+};
+
+void read_options(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--digits") {
+            options.digits = std::strtoull(argv[i + 1], nullptr, 10);
+        } else if (option == "--rounds") {
+            options.rounds = std::atoi(argv[i + 1]);
+        } else if (option == "--trace") {
+            options.trace = argv[i + 1];
+            options.keep_trace = true;
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", option.c_str());
+            std::exit(2);
+        }
+    }
+    if (options.trace.empty()) options.trace = std::filesystem::temp_directory_path() / "parvix_bench_trace.txt";
+    if (options.digits == 0 || options.rounds < 1) {
+        std::fputs("usage: parvix_bench_window_conversion [--digits N] [--rounds R] [--trace FILE]\n", stderr);
+        std::exit(2);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    read_options(argc, argv);
+    Benchmark benchmark;
+    parvix::build_main_window();
+    // Once the window is on the screen.
+    inspect::after(std::chrono::milliseconds(300), [&benchmark] {
+        benchmark.run();
+        inspect::close(*parvix::root);
+    });
+    const int status = toolkit::run_event_loop();
+    std::fclose(stdout);
+    if (!options.keep_trace) std::filesystem::remove(options.trace);
+    return status;
+}
