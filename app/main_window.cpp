@@ -38,12 +38,12 @@ namespace {
 using toolkit::colour;
 using toolkit::Colour;
 using toolkit::Command;
-using toolkit::ControlSpec;
+using toolkit::ControlArgs;
 using toolkit::Kind;
 
 constexpr Colour black = colour("#000000");
 
-ControlSpec label(std::string_view text, Colour text_colour, int x, int y,
+ControlArgs label(std::string_view text, Colour text_colour, int x, int y,
                   Command on_press = nullptr) {
     return {.kind = Kind::label,
             .text = std::string(text),
@@ -54,7 +54,7 @@ ControlSpec label(std::string_view text, Colour text_colour, int x, int y,
             .command = on_press};
 }
 
-ControlSpec button(std::string_view text, Colour face, int x, int y, Command command) {
+ControlArgs button(std::string_view text, Colour face, int x, int y, Command command) {
     return {.kind = Kind::button,
             .text = std::string(text),
             .background = face,
@@ -63,13 +63,13 @@ ControlSpec button(std::string_view text, Colour face, int x, int y, Command com
             .command = command};
 }
 
-ControlSpec field(int x, int y) {
+ControlArgs field(int x, int y) {
     return {.kind = Kind::field, .x = x, .y = y, .border = 5, .width_in_characters = 20};
 }
 
 struct Row {
     toolkit::Control** name;
-    ControlSpec spec;
+    ControlArgs args;
 };
 
 // The main window's controls in order of creation, which is also the order of keyboard focus
@@ -110,7 +110,7 @@ void build_main_window() {
         .icon_file = "code.ico",
     });
     for (const Row& row : main_window_controls()) {
-        *row.name = &toolkit::add_control(*root, row.spec);
+        *row.name = &toolkit::add_control(*root, row.args);
     }
     toolkit::show(*root);
 }

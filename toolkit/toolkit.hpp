@@ -56,7 +56,7 @@ struct Window;
 // A label, push button or entry field. Its window owns it.
 struct Control;
 
-struct WindowSpec {
+struct WindowArgs {
     int width = 0; // interior, in pixels
     int height = 0;
     std::string title;
@@ -68,7 +68,7 @@ struct WindowSpec {
 
 enum class Kind { label, button, field };
 
-struct ControlSpec {
+struct ControlArgs {
     Kind kind = Kind::label;
     std::string text;                     // labels and buttons; a field starts empty
     std::optional<Colour> foreground;     // label text; absent: the toolkit's default
@@ -82,11 +82,11 @@ struct ControlSpec {
 };
 
 // Creates a top-level window that is not resizable. It is shown by show().
-Window& create_window(const WindowSpec& spec);
+Window& create_window(const WindowArgs& args);
 
 // Creates a control in the window, at its natural size, on top of those created before.
 // Keyboard focus moves through buttons and fields in creation order; labels take none.
-Control& add_control(Window& window, const ControlSpec& spec);
+Control& add_control(Window& window, const ControlArgs& args);
 
 void show(Window& window);
 

@@ -14,14 +14,14 @@
 namespace toolkit {
 
 struct Control {
-    ControlSpec spec;
+    ControlArgs args;
     Fl_Widget* widget = nullptr; // a child of the window's widget, which owns it
 };
 
 // A top-level window of the program. Closing it hides it and deletes it, with its controls,
 // on the next turn of the event loop.
 struct Window final : Fl_Double_Window {
-    explicit Window(const WindowSpec& window_spec);
+    explicit Window(const WindowArgs& window_args);
     ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -29,7 +29,7 @@ struct Window final : Fl_Double_Window {
     // Swallows input while a notice owned by this window is up.
     int handle(int event) override;
 
-    WindowSpec spec;
+    WindowArgs args;
     std::vector<std::unique_ptr<Control>> controls;
     int notices_up = 0;
 };

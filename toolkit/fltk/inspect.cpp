@@ -101,21 +101,21 @@ std::vector<Control*> controls(const Window& window) {
 
 ControlInfo info(const Control& control) {
     Fl_Widget& widget = *control.widget;
-    const ControlSpec& spec = control.spec;
+    const ControlArgs& args = control.args;
     ControlInfo result;
-    result.kind = spec.kind;
+    result.kind = args.kind;
     result.geometry = {widget.x(), widget.y(), widget.w(), widget.h()};
     result.takes_focus = widget.visible_focus() != 0;
-    switch (spec.kind) {
+    switch (args.kind) {
     case Kind::label:
         result.text = widget.label() != nullptr ? widget.label() : "";
-        if (spec.foreground) result.foreground = fltk::colour_of(widget.labelcolor());
-        if (spec.background) result.background = fltk::colour_of(widget.color());
-        if (spec.font) result.font = Font{fltk::font_family(widget.labelfont()), widget.labelsize()};
+        if (args.foreground) result.foreground = fltk::colour_of(widget.labelcolor());
+        if (args.background) result.background = fltk::colour_of(widget.color());
+        if (args.font) result.font = Font{fltk::font_family(widget.labelfont()), widget.labelsize()};
         break;
     case Kind::button:
         result.text = widget.label() != nullptr ? widget.label() : "";
-        if (spec.background) result.background = fltk::colour_of(widget.color());
+        if (args.background) result.background = fltk::colour_of(widget.color());
         break;
     case Kind::field:
         result.text = text_of(control);

@@ -96,13 +96,13 @@ Fl_Color fl_colour(Colour c) { return fl_rgb_color(c.red, c.green, c.blue); }
 
 // Runs a control's command; nothing it throws gets past here into FLTK.
 void run_command(const Control& control) {
-    if (control.spec.command == nullptr) return;
+    if (control.args.command == nullptr) return;
     try {
-        control.spec.command();
+        control.args.command();
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "parvix: \"%s\" failed: %s\n", control.spec.text.c_str(), failure.what());
+        std::fprintf(stderr, "parvix: \"%s\" failed: %s\n", control.args.text.c_str(), failure.what());
     } catch (...) {
-        std::fprintf(stderr, "parvix: \"%s\" failed: an unknown error\n", control.spec.text.c_str());
+        std::fprintf(stderr, "parvix: \"%s\" failed: an unknown error\n", control.args.text.c_str());
     }
     std::cout.flush();
     std::fflush(stdout);
@@ -118,7 +118,7 @@ public:
         : Fl_Box(x, y, w, h), control_(control) {}
 
     int handle(int event) override {
-        if (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE && control_.spec.command != nullptr) {
+        if (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE && control_.args.command != nullptr) {
             run_command(control_);
             return 1;
         }
@@ -137,53 +137,53 @@ public:
 };
 
 Fl_Widget* make_label(Control& control) {
-    const ControlSpec& spec = control.spec;
-    const Fl_Font font = spec.font ? font_number(*spec.font) : FL_HELVETICA;
-    const Fl_Fontsize size = spec.font ? spec.font->points : FL_NORMAL_SIZE;
+    const ControlArgs& args = control.args;
+    const Fl_Font font = args.font ? font_number(*args.font) : FL_HELVETICA;
+    const Fl_Fontsize size = args.font ? args.font->points : FL_NORMAL_SIZE;
     fl_font(font, size);
     int w = 0;
     int h = 0;
-    fl_measure(spec.text.c_str(), w, h, 0);
-    auto* label = new Label(spec.x, spec.y, w + 2 * label_padding_x, h + 2 * label_padding_y, control);
-    label->copy_label(spec.text.c_str());
+    fl_measure(args.text.c_str(), w, h, 0);
+    auto* label = new Label(args.x, args.y, w + 2 * label_padding_x, h + 2 * label_padding_y, control);
+    label->copy_label(args.text.c_str());
     label->labeltype(plain_label);
     label->labelfont(font);
     label->labelsize(size);
-    label->labelcolor(spec.foreground ? fl_colour(*spec.foreground) : FL_FOREGROUND_COLOR);
-    if (spec.background) {
+    label->labelcolor(args.foreground ? fl_colour(*args.foreground) : FL_FOREGROUND_COLOR);
+    if (args.background) {
         label->box(FL_FLAT_BOX);
-        label->color(fl_colour(*spec.background));
+        label->color(fl_colour(*args.background));
     }
     label->clear_visible_focus();
     return label;
 }
 
 Fl_Widget* make_button(Control& control) {
-    const ControlSpec& spec = control.spec;
+    const ControlArgs& args = control.args;
     fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
     int w = 0;
     int h = 0;
-    fl_measure(spec.text.c_str(), w, h, 0);
+    fl_measure(args.text.c_str(), w, h, 0);
     w += Fl::box_dw(FL_UP_BOX) + 2 * button_padding_x;
     h += Fl::box_dh(FL_UP_BOX) + 2 * button_padding_y;
-    auto* button = new PushButton(spec.x, spec.y, w, h);
-    button->copy_label(spec.text.c_str());
+    auto* button = new PushButton(args.x, args.y, w, h);
+    button->copy_label(args.text.c_str());
     button->labeltype(plain_label);
-    if (spec.background) {
-        button->color(fl_colour(*spec.background));
-        button->selection_color(fl_colour(*spec.background));
+    if (args.background) {
+        button->color(fl_colour(*args.background));
+        button->selection_color(fl_colour(*args.background));
     }
     button->callback(on_button, &control);
     return button;
 }
 
 Fl_Widget* make_field(Control& control) {
-    const ControlSpec& spec = control.spec;
-    const int border = std::clamp(spec.border, 0, widest_border);
+    const ControlArgs& args = control.args;
+    const int border = std::clamp(args.border, 0, widest_border);
     fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
-    const int text_w = static_cast<int>(std::lround(fl_width("0") * spec.width_in_characters));
+    const int text_w = static_cast<int>(std::lround(fl_width("0") * args.width_in_characters));
     const int text_h = fl_height() + 2 * field_padding_y;
-    auto* field = new Fl_Input(spec.x, spec.y, text_w + 2 * border, text_h + 2 * border);
+    auto* field = new Fl_Input(args.x, args.y, text_w + 2 * border, text_h + 2 * border);
     field->box(field_box(border));
     field->textfont(FL_HELVETICA);
     field->textsize(FL_NORMAL_SIZE);
@@ -206,12 +206,12 @@ void on_close_box(Fl_Widget* widget, void*) {
 
 void set_icon(Window& window) {
     try {
-        auto images = read_icon_file(window.spec.icon_file);
+        auto images = read_icon_file(window.args.icon_file);
         std::vector<const Fl_RGB_Image*> views;
         for (const auto& image : images) views.push_back(image.get());
         window.icons(views.data(), static_cast<int>(views.size())); // FLTK copies them
     } catch (const IconFileError& failure) {
-        std::fprintf(stderr, "parvix: cannot read icon \"%s\": %s\n", window.spec.icon_file.c_str(),
+        std::fprintf(stderr, "parvix: cannot read icon \"%s\": %s\n", window.args.icon_file.c_str(),
                      failure.what());
         std::fflush(stderr);
     }
@@ -248,12 +248,12 @@ Colour colour_of(unsigned fl_colour_value) {
 
 } // namespace fltk
 
-Window::Window(const WindowSpec& window_spec)
-    : Fl_Double_Window(window_spec.width, window_spec.height), spec(window_spec) {
+Window::Window(const WindowArgs& window_args)
+    : Fl_Double_Window(window_args.width, window_args.height), args(window_args) {
     end();
-    copy_label(spec.title.c_str());
-    color(fltk::fl_colour(spec.background));
-    size_range(spec.width, spec.height, spec.width, spec.height);
+    copy_label(args.title.c_str());
+    color(fltk::fl_colour(args.background));
+    size_range(args.width, args.height, args.width, args.height);
     callback(fltk::on_close_box);
     fltk::set_icon(*this);
     fltk::open_windows().push_back(this);
@@ -289,15 +289,15 @@ int Window::handle(int event) {
     return Fl_Double_Window::handle(event);
 }
 
-Window& create_window(const WindowSpec& spec) {
+Window& create_window(const WindowArgs& args) {
     fltk::prepare_toolkit();
-    return *new Window(spec); // FLTK deletes it when it is closed
+    return *new Window(args); // FLTK deletes it when it is closed
 }
 
-Control& add_control(Window& window, const ControlSpec& spec) {
+Control& add_control(Window& window, const ControlArgs& args) {
     auto control = std::make_unique<Control>();
-    control->spec = spec;
-    switch (spec.kind) {
+    control->args = args;
+    switch (args.kind) {
     case Kind::label: control->widget = fltk::make_label(*control); break;
     case Kind::button: control->widget = fltk::make_button(*control); break;
     case Kind::field: control->widget = fltk::make_field(*control); break;
@@ -312,7 +312,7 @@ void show(Window& window) { window.show(); }
 namespace {
 
 Fl_Input& input_of(const Control& field) {
-    if (field.spec.kind != Kind::field) throw std::logic_error("not an entry field");
+    if (field.args.kind != Kind::field) throw std::logic_error("not an entry field");
     return *static_cast<Fl_Input*>(field.widget);
 }
 

@@ -39,7 +39,7 @@ namespace toolkit {
 
 struct Control {
     Window& window;
-    ControlSpec spec;
+    ControlArgs args;
     HWND hwnd = nullptr;         // the STATIC, BUTTON or field; null once the window is gone
     win32::Brush background;     // label background, button face
     HFONT font = nullptr;        // owned by the window
@@ -48,7 +48,7 @@ struct Control {
 };
 
 struct Window {
-    WindowSpec spec;
+    WindowArgs args;
     HWND hwnd = nullptr;         // null once the window has been destroyed
     UINT dpi = USER_DEFAULT_SCREEN_DPI;
     win32::Brush background;

@@ -26,12 +26,12 @@ struct ClassAndStyle {
     DWORD style;
 };
 
-ClassAndStyle class_and_style(const ControlSpec& spec) {
+ClassAndStyle class_and_style(const ControlArgs& args) {
     constexpr DWORD child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-    switch (spec.kind) {
+    switch (args.kind) {
     case Kind::label:
         // SS_NOTIFY makes the label take mouse presses; without it they reach the window.
-        return {L"STATIC", child | SS_CENTER | SS_NOPREFIX | (spec.command != nullptr ? SS_NOTIFY : 0u)};
+        return {L"STATIC", child | SS_CENTER | SS_NOPREFIX | (args.command != nullptr ? SS_NOTIFY : 0u)};
     case Kind::button:
         return {L"BUTTON", child | WS_TABSTOP | BS_OWNERDRAW};
     case Kind::field:
@@ -64,10 +64,10 @@ SIZE natural_size(const Control& control) {
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     const UINT dpi = control.window.dpi;
-    const std::wstring text = widen(control.spec.text);
+    const std::wstring text = widen(control.args.text);
     RECT extent{};
     SIZE size{};
-    switch (control.spec.kind) {
+    switch (control.args.kind) {
     case Kind::label:
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
                   DT_CALCRECT | DT_EXPANDTABS | DT_NOPREFIX);
@@ -80,8 +80,8 @@ SIZE natural_size(const Control& control) {
                 metrics.tmHeight + 2 * scaled(button_padding_y, dpi)};
         break;
     case Kind::field: {
-        const int around = 2 * (scaled(control.spec.border, dpi) + scaled(field_padding, dpi));
-        size = {control.spec.width_in_characters * metrics.tmAveCharWidth + around,
+        const int around = 2 * (scaled(control.args.border, dpi) + scaled(field_padding, dpi));
+        size = {control.args.width_in_characters * metrics.tmAveCharWidth + around,
                 metrics.tmHeight + around};
         break;
     }
@@ -113,12 +113,12 @@ void paint_field_border(HDC dc, const Control& field) {
 }
 
 bool takes_focus(const Control& control) {
-    return control.spec.kind != Kind::label && control.hwnd != nullptr &&
+    return control.args.kind != Kind::label && control.hwnd != nullptr &&
            IsWindowEnabled(control.hwnd) != 0 && IsWindowVisible(control.hwnd) != 0;
 }
 
 HWND live_field(const Control& field) {
-    if (field.spec.kind != Kind::field) throw std::invalid_argument("not an entry field");
+    if (field.args.kind != Kind::field) throw std::invalid_argument("not an entry field");
     if (field.hwnd == nullptr) throw std::runtime_error("the entry field's window has been closed");
     return field.hwnd;
 }
@@ -127,18 +127,18 @@ HWND live_field(const Control& field) {
 
 void lay_out(Control& control) {
     const UINT dpi = control.window.dpi;
-    control.font = font_for(control.window, control.spec.font);
+    control.font = font_for(control.window, control.args.font);
     SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(control.font), FALSE);
     const SIZE size = natural_size(control);
-    const int x = scaled(control.spec.x, dpi);
-    const int y = scaled(control.spec.y, dpi);
+    const int x = scaled(control.args.x, dpi);
+    const int y = scaled(control.args.y, dpi);
     constexpr UINT keep = SWP_NOZORDER | SWP_NOACTIVATE;
-    if (control.spec.kind != Kind::field) {
+    if (control.args.kind != Kind::field) {
         SetWindowPos(control.hwnd, nullptr, x, y, size.cx, size.cy, keep);
         return;
     }
     // The window draws the border; the field's own window holds the text inside it.
-    control.border = scaled(control.spec.border, dpi);
+    control.border = scaled(control.args.border, dpi);
     control.frame = {x, y, x + size.cx, y + size.cy};
     const int inset = control.border + scaled(field_padding, dpi);
     SetWindowPos(control.hwnd, nullptr, x + inset, y + inset, size.cx - 2 * inset, size.cy - 2 * inset, keep);
@@ -147,7 +147,7 @@ void lay_out(Control& control) {
 
 void paint_field_borders(const Window& window, HDC dc) {
     for (const auto& control : window.controls) {
-        if (control->spec.kind == Kind::field && control->hwnd != nullptr) paint_field_border(dc, *control);
+        if (control->args.kind == Kind::field && control->hwnd != nullptr) paint_field_border(dc, *control);
     }
 }
 
@@ -165,7 +165,7 @@ void draw_button(const Control& button, const DRAWITEMSTRUCT& item) {
     SetTextColor(dc, GetSysColor((item.itemState & ODS_DISABLED) != 0 ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
     RECT caption = face;
     if (pressed) OffsetRect(&caption, 1, 1);
-    const std::wstring text = widen(button.spec.text);
+    const std::wstring text = widen(button.args.text);
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &caption,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, previous);
@@ -192,7 +192,7 @@ void move_focus(Window& window, bool backwards) {
         if (!takes_focus(control)) continue;
         SetFocus(control.hwnd);
         // As in a dialog box: a field reached by the keyboard has its text selected.
-        if (control.spec.kind == Kind::field) SendMessageW(control.hwnd, EM_SETSEL, 0, -1);
+        if (control.args.kind == Kind::field) SendMessageW(control.hwnd, EM_SETSEL, 0, -1);
         return;
     }
 }
@@ -203,23 +203,23 @@ namespace toolkit {
 
 using namespace win32;
 
-Control& add_control(Window& window, const ControlSpec& spec) {
+Control& add_control(Window& window, const ControlArgs& args) {
     if (window.hwnd == nullptr) throw std::runtime_error("cannot add a control to a closed window");
-    auto made = std::make_unique<Control>(window, spec);
+    auto made = std::make_unique<Control>(window, args);
     Control& control = *made;
-    const auto [class_name, style] = class_and_style(spec);
-    const std::wstring text = spec.kind == Kind::field ? std::wstring() : widen(spec.text);
+    const auto [class_name, style] = class_and_style(args);
+    const std::wstring text = args.kind == Kind::field ? std::wstring() : widen(args.text);
     const auto id = static_cast<INT_PTR>(first_control_id + window.controls.size());
     control.hwnd = CreateWindowExW(0, class_name, text.c_str(), style, 0, 0, 0, 0, window.hwnd,
                                    reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
-    if (control.hwnd == nullptr) throw std::runtime_error("cannot create the control \"" + spec.text + "\"");
+    if (control.hwnd == nullptr) throw std::runtime_error("cannot create the control \"" + args.text + "\"");
     SetWindowLongPtrW(control.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
     window.controls.push_back(std::move(made));
 
     // On top of those created before.
     SetWindowPos(control.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (spec.kind != Kind::field && spec.background) control.background = solid_brush(*spec.background);
-    if (spec.kind == Kind::label && spec.command != nullptr) {
+    if (args.kind != Kind::field && args.background) control.background = solid_brush(*args.background);
+    if (args.kind == Kind::label && args.command != nullptr) {
         SetWindowSubclass(control.hwnd, label_procedure, 0, reinterpret_cast<DWORD_PTR>(&control));
     }
     lay_out(control);

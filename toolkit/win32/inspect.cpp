@@ -135,16 +135,16 @@ std::optional<Colour> colour_of(const Brush& brush) {
 }
 
 std::optional<Font> font_of(const Control& control) {
-    if (!control.spec.font || control.font == nullptr) return std::nullopt;
+    if (!control.args.font || control.font == nullptr) return std::nullopt;
     LOGFONTW description{};
     if (GetObjectW(control.font, sizeof description, &description) == 0) return std::nullopt;
     // The family as asked for: "Courier" is made with the face "Courier New".
-    return Font{control.spec.font->family, MulDiv(-description.lfHeight, 72, static_cast<int>(control.window.dpi))};
+    return Font{control.args.font->family, MulDiv(-description.lfHeight, 72, static_cast<int>(control.window.dpi))};
 }
 
 Geometry geometry_of(const Control& control) {
     RECT place = control.frame;
-    if (control.spec.kind != Kind::field) {
+    if (control.args.kind != Kind::field) {
         GetWindowRect(control.hwnd, &place);
         MapWindowPoints(nullptr, control.window.hwnd, reinterpret_cast<POINT*>(&place), 2);
     }
@@ -195,13 +195,13 @@ std::vector<Control*> controls(const Window& window) {
 
 ControlInfo info(const Control& control) {
     ControlInfo shown;
-    shown.kind = control.spec.kind;
+    shown.kind = control.args.kind;
     shown.text = narrow(text_of_window(control.hwnd));
-    shown.foreground = control.spec.foreground;
+    shown.foreground = control.args.foreground;
     shown.background = colour_of(control.background);
     shown.font = font_of(control);
     shown.geometry = geometry_of(control);
-    shown.border = control.spec.kind == Kind::field ? control.border : 0;
+    shown.border = control.args.kind == Kind::field ? control.border : 0;
     shown.takes_focus = (GetWindowLongW(control.hwnd, GWL_STYLE) & WS_TABSTOP) != 0;
     return shown;
 }
@@ -213,13 +213,13 @@ void press(Control& control) {
     RECT area{};
     GetClientRect(control.hwnd, &area);
     const LPARAM middle = MAKELPARAM(area.right / 2, area.bottom / 2);
-    if (control.spec.kind == Kind::label && control.spec.command == nullptr) return;
+    if (control.args.kind == Kind::label && control.args.command == nullptr) return;
     SendMessageW(control.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, middle);
     SendMessageW(control.hwnd, WM_LBUTTONUP, 0, middle);
 }
 
 void type(Control& field, std::string_view text) {
-    if (field.spec.kind != Kind::field || !can_act_on(field.window)) return;
+    if (field.args.kind != Kind::field || !can_act_on(field.window)) return;
     SetFocus(field.hwnd);
     const int end = GetWindowTextLengthW(field.hwnd);
     SendMessageW(field.hwnd, EM_SETSEL, static_cast<WPARAM>(end), end);

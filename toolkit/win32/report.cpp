@@ -11,7 +11,7 @@ namespace toolkit::win32 {
 namespace {
 
 void report_failure(const Control& control, std::string_view reason) {
-    complain("\"" + control.spec.text + "\" failed: " + std::string(reason));
+    complain("\"" + control.args.text + "\" failed: " + std::string(reason));
 }
 
 } // namespace
@@ -23,9 +23,9 @@ void complain(std::string_view message) {
 }
 
 void run_command(const Control& control) noexcept {
-    if (control.spec.command == nullptr) return;
+    if (control.args.command == nullptr) return;
     try {
-        control.spec.command();
+        control.args.command();
     } catch (const std::exception& error) {
         report_failure(control, error.what());
     } catch (...) {

@@ -71,7 +71,7 @@ Icon load_icon(const wchar_t* name, HINSTANCE module, int size, UINT flags) {
 // The icon file, read now, as the window's big and small icon. When it cannot be read, the
 // icon built into the executable and one line on standard error.
 void load_icons(Window& window) {
-    const std::wstring file = widen(window.spec.icon_file);
+    const std::wstring file = widen(window.args.icon_file);
     const int big = GetSystemMetricsForDpi(SM_CXICON, window.dpi);
     const int small = GetSystemMetricsForDpi(SM_CXSMICON, window.dpi);
     window.big_icon = load_icon(file.c_str(), nullptr, big, LR_LOADFROMFILE);
@@ -81,7 +81,7 @@ void load_icons(Window& window) {
         const HINSTANCE self = GetModuleHandleW(nullptr);
         window.big_icon = load_icon(MAKEINTRESOURCEW(built_in_icon), self, big, 0);
         window.small_icon = load_icon(MAKEINTRESOURCEW(built_in_icon), self, small, 0);
-        complain("cannot read the icon file \"" + window.spec.icon_file + "\": " + reason + "; " +
+        complain("cannot read the icon file \"" + window.args.icon_file + "\": " + reason + "; " +
                  (window.big_icon ? "the window shows the built-in icon" : "the window has no icon"));
     }
     SendMessageW(window.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window.big_icon.get()));
@@ -90,7 +90,7 @@ void load_icons(Window& window) {
 
 // The outer size that gives the interior the window's size at its DPI.
 SIZE outer_size(const Window& window) {
-    RECT frame{0, 0, scaled(window.spec.width, window.dpi), scaled(window.spec.height, window.dpi)};
+    RECT frame{0, 0, scaled(window.args.width, window.dpi), scaled(window.args.height, window.dpi)};
     AdjustWindowRectExForDpi(&frame, window_style, FALSE, window_ex_style, window.dpi);
     return {frame.right - frame.left, frame.bottom - frame.top};
 }
@@ -101,8 +101,8 @@ void size_to_interior(const Window& window) {
     // Should the frame differ from what AdjustWindowRectEx says, the interior still counts.
     RECT interior{};
     GetClientRect(window.hwnd, &interior);
-    const int wider = scaled(window.spec.width, window.dpi) - interior.right;
-    const int taller = scaled(window.spec.height, window.dpi) - interior.bottom;
+    const int wider = scaled(window.args.width, window.dpi) - interior.right;
+    const int taller = scaled(window.args.height, window.dpi) - interior.bottom;
     if (wider != 0 || taller != 0) {
         SetWindowPos(window.hwnd, nullptr, 0, 0, outer.cx + wider, outer.cy + taller,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -114,7 +114,7 @@ void size_to_interior(const Window& window) {
 LRESULT on_create(Window& window) {
     window.dpi = GetDpiForWindow(window.hwnd);
     if (window.dpi == 0) window.dpi = USER_DEFAULT_SCREEN_DPI;
-    window.background = solid_brush(window.spec.background);
+    window.background = solid_brush(window.args.background);
     window.default_font = default_font(window.dpi);
     load_icons(window);
     size_to_interior(window);
@@ -140,16 +140,16 @@ void on_paint(const Window& window) {
 LRESULT on_colour_static(const Window& window, HDC dc, HWND label) {
     const Control* control = control_of(label);
     if (control == nullptr) return 0;
-    SetTextColor(dc, control->spec.foreground ? colour_ref(*control->spec.foreground)
+    SetTextColor(dc, control->args.foreground ? colour_ref(*control->args.foreground)
                                               : GetSysColor(COLOR_WINDOWTEXT));
-    SetBkColor(dc, colour_ref(control->spec.background.value_or(window.spec.background)));
+    SetBkColor(dc, colour_ref(control->args.background.value_or(window.args.background)));
     const HBRUSH brush = control->background ? control->background.get() : window.background.get();
     return reinterpret_cast<LRESULT>(brush);
 }
 
 LRESULT on_draw_item(const DRAWITEMSTRUCT& item) {
     const Control* control = control_of(item.hwndItem);
-    if (control == nullptr || control->spec.kind != Kind::button) return FALSE;
+    if (control == nullptr || control->args.kind != Kind::button) return FALSE;
     draw_button(*control, item);
     return TRUE;
 }
@@ -157,7 +157,7 @@ LRESULT on_draw_item(const DRAWITEMSTRUCT& item) {
 // A double click on a button is two presses.
 void on_command(WORD notification, HWND from) {
     const Control* control = control_of(from);
-    if (control == nullptr || control->spec.kind != Kind::button) return;
+    if (control == nullptr || control->args.kind != Kind::button) return;
     if (notification == BN_CLICKED || notification == BN_DOUBLECLICKED) run_command(*control);
 }
 
@@ -337,18 +337,18 @@ namespace toolkit {
 
 using namespace win32;
 
-Window& create_window(const WindowSpec& spec) {
+Window& create_window(const WindowArgs& args) {
     const ATOM atom = window_class_atom();
     windows.push_back(std::make_unique<Window>());
     Window& window = *windows.back();
-    window.spec = spec;
-    const HWND hwnd = CreateWindowExW(window_ex_style, MAKEINTATOM(atom), widen(spec.title).c_str(),
+    window.args = args;
+    const HWND hwnd = CreateWindowExW(window_ex_style, MAKEINTATOM(atom), widen(args.title).c_str(),
                                       window_style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                       CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), &window);
     if (hwnd == nullptr) {
         const DWORD error = GetLastError();
         windows.pop_back();
-        throw std::runtime_error("cannot create the window \"" + spec.title + "\": " + system_message(error));
+        throw std::runtime_error("cannot create the window \"" + args.title + "\": " + system_message(error));
     }
     return window;
 }
