@@ -4,22 +4,51 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace scenario {
 namespace {
 
-// Ends the program if a scenario hangs, say because a failed step left a window open: a test
-// that never finishes tells nobody anything.
+#ifdef _WIN32
+int duplicate(int descriptor) {
+    return _dup(descriptor);
+}
+void write_all(int descriptor, const std::string& text) {
+    (void)_write(descriptor, text.data(), static_cast<unsigned>(text.size()));
+}
+void close_descriptor(int descriptor) {
+    _close(descriptor);
+}
+#else
+int duplicate(int descriptor) {
+    return dup(descriptor);
+}
+void write_all(int descriptor, const std::string& text) {
+    (void)!write(descriptor, text.data(), text.size());
+}
+void close_descriptor(int descriptor) {
+    close(descriptor);
+}
+#endif
+
+// Ends the program if a scenario outlives its limit: a test that never finishes tells
+// nobody anything.
 class Watchdog {
 public:
     explicit Watchdog(std::chrono::seconds limit)
-        : thread_([this, limit] {
+        : error_(duplicate(2)), thread_([this, limit] {
               std::unique_lock lock(mutex_);
               if (!done_changed_.wait_for(lock, limit, [this] { return done_; })) {
-                  std::fprintf(stderr, "the scenario did not finish within %lld s; a window was "
-                                       "left open\n", static_cast<long long>(limit.count()));
-                  std::fflush(stderr);
+                  write_all(error_, "the scenario did not finish within " +
+                                        std::to_string(limit.count()) +
+                                        " s; it hangs, or a window was left open\n");
                   std::_Exit(1);
               }
           }) {}
@@ -31,12 +60,14 @@ public:
         }
         done_changed_.notify_one();
         thread_.join();
+        close_descriptor(error_);
     }
 
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
 private:
+    int error_; // standard error as it was when the scenario began
     std::mutex mutex_;
     std::condition_variable done_changed_;
     bool done_ = false;
@@ -45,8 +76,8 @@ private:
 
 } // namespace
 
-void run_with_main_window(std::function<void()> first) {
-    Watchdog watchdog(std::chrono::seconds(30));
+void run_with_main_window(std::function<void()> first, std::chrono::seconds limit) {
+    Watchdog watchdog(limit);
     parvix::build_main_window();
     toolkit::inspect::later(std::move(first));
     EXPECT_EQ(toolkit::run_event_loop(), 0);
@@ -67,7 +98,8 @@ void press_about(std::function<void()> during) {
 }
 
 void close_all_windows() {
-    for (toolkit::Window* window : toolkit::inspect::windows()) toolkit::inspect::close(*window);
+    for (toolkit::Window* window : toolkit::inspect::windows())
+        toolkit::inspect::close(*window);
 }
 
 std::vector<std::string> settled_browser_requests(std::size_t expected) {
@@ -75,7 +107,9 @@ std::vector<std::string> settled_browser_requests(std::size_t expected) {
     return harness::browser_requests(expected + 1, std::chrono::milliseconds(300));
 }
 
-std::string text(const toolkit::Control* field) { return toolkit::text_of(*field); }
+std::string text(const toolkit::Control* field) {
+    return toolkit::text_of(*field);
+}
 
 void retype(toolkit::Control* field, std::string_view text) {
     toolkit::empty(*field);
@@ -89,7 +123,8 @@ std::vector<toolkit::Control*> size_fields() {
 
 std::vector<std::string> size_field_texts() {
     std::vector<std::string> texts;
-    for (const toolkit::Control* field : size_fields()) texts.push_back(text(field));
+    for (const toolkit::Control* field : size_fields())
+        texts.push_back(text(field));
     return texts;
 }
 

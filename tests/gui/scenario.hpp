@@ -6,10 +6,9 @@
 #include "tests/gui/harness.hpp"
 #include "toolkit/inspect.hpp"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace scenario {
@@ -24,8 +23,10 @@ protected:
 
 // Builds the main window, runs `first` from inside the event loop, and returns when the loop
 // has ended, that is when the last window has been closed. A scenario still running after
-// 30 seconds ends the test program with a message.
-void run_with_main_window(std::function<void()> first);
+// `limit` ends the test program with a message on the real standard error, even while the
+// scenario sends standard error elsewhere.
+void run_with_main_window(std::function<void()> first,
+                          std::chrono::seconds limit = std::chrono::seconds(30));
 
 // Presses "About" and runs `during` while its notice waits, then dismisses the notice;
 // returns when the About command has finished.
