@@ -27,13 +27,31 @@ bool start(std::wstring command_line, const wchar_t* program, DWORD flags, bool 
     return true;
 }
 
+// AssocQueryStringW, from SHLWAPI, which is loaded only when the browser is wanted: linked
+// in, the library would be loaded at every start, and under Wine that start is what a user
+// waits for.
+using AssocQueryString = HRESULT(WINAPI*)(ASSOCF, ASSOCSTR, LPCWSTR, LPCWSTR, LPWSTR, DWORD*);
+
+AssocQueryString assoc_query_string() {
+    static const AssocQueryString function = [] {
+        const HMODULE library = LoadLibraryExW(L"shlwapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (library == nullptr) return AssocQueryString{};
+        // Through void (*)(), which converts to any function type without a warning.
+        const auto found = reinterpret_cast<void (*)()>(GetProcAddress(library, "AssocQueryStringW"));
+        return reinterpret_cast<AssocQueryString>(found);
+    }();
+    return function;
+}
+
 // The command that the https protocol's handler is registered with, for instance
 // "C:\...\winebrowser.exe" "%1"; empty when there is none.
 std::wstring https_handler() {
+    const AssocQueryString query = assoc_query_string();
+    if (query == nullptr) return {};
     std::wstring command(4096, L'\0');
     DWORD size = static_cast<DWORD>(command.size());
-    if (FAILED(AssocQueryStringW(ASSOCF_IS_PROTOCOL, ASSOCSTR_COMMAND, L"https", nullptr,
-                                 command.data(), &size))) {
+    if (FAILED(query(ASSOCF_IS_PROTOCOL, ASSOCSTR_COMMAND, L"https", nullptr, command.data(),
+                     &size))) {
         return {};
     }
     // Wine leaves the size as it was; the text ends where its terminator is.
