@@ -1,6 +1,7 @@
 // What the GUI scenarios need from the system they run on: where the test log lands, and
 // which addresses the web browser was asked to open. harness_linux.cpp and
-// harness_windows.cpp implement it; the scenarios are written once against it.
+// harness_windows.cpp implement what differs between systems, harness.cpp the rest; the
+// scenarios are written once against it.
 #pragma once
 
 #include <chrono>
@@ -22,6 +23,9 @@ void tear_down();
 
 // The file that "Convert" appends to.
 std::filesystem::path log_file();
+
+// The file in which the stand-in browser writes each address it is given, a line each.
+std::filesystem::path browser_record();
 
 // Puts a directory where the log file goes, so that appending to it fails, and takes it away.
 void block_log_file();

@@ -35,8 +35,6 @@ void put(const char* name, const std::optional<std::string>& value) {
     }
 }
 
-fs::path browser_record() { return sandbox / "browser-requests"; }
-
 void write_stand_in(const fs::path& folder, const std::string& name) {
     const fs::path script = folder / name;
     std::ofstream out(script);
@@ -49,6 +47,10 @@ void write_stand_in(const fs::path& folder, const std::string& name) {
 
 } // namespace
 
+fs::path browser_record() {
+    return sandbox / "browser-requests";
+}
+
 std::optional<std::string> cannot_run() {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
@@ -59,7 +61,8 @@ std::optional<std::string> cannot_run() {
 
 void set_up() {
     std::string pattern = (fs::temp_directory_path() / "parvix-gui-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder");
     sandbox = pattern;
     fs::create_directory(sandbox / "home");
     fs::create_directory(sandbox / "bin");
@@ -78,21 +81,8 @@ void tear_down() {
     fs::remove_all(sandbox, ignored);
 }
 
-fs::path log_file() { return sandbox / "home" / "test.tk"; }
-
-void block_log_file() { fs::create_directory(log_file()); }
-
-void unblock_log_file() { fs::remove(log_file()); }
-
-std::vector<std::string> browser_requests(std::size_t count, std::chrono::milliseconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (true) {
-        std::vector<std::string> requests;
-        std::ifstream in(browser_record());
-        for (std::string line; std::getline(in, line);) requests.push_back(line);
-        if (requests.size() >= count || std::chrono::steady_clock::now() >= deadline) return requests;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+fs::path log_file() {
+    return sandbox / "home" / "test.tk";
 }
 
 } // namespace harness

@@ -4,14 +4,13 @@
 // PARVIX_BROWSER_REQUESTS names: a fresh folder's file per test.
 #include "tests/gui/harness.hpp"
 
-#include <windows.h>
-#include <shlwapi.h>
-
 #include <cstdlib>
 #include <cwchar>
 #include <fstream>
+#include <shlwapi.h>
 #include <stdexcept>
 #include <thread>
+#include <windows.h>
 
 namespace harness {
 namespace {
@@ -31,35 +30,41 @@ bool under_wine() {
 std::wstring https_handler() {
     std::wstring command(4096, L'\0');
     DWORD size = static_cast<DWORD>(command.size());
-    if (FAILED(AssocQueryStringW(ASSOCF_IS_PROTOCOL, ASSOCSTR_COMMAND, L"https", nullptr, command.data(), &size))) {
+    if (FAILED(AssocQueryStringW(ASSOCF_IS_PROTOCOL, ASSOCSTR_COMMAND, L"https", nullptr,
+                                 command.data(), &size))) {
         return {};
     }
     command.resize(std::wcslen(command.c_str()));
     return command;
 }
 
-fs::path browser_record() { return sandbox / "browser-requests"; }
-
 fs::path fresh_folder() {
     const fs::path base = fs::temp_directory_path();
     for (unsigned attempt = 0;; ++attempt) {
-        const fs::path folder = base / ("parvix-gui-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                        std::to_string(GetTickCount64()) + "-" + std::to_string(attempt));
+        const fs::path folder =
+            base / ("parvix-gui-" + std::to_string(GetCurrentProcessId()) + "-" +
+                    std::to_string(GetTickCount64()) + "-" + std::to_string(attempt));
         if (fs::create_directory(folder)) return folder;
     }
 }
 
 } // namespace
 
+fs::path browser_record() {
+    return sandbox / "browser-requests";
+}
+
 std::optional<std::string> cannot_run() {
     if (under_wine()) {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0') {
-            return "the GUI tests need an X server under Wine: set DISPLAY (scripts/test starts Xvfb)";
+            return "the GUI tests need an X server under Wine: set DISPLAY (scripts/test starts "
+                   "Xvfb)";
         }
     }
     if (https_handler().find(L"browser_standin") == std::wstring::npos) {
-        return "the https handler is not the tests' browser stand-in; run tests/windows/prepare-prefix "
+        return "the https handler is not the tests' browser stand-in; run "
+               "tests/windows/prepare-prefix "
                "with the stand-in's path first";
     }
     return std::nullopt;
@@ -85,21 +90,8 @@ void tear_down() {
     fs::remove_all(sandbox, ignored);
 }
 
-fs::path log_file() { return "c:\\test.tk"; }
-
-void block_log_file() { fs::create_directory(log_file()); }
-
-void unblock_log_file() { fs::remove(log_file()); }
-
-std::vector<std::string> browser_requests(std::size_t count, std::chrono::milliseconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (true) {
-        std::vector<std::string> requests;
-        std::ifstream in(browser_record(), std::ios::binary);
-        for (std::string line; std::getline(in, line);) requests.push_back(line);
-        if (requests.size() >= count || std::chrono::steady_clock::now() >= deadline) return requests;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+fs::path log_file() {
+    return "c:\\test.tk";
 }
 
 } // namespace harness
