@@ -26,8 +26,9 @@ struct ControlInfo {
     std::optional<Colour> foreground; // as set; absent where the default is used
     std::optional<Colour> background;
     std::optional<Font> font;
-    Geometry geometry; // as placed on the screen, in pixels
-    int border = 0;    // fields
+    Geometry geometry;   // as placed on the screen, in pixels
+    int border = 0;      // fields
+    std::string caption; // fields: the name screen readers are given
     bool takes_focus = false;
 };
 

@@ -1,7 +1,6 @@
 // The main window as the user first sees it: its settings, its twenty controls, the keyboard.
-#include "tests/gui/scenario.hpp"
-
 #include "app/texts.hpp"
+#include "tests/gui/scenario.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -17,7 +16,9 @@ using toolkit::colour;
 using toolkit::Kind;
 namespace inspect = toolkit::inspect;
 
-std::string host() { return std::string(parvix::_Website.substr(std::string_view("https://").size())); }
+std::string host() {
+    return std::string(parvix::_Website.substr(std::string_view("https://").size()));
+}
 
 struct Expected {
     toolkit::Control* const* name; // nullptr: the program gives this one no name of its own
@@ -38,10 +39,14 @@ std::vector<Expected> main_window_table() {
         {&parvix::_site_url, Kind::label, host(), colour("#52FF33"), black, 10, 486},
         {&parvix::btn, Kind::button, "Convert", std::nullopt, colour("#00FFFF"), 45, 5},
         {&parvix::clear_button, Kind::button, "Clear", std::nullopt, colour("#ffffff"), 109, 5},
-        {&parvix::bitstobytes_button, Kind::button, "Bits To Bytes", std::nullopt, colour("#FFF633"), 43, 305},
-        {&parvix::bytestokb_button, Kind::button, "Bytes To KB", std::nullopt, colour("#ff0000"), 46, 334},
-        {&parvix::kbtomb_button, Kind::button, "Kb To MB", std::nullopt, colour("#57d61c"), 51, 363},
-        {&parvix::mbtogb_button, Kind::button, "Mb To Gb", std::nullopt, colour("#9900cc"), 50, 393},
+        {&parvix::bitstobytes_button, Kind::button, "Bits To Bytes", std::nullopt,
+         colour("#FFF633"), 43, 305},
+        {&parvix::bytestokb_button, Kind::button, "Bytes To KB", std::nullopt, colour("#ff0000"),
+         46, 334},
+        {&parvix::kbtomb_button, Kind::button, "Kb To MB", std::nullopt, colour("#57d61c"), 51,
+         363},
+        {&parvix::mbtogb_button, Kind::button, "Mb To Gb", std::nullopt, colour("#9900cc"), 50,
+         393},
         {&parvix::about_button, Kind::button, "About", std::nullopt, colour("#ffffff"), 60, 422},
         {&parvix::BitsLabel, Kind::label, "Bits", green, black, 15, 10},
         {&parvix::BitsTextbox, Kind::field, "", std::nullopt, std::nullopt, 15, 36},
@@ -60,7 +65,8 @@ TEST_F(Gui, MainWindowIsAFixedBlackWindowWithTitleAndIcon) {
     run_with_main_window([] {
         toolkit::Window& root = *parvix::root;
         EXPECT_EQ(inspect::windows(), std::vector<toolkit::Window*>{&root});
-        EXPECT_EQ(inspect::title(root), "File Size Measurement Converter [By " + host() + "] Jorvane");
+        EXPECT_EQ(inspect::title(root),
+                  "File Size Measurement Converter [By " + host() + "] Jorvane");
         EXPECT_EQ(inspect::interior(root).width, 162);
         EXPECT_EQ(inspect::interior(root).height, 521);
         EXPECT_FALSE(inspect::resizable(root));
@@ -104,14 +110,43 @@ TEST_F(Gui, MainWindowHoldsTheTwentyControlsInTheirPlaces) {
     });
 }
 
+// A screen reader names each field after the label that starts right above it on the screen,
+// never after a neighbour that lies next to it in the stacking order.
+TEST_F(Gui, EachFieldIsNamedAfterTheLabelAboveIt) {
+    run_with_main_window([] {
+        std::vector<inspect::ControlInfo> labels;
+        std::vector<inspect::ControlInfo> fields;
+        for (toolkit::Control* control : inspect::controls(*parvix::root)) {
+            const inspect::ControlInfo info = inspect::info(*control);
+            if (info.kind == Kind::label) labels.push_back(info);
+            if (info.kind == Kind::field) fields.push_back(info);
+        }
+        std::vector<std::string> captions;
+        std::vector<std::string> labels_above;
+        for (const inspect::ControlInfo& field : fields) {
+            captions.push_back(field.caption);
+            const inspect::ControlInfo* above = nullptr;
+            for (const inspect::ControlInfo& label : labels) {
+                if (label.geometry.y >= field.geometry.y) continue;
+                if (label.geometry.x >= field.geometry.x + field.geometry.width) continue;
+                if (above == nullptr || label.geometry.y > above->geometry.y) above = &label;
+            }
+            labels_above.push_back(above != nullptr ? above->text : "");
+        }
+        EXPECT_EQ(captions, (std::vector<std::string>{"Bits", "Bytes", "KB's", "MB's", "GB's"}));
+        EXPECT_EQ(captions, labels_above);
+        close_all_windows();
+    });
+}
+
 TEST_F(Gui, TabMovesThroughTheButtonsThenTheFieldsAndSkipsTheLabels) {
     run_with_main_window([] {
         toolkit::Window& root = *parvix::root;
         const std::vector<toolkit::Control*> expected = {
-            parvix::clear_button,   parvix::bitstobytes_button, parvix::bytestokb_button,
-            parvix::kbtomb_button,  parvix::mbtogb_button,      parvix::about_button,
-            parvix::BitsTextbox,    parvix::BytesTextbox,       parvix::KbsTextbox,
-            parvix::mbTextbox,      parvix::gbTextbox,          parvix::btn,
+            parvix::clear_button,  parvix::bitstobytes_button, parvix::bytestokb_button,
+            parvix::kbtomb_button, parvix::mbtogb_button,      parvix::about_button,
+            parvix::BitsTextbox,   parvix::BytesTextbox,       parvix::KbsTextbox,
+            parvix::mbTextbox,     parvix::gbTextbox,          parvix::btn,
             parvix::clear_button};
         std::vector<toolkit::Control*> seen;
         for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -135,7 +170,8 @@ TEST_F(Gui, ReturnAndEscapeInAFieldRunNothing) {
         inspect::press_key(root, inspect::Key::escape);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(size_field_texts(), (std::vector<std::string>{"8", "", "", "", ""}));
-        EXPECT_EQ(inspect::windows(), std::vector<toolkit::Window*>{&root}) << "Escape closes nothing";
+        EXPECT_EQ(inspect::windows(), std::vector<toolkit::Window*>{&root})
+            << "Escape closes nothing";
         close_all_windows();
     });
 }
@@ -145,7 +181,8 @@ class WorkingFolder {
 public:
     WorkingFolder() : previous_(std::filesystem::current_path()) {
         folder_ = std::filesystem::temp_directory_path() /
-                  ("parvix-icon-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+                  ("parvix-icon-" +
+                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         std::filesystem::create_directory(folder_);
         std::filesystem::current_path(folder_);
     }
@@ -171,7 +208,8 @@ TEST_F(Gui, AWindowWhoseIconCannotBeReadOpensWithoutOneAndSaysWhy) {
                           Case{"cut short", std::string("\0\0\1\0\1\0\20\20", 8)}}) {
         SCOPED_TRACE(c.what);
         WorkingFolder folder;
-        if (c.icon_file_content) std::ofstream("code.ico", std::ios::binary) << *c.icon_file_content;
+        if (c.icon_file_content)
+            std::ofstream("code.ico", std::ios::binary) << *c.icon_file_content;
 
         testing::internal::CaptureStderr();
         run_with_main_window([] {

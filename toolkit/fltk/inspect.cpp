@@ -136,6 +136,7 @@ ControlInfo info(const Control& control) {
     case Kind::field:
         result.text = text_of(control);
         result.border = Fl::box_dx(widget.box());
+        result.caption = args.caption;
         break;
     }
     return result;

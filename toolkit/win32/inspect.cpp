@@ -220,6 +220,7 @@ ControlInfo info(const Control& control) {
     shown.font = font_of(control);
     shown.geometry = geometry_of(control);
     shown.border = control.args.kind == Kind::field ? control.border : 0;
+    shown.caption = control.args.caption;
     shown.takes_focus = (GetWindowLongW(control.hwnd, GWL_STYLE) & WS_TABSTOP) != 0;
     return shown;
 }
