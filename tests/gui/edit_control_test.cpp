@@ -342,7 +342,62 @@ TEST_F(Gui, FieldDragPastAnEdgeScrollsUntilTheEnd) {
     });
 }
 
-// Screen readers ask for the field's accessible object and read its role, name and value.
+const std::vector<std::pair<toolkit::Control**, std::wstring>>& fields_and_captions() {
+    static const std::vector<std::pair<toolkit::Control**, std::wstring>> fields = {
+        {&parvix::BitsTextbox, L"Bits"}, {&parvix::BytesTextbox, L"Bytes"},
+        {&parvix::KbsTextbox, L"KB's"},  {&parvix::mbTextbox, L"MB's"},
+        {&parvix::gbTextbox, L"GB's"},
+    };
+    return fields;
+}
+
+struct Accessible {
+    HRESULT found = E_FAIL;
+    long role = 0;
+    std::wstring name;
+    std::wstring value;
+};
+
+// What a screen reader reads of a field: its accessible object's role, name and value.
+Accessible read_as_a_screen_reader(toolkit::Control& field) {
+    Accessible read;
+    IAccessible* object = nullptr;
+    read.found = AccessibleObjectFromWindow(window_of(field), static_cast<DWORD>(OBJID_CLIENT),
+                                            IID_IAccessible, reinterpret_cast<void**>(&object));
+    if (FAILED(read.found) || object == nullptr) return read;
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT role{};
+    if (object->get_accRole(self, &role) == S_OK && role.vt == VT_I4) read.role = role.lVal;
+    for (auto [get, into] : {std::pair{&IAccessible::get_accName, &read.name},
+                             {&IAccessible::get_accValue, &read.value}}) {
+        BSTR text = nullptr;
+        if ((object->*get)(self, &text) == S_OK && text != nullptr) *into = text;
+        SysFreeString(text);
+    }
+    object->Release();
+    return read;
+}
+
+// Asking for a field's object is answered, and the program goes on. Under Wine the answer is
+// the system's default object for a window of an unknown class.
+TEST_F(Gui, ScreenReadersGetAnObjectForEachField) {
+    run_with_main_window([] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        for (const auto& [field, caption] : fields_and_captions()) {
+            SCOPED_TRACE(std::string(caption.begin(), caption.end()));
+            toolkit::put_text(**field, "1000000");
+            EXPECT_EQ(read_as_a_screen_reader(**field).found, S_OK);
+            EXPECT_EQ(toolkit::text_of(**field), "1000000");
+        }
+        CoUninitialize();
+        close_all_windows();
+    });
+}
+
+// The object is the system's edit control, named after the field's caption: "Bits, edit,
+// 1000000", never a neighbour's caption, which the stacking order would otherwise lend it.
 TEST_F(Gui, ScreenReadersReadEachFieldAsAnEditNamedAfterItsCaption) {
     if (harness::under_wine()) {
         // Seen with Wine 8: CreateStdAccessibleProxyW is a stub that ends the process, and
@@ -351,37 +406,16 @@ TEST_F(Gui, ScreenReadersReadEachFieldAsAnEditNamedAfterItsCaption) {
         GTEST_SKIP() << "Wine's accessibility library has no proxy for edit controls and keeps no "
                         "annotations";
     }
-    const std::vector<std::pair<toolkit::Control**, std::wstring>> fields = {
-        {&parvix::BitsTextbox, L"Bits"}, {&parvix::BytesTextbox, L"Bytes"},
-        {&parvix::KbsTextbox, L"KB's"},  {&parvix::mbTextbox, L"MB's"},
-        {&parvix::gbTextbox, L"GB's"},
-    };
-    run_with_main_window([&] {
+    run_with_main_window([] {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        for (const auto& [field, name] : fields) {
-            SCOPED_TRACE(std::string(name.begin(), name.end()));
+        for (const auto& [field, caption] : fields_and_captions()) {
+            SCOPED_TRACE(std::string(caption.begin(), caption.end()));
             toolkit::put_text(**field, "1000000");
-            IAccessible* object = nullptr;
-            ASSERT_EQ(AccessibleObjectFromWindow(window_of(**field),
-                                                 static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                                 reinterpret_cast<void**>(&object)),
-                      S_OK);
-            VARIANT self{};
-            self.vt = VT_I4;
-            self.lVal = CHILDID_SELF;
-            VARIANT role{};
-            EXPECT_EQ(object->get_accRole(self, &role), S_OK);
-            EXPECT_EQ(role.lVal, ROLE_SYSTEM_TEXT);
-            BSTR text = nullptr;
-            EXPECT_EQ(object->get_accName(self, &text), S_OK);
-            EXPECT_EQ(std::wstring(text != nullptr ? text : L""),
-                      name); // not a neighbour's caption
-            SysFreeString(text);
-            text = nullptr;
-            EXPECT_EQ(object->get_accValue(self, &text), S_OK);
-            EXPECT_EQ(std::wstring(text != nullptr ? text : L""), L"1000000");
-            SysFreeString(text);
-            object->Release();
+            const Accessible read = read_as_a_screen_reader(**field);
+            EXPECT_EQ(read.found, S_OK);
+            EXPECT_EQ(read.role, ROLE_SYSTEM_TEXT);
+            EXPECT_EQ(read.name, caption);
+            EXPECT_EQ(read.value, L"1000000");
         }
         CoUninitialize();
         close_all_windows();
