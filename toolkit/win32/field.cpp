@@ -517,8 +517,8 @@ void on_char(Field& field, wchar_t c) {
     case 0x1A: // Ctrl+Z
         return take_back(field);
     case L'\b':
-    case 0x7F: // Ctrl+Backspace, which Wine sends as '\b'
-        if (c == 0x7F || GetKeyState(VK_CONTROL) < 0) {
+    case 0x7F: // Ctrl+Backspace, which Wine sends as '\b' (unlike Ctrl+H, with Backspace down)
+        if (c == 0x7F || (GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_BACK) < 0)) {
             return erase(field, field.caret, previous_word(field.text, field.caret));
         }
         return erase(field, field.caret, previous_character(field.text, field.caret));
@@ -808,8 +808,10 @@ LRESULT CALLBACK field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
         return dispatch(field, message, wparam, lparam);
     } catch (const std::exception& error) {
         complain(std::string("the entry field could not do that: ") + error.what());
-        return 0;
+    } catch (...) {
+        complain("the entry field could not do that");
     }
+    return 0;
 }
 
 } // namespace

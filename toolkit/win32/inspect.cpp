@@ -308,25 +308,26 @@ bool extended(UINT code) {
     }
 }
 
-// Holds the modifier keys down in the thread's keyboard state, which GetKeyState and
-// TranslateMessage read, until it goes.
-class HeldModifiers {
+// Holds the key and the modifier keys down in the thread's keyboard state, which GetKeyState
+// and TranslateMessage read, until it goes.
+class HeldKeys {
 public:
-    explicit HeldModifiers(unsigned modifiers) {
+    HeldKeys(UINT pressed, unsigned modifiers) {
         GetKeyboardState(saved_.data());
         std::array<BYTE, 256> state = saved_;
         auto hold = [&state](std::initializer_list<int> keys, bool down) {
-            for (const int key : keys)
-                state[static_cast<std::size_t>(key)] = down ? 0x80 : 0;
+            for (const int held : keys)
+                state[static_cast<std::size_t>(held)] = down ? 0x80 : 0;
         };
         hold({VK_SHIFT, VK_LSHIFT}, (modifiers & shift) != 0);
         hold({VK_CONTROL, VK_LCONTROL}, (modifiers & control) != 0);
         hold({VK_MENU, VK_LMENU}, (modifiers & alt) != 0);
+        hold({static_cast<int>(pressed)}, true);
         SetKeyboardState(state.data());
     }
-    ~HeldModifiers() { SetKeyboardState(saved_.data()); }
-    HeldModifiers(const HeldModifiers&) = delete;
-    HeldModifiers& operator=(const HeldModifiers&) = delete;
+    ~HeldKeys() { SetKeyboardState(saved_.data()); }
+    HeldKeys(const HeldKeys&) = delete;
+    HeldKeys& operator=(const HeldKeys&) = delete;
 
 private:
     std::array<BYTE, 256> saved_{};
@@ -392,7 +393,7 @@ void press_key(Window& window, Key key, unsigned modifiers) {
     if (focused(window) == nullptr) SetFocus(window.hwnd);
     const HWND target = GetFocus() != nullptr ? GetFocus() : window.hwnd;
     const UINT code = virtual_key(key);
-    const HeldModifiers held(modifiers);
+    const HeldKeys held(code, modifiers);
     const bool system = (modifiers & alt) != 0 || code == VK_F10;
     const auto scan = static_cast<LPARAM>(MapVirtualKeyW(code, MAPVK_VK_TO_VSC));
     const LPARAM flags = 1 | (scan << 16) | (extended(code) ? LPARAM{1} << 24 : 0) |
