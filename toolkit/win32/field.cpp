@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace toolkit::win32 {
@@ -342,7 +343,7 @@ void cut(Field& field) {
 // The clipboard's first line: a field holds one.
 void paste(Field& field) {
     if (field.read_only() || OpenClipboard(field.hwnd) == 0) return;
-    std::wstring text;
+    std::optional<std::wstring> text; // none when the clipboard holds no text: nothing changes
     if (const HANDLE memory = GetClipboardData(CF_UNICODETEXT); memory != nullptr) {
         if (const auto* data = static_cast<const wchar_t*>(GlobalLock(memory)); data != nullptr) {
             text = data;
@@ -350,8 +351,9 @@ void paste(Field& field) {
         }
     }
     CloseClipboard();
-    text.erase(std::min(text.find_first_of(L"\r\n"), text.size()));
-    replace_selection(field, text);
+    if (!text) return;
+    text->erase(std::min(text->find_first_of(L"\r\n"), text->size()));
+    replace_selection(field, *text);
 }
 
 void select_all(Field& field) {
