@@ -4,9 +4,11 @@
 #include "tests/gui/scenario.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <initguid.h>
 #include <oleacc.h>
+#include <random>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -339,6 +341,91 @@ TEST_F(Gui, FieldDragPastAnEdgeScrollsUntilTheEnd) {
             close_all_windows();
         };
         inspect::after(50ms, look);
+    });
+}
+
+// A key as the system delivers it to `target`: down, its characters, up, with the modifiers
+// held in the thread's keyboard state.
+void send_key(HWND target, UINT key, bool shift, bool control) {
+    std::array<BYTE, 256> saved{};
+    GetKeyboardState(saved.data());
+    std::array<BYTE, 256> state = saved;
+    state[VK_SHIFT] = state[VK_LSHIFT] = shift ? 0x80 : 0;
+    state[VK_CONTROL] = state[VK_LCONTROL] = control ? 0x80 : 0;
+    state[key] = 0x80;
+    SetKeyboardState(state.data());
+    MSG down{target, WM_KEYDOWN, key, 1, GetTickCount(), {}};
+    TranslateMessage(&down);
+    DispatchMessageW(&down);
+    MSG typed{};
+    while (PeekMessageW(&typed, target, WM_CHAR, WM_CHAR, PM_REMOVE) != 0)
+        DispatchMessageW(&typed);
+    SendMessageW(target, WM_KEYUP, key, LPARAM{3} << 30);
+    SetKeyboardState(saved.data());
+}
+
+std::wstring marked(HWND hwnd) {
+    std::wstring text = window_text(hwnd);
+    const auto [start, end] = selection_of(hwnd);
+    text.insert(end, L"]");
+    text.insert(start, L"[");
+    return text;
+}
+
+// Random keys on the field and on the system's EDIT control side by side, over plain text:
+// each key must leave both with the same text and selection. Left out are the keys where the
+// field does as Windows' newer text boxes do and Wine's EDIT does not: Ctrl+Backspace and
+// Ctrl+Delete delete a word, and a surrogate pair is one character.
+TEST_F(Gui, FieldDoesWhatTheSystemsEditControlDoesWithTheSameKeys) {
+    struct KeyChoice {
+        UINT key;
+        bool shift;
+        bool control;
+    };
+    const std::vector<KeyChoice> keys = {
+        {VK_LEFT, false, false}, {VK_RIGHT, false, false},  {VK_LEFT, true, false},
+        {VK_RIGHT, true, false}, {VK_LEFT, false, true},    {VK_RIGHT, false, true},
+        {VK_LEFT, true, true},   {VK_RIGHT, true, true},    {VK_HOME, false, false},
+        {VK_END, false, false},  {VK_HOME, true, false},    {VK_END, true, false},
+        {VK_BACK, false, false}, {VK_DELETE, false, false}, {'A', false, false},
+        {'B', false, false},     {VK_SPACE, false, false},  {'Z', false, true},
+        {'C', false, true},      {'X', false, true},        {'V', false, true},
+    };
+    const unsigned seed = 20261215;
+    run_with_main_window([&] {
+        const HWND field = window_of(*parvix::BitsTextbox);
+        const HWND edit =
+            CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_AUTOHSCROLL, 0, 0, 400, 20,
+                            GetParent(field), nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(edit, nullptr);
+        std::mt19937 random(seed);
+        for (int round = 0; round < 40; ++round) {
+            const std::wstring start = L"one two  three";
+            std::wstring done;
+            for (const HWND hwnd : {field, edit}) {
+                SetWindowTextW(hwnd, start.c_str());
+                SendMessageW(hwnd, EM_SETSEL, 4, 4);
+            }
+            for (int step = 0; step < 25; ++step) {
+                const KeyChoice& key = keys[random() % keys.size()];
+                // Both have something to undo, or neither; Wine's EDIT moves its caret on an
+                // undo with nothing to undo, which is left out.
+                const LRESULT can_undo = SendMessageW(edit, EM_CANUNDO, 0, 0);
+                ASSERT_EQ(SendMessageW(field, EM_CANUNDO, 0, 0), can_undo)
+                    << "seed " << seed << ", round " << round;
+                if (key.key == 'Z' && key.control && can_undo == FALSE) continue;
+                done += (key.control ? L"Ctrl+" : L"") + std::wstring(key.shift ? L"Shift+" : L"") +
+                        std::to_wstring(key.key) + L" ";
+                for (const HWND hwnd : {field, edit})
+                    send_key(hwnd, key.key, key.shift, key.control);
+                if (marked(field) != marked(edit)) break;
+            }
+            ASSERT_EQ(marked(field), marked(edit))
+                << "seed " << seed << ", round " << round << ", keys (virtual-key codes) "
+                << std::string(done.begin(), done.end());
+        }
+        DestroyWindow(edit);
+        close_all_windows();
     });
 }
 
