@@ -691,10 +691,10 @@ LRESULT dispatch(Field& field, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_KEYUP:
         return wparam == VK_APPS ? 0 : DefWindowProcW(hwnd, message, wparam, lparam);
     case WM_SYSKEYDOWN:
+        return on_system_key(field, wparam) ? 0 : DefWindowProcW(hwnd, message, wparam, lparam);
     case WM_SYSKEYUP:
-        if (message == WM_SYSKEYDOWN ? on_system_key(field, wparam)
-                                     : wparam == VK_F10 || wparam == VK_BACK)
-            return 0;
+        // The release of a key that the field took; F10 alone goes on to the window's menu.
+        if (wparam == VK_BACK || (wparam == VK_F10 && GetKeyState(VK_SHIFT) < 0)) return 0;
         return DefWindowProcW(hwnd, message, wparam, lparam);
     case WM_CHAR:
         on_char(field, static_cast<wchar_t>(wparam));
