@@ -101,11 +101,7 @@ private:
     bool line(std::string_view text) {
         ++number_;
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        where_ = name_;
-        where_ += "line ";
-        where_ += std::to_string(number_);
-        where_ += ": ";
-        return report_.value(text, unit_name_, unit_, where_);
+        return report_.value(text, unit_name_, unit_, {name_, number_});
     }
 
     Report& report_;
@@ -113,7 +109,7 @@ private:
     Unit unit_;
     std::vector<char> block_ = std::vector<char>(1 << 16);
     std::string pending_;
-    std::string name_, where_;
+    std::string name_;
     unsigned long long number_ = 0;
 };
 
@@ -225,7 +221,7 @@ int run(int argc, char** argv) {
                 throw UsageError(
                     "--format trace converts from bits, bytes, KB or MB, as the window does");
             }
-            const bool ok = report.value(given.value, given.unit, unit, "");
+            const bool ok = report.value(given.value, given.unit, unit, {});
             out.flush();
             return ok ? converted : not_a_number;
         }
@@ -247,7 +243,7 @@ int run(int argc, char** argv) {
                 continue;
             }
             try {
-                all_converted &= reader.read(stream, name == "-" ? "" : name + ": ");
+                all_converted &= reader.read(stream, name == "-" ? "" : name);
             } catch (const std::runtime_error& e) {
                 message("cannot read \"" + name + "\": " + e.what());
                 all_read = false;

@@ -59,9 +59,10 @@ bool traceable(Unit unit, Steps steps) {
     return false;
 }
 
-bool Report::refuse(std::string_view where, const std::string& what) {
+bool Report::refuse(Place place, const std::string& what) {
     std::string line = "parvix-cli: ";
-    line += where;
+    if (!place.file.empty()) line.append(place.file).append(": ");
+    if (place.line != 0) line.append("line ").append(std::to_string(place.line)).append(": ");
     line += what;
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
@@ -70,11 +71,10 @@ bool Report::refuse(std::string_view where, const std::string& what) {
     return false;
 }
 
-bool Report::value(std::string_view text, std::string_view unit_name, Unit unit,
-                   std::string_view where) {
+bool Report::value(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
     const std::optional<Value> value = parse_value(text);
     if (!value || (settings_.format == Format::trace && value->fraction_digits != 0)) {
-        return refuse(where, "not a whole number: " + quoted_for_message(text));
+        return refuse(place, "not a whole number: " + quoted_for_message(text));
     }
     if (settings_.format == Format::trace) {
         trace(*value, unit);
@@ -86,7 +86,7 @@ bool Report::value(std::string_view text, std::string_view unit_name, Unit unit,
         std::optional<WholeNumber> result =
             convert(*value, unit, to, settings_.steps, settings_.rounding);
         if (!result) {
-            return refuse(where, "not a whole number of " + label_of(to, settings_.steps) + ": " +
+            return refuse(place, "not a whole number of " + label_of(to, settings_.steps) + ": " +
                                      quoted_for_message(text));
         }
         results_.push_back(std::move(*result));
@@ -103,7 +103,7 @@ bool Report::value(std::string_view text, std::string_view unit_name, Unit unit,
             out += ',';
             append_json_string(out, label_of(settings_.to[i], settings_.steps));
             out += ":\"";
-            out += results_[i].to_decimal();
+            results_[i].append_decimal(out);
             out += '"';
         }
         out += '}';
@@ -111,12 +111,12 @@ bool Report::value(std::string_view text, std::string_view unit_name, Unit unit,
     } else if (settings_.streaming || bare) {
         for (std::size_t i = 0; i < results_.size(); ++i) {
             if (i != 0) out += '\t';
-            out += results_[i].to_decimal();
+            results_[i].append_decimal(out);
         }
         out_.line_done();
     } else {
         for (std::size_t i = 0; i < results_.size(); ++i) {
-            out += results_[i].to_decimal();
+            results_[i].append_decimal(out);
             out += ' ';
             out += label_of(settings_.to[i], settings_.steps);
             out_.line_done();

@@ -55,14 +55,20 @@ class Report {
 public:
     Report(const Settings& settings, Output& out) : settings_(settings), out_(out) {}
 
+    // Where a value comes from, for messages: a file's name (empty for standard input) and a
+    // line number, or line 0 for a value given as an argument.
+    struct Place {
+        std::string_view file;
+        unsigned long long line = 0;
+    };
+
     // Converts one value written in the unit named `unit_name` and writes the result. A value
     // that is no number, or not exact under --round exact, gets a message on standard error
-    // that begins with `where` ("line 3: ") and false. Throws WriteFailed.
-    bool value(std::string_view text, std::string_view unit_name, Unit unit,
-               std::string_view where);
+    // that names its place ("line 3: ") and false. Throws WriteFailed.
+    bool value(std::string_view text, std::string_view unit_name, Unit unit, Place place);
 
 private:
-    bool refuse(std::string_view where, const std::string& what);
+    bool refuse(Place place, const std::string& what);
     void trace(const Value& value, Unit unit);
 
     const Settings& settings_;

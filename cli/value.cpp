@@ -2,9 +2,9 @@
 
 #include "convert/size_arithmetic.hpp"
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace parvix::cli {
 namespace {
@@ -20,24 +20,29 @@ bool is_letter(char c) {
 }
 
 // 2^twos × 5^fives as factors that each fit in 32 bits, so that the whole-number type
-// multiplies or divides by each in one pass.
-std::vector<std::uint32_t> factors(int twos, int fives) {
-    std::vector<std::uint32_t> result;
-    std::uint64_t factor = 1;
-    const auto take = [&](std::uint64_t prime) {
-        if (factor * prime > UINT32_MAX) {
-            result.push_back(static_cast<std::uint32_t>(factor));
-            factor = 1;
-        }
-        factor *= prime;
-    };
-    for (int i = 0; i < fives; ++i)
-        take(5);
-    for (int i = 0; i < twos; ++i)
-        take(2);
-    if (factor != 1) result.push_back(static_cast<std::uint32_t>(factor));
-    return result;
-}
+// multiplies or divides by each in one pass. The largest, 2^83 × 5^24, takes five.
+struct Factors {
+    std::array<std::uint32_t, 8> factor{};
+    std::size_t count = 0;
+
+    Factors(int twos, int fives) {
+        std::uint64_t product = 1;
+        const auto take = [&](std::uint64_t prime) {
+            if (product * prime > UINT32_MAX) {
+                factor[count++] = static_cast<std::uint32_t>(product);
+                product = 1;
+            }
+            product *= prime;
+        };
+        for (int i = 0; i < fives; ++i)
+            take(5);
+        for (int i = 0; i < twos; ++i)
+            take(2);
+        if (product != 1) factor[count++] = static_cast<std::uint32_t>(product);
+    }
+    const std::uint32_t* begin() const { return factor.data(); }
+    const std::uint32_t* end() const { return factor.data() + count; }
+};
 
 } // namespace
 
@@ -94,21 +99,28 @@ std::optional<WholeNumber> convert(const Value& value, Unit from, Unit to, Steps
     const int twos = a.twos - b.twos;
     const int fives = a.fives - b.fives;
 
-    WholeNumber result = value.scaled;
-    for (const std::uint32_t factor : factors(std::max(twos, 0), std::max(fives, 0))) {
-        result = result.times(factor);
+    // Each step reads the value before it; the source itself is never copied.
+    const WholeNumber* current = &value.scaled;
+    WholeNumber result;
+    const auto step = [&](WholeNumber next) {
+        result = std::move(next);
+        current = &result;
+    };
+    for (const std::uint32_t factor : Factors(std::max(twos, 0), std::max(fives, 0))) {
+        step(current->times(factor));
     }
     if (value.fraction_digits != 0) {
-        if (rounding == Rounding::exact && !result.divisible_by_pow10(value.fraction_digits)) {
+        if (rounding == Rounding::exact && !current->divisible_by_pow10(value.fraction_digits)) {
             return std::nullopt;
         }
-        result = rounding == Rounding::ceil ? result.ceil_div_pow10(value.fraction_digits)
-                                            : result.floor_div_pow10(value.fraction_digits);
+        step(rounding == Rounding::ceil ? current->ceil_div_pow10(value.fraction_digits)
+                                        : current->floor_div_pow10(value.fraction_digits));
     }
-    for (const std::uint32_t divisor : factors(std::max(-twos, 0), std::max(-fives, 0))) {
-        if (rounding == Rounding::exact && result.floor_mod(divisor) != 0) return std::nullopt;
-        result = rounding == Rounding::ceil ? result.ceil_div(divisor) : result.floor_div(divisor);
+    for (const std::uint32_t divisor : Factors(std::max(-twos, 0), std::max(-fives, 0))) {
+        if (rounding == Rounding::exact && current->floor_mod(divisor) != 0) return std::nullopt;
+        step(rounding == Rounding::ceil ? current->ceil_div(divisor) : current->floor_div(divisor));
     }
+    if (current == &value.scaled) return value.scaled;
     return result;
 }
 

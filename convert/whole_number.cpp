@@ -161,6 +161,27 @@ constexpr std::uint32_t powers_of_ten[limb_digits] = {
 
 } // namespace
 
+void WholeNumber::append_decimal(std::string& out) const {
+    if (limbs_.empty()) {
+        out += '0';
+        return;
+    }
+    if (negative_) out += '-';
+    char top[limb_digits];
+    char* top_begin = top + limb_digits;
+    for (std::uint32_t rest = limbs_.back(); rest != 0; rest /= 10) {
+        *--top_begin = static_cast<char>('0' + rest % 10);
+    }
+    out.append(top_begin, top + limb_digits);
+    const std::size_t lower_begin = out.size();
+    out.resize(lower_begin + limb_digits * (limbs_.size() - 1));
+    char* end = out.data() + out.size();
+    for (std::size_t i = 0; i + 1 < limbs_.size(); ++i) {
+        write_padded_limb(limbs_[i], end);
+        end -= limb_digits;
+    }
+}
+
 WholeNumber WholeNumber::ceil_div(std::uint32_t divisor) const {
     // ceil(x / d) = -floor(-x / d)
     WholeNumber negated = *this;

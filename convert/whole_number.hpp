@@ -21,6 +21,9 @@ public:
     // Digits in base 10 without separators or leading zeros, "-" in front when negative;
     // zero is "0".
     std::string to_decimal() const;
+    // The same text put at the end of `out`, for writers that gather many values in one
+    // buffer.
+    void append_decimal(std::string& out) const;
 
     // The conversions use 8 and 1024; any 32-bit factor and any divisor but zero work.
     WholeNumber times(std::uint32_t factor) const;
