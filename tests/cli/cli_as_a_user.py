@@ -134,7 +134,6 @@ def main(arguments):
         print(__doc__)
         return 2
     command[-1] = os.path.realpath(command[-1])  # the cases run in a folder of their own
-    sys.set_int_max_str_digits(0)
 
     with tempfile.TemporaryDirectory(prefix="parvix-cli-") as folder:
         work = Path(folder)
@@ -150,10 +149,11 @@ def main(arguments):
              "1\n0\n\n", 'parvix-cli: bad.txt: line 3: not a whole number: "ten"\n'),
         ], windows, work)
 
-        # A value of 10^6 digits through standard input comes back whole, on one line.
-        digits = "9" * 1_000_000
-        status, out, err = run(command, ["--from", "bytes", "--to", "bits,KB"], digits + "\n", windows, work)
-        expected = f"{int(digits) * 8}\t{int(digits) // 1024}\n"
+        # A value of 10^6 digits through standard input comes back whole, on one line. It is
+        # 1024 × 10^k, so that its conversions can be written down without arithmetic.
+        zeros = "0" * (1_000_000 - 4)
+        status, out, err = run(command, ["--from", "bytes", "--to", "bits,KB"], "1024" + zeros + "\n", windows, work)
+        expected = f"8192{zeros}\t1{zeros}\n"
         check(status == 0 and out == expected and err == "",
               f"a 10^6-digit value through standard input (status {status}, {len(out)} characters out)")
 
