@@ -1,6 +1,7 @@
 // The main window as the user first sees it: its settings, its twenty controls, the keyboard.
 #include "app/texts.hpp"
 #include "tests/gui/scenario.hpp"
+#include "tests/support/test_support.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -223,9 +224,7 @@ TEST_F(Gui, AWindowWhoseIconCannotBeReadOpensWithoutOneAndSaysWhy) {
             close_all_windows();
         });
         const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_NE(errors.find("code.ico"), std::string::npos) << errors;
-        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-        EXPECT_EQ(errors.back(), '\n');
+        EXPECT_TRUE(test_support::one_diagnostic_line(errors, "code.ico"));
     }
 }
 

@@ -9,7 +9,6 @@
 #include <array>
 #include <limits>
 #include <map>
-#include <new>
 #include <optional>
 #include <string>
 
@@ -787,10 +786,9 @@ LRESULT dispatch(Field& field, UINT message, WPARAM wparam, LPARAM lparam) {
     }
 }
 
-LRESULT CALLBACK field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
-        auto* field = new (std::nothrow) Field;
-        if (field == nullptr) return FALSE;
+        auto* field = new Field;
         field->hwnd = hwnd;
         field->font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
         SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(field));
@@ -804,34 +802,20 @@ LRESULT CALLBACK field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
         delete &field;
         return 0;
     }
-    // No exception may leave a window procedure: a text too long for memory leaves the field
-    // as it was and says so.
-    try {
-        return dispatch(field, message, wparam, lparam);
-    } catch (const std::exception& error) {
-        complain(std::string("the entry field could not do that: ") + error.what());
-    } catch (...) {
-        complain("the entry field could not do that");
-    }
-    return 0;
+    return dispatch(field, message, wparam, lparam);
 }
 
 } // namespace
 
 const wchar_t* field_class() {
-    static const wchar_t* const name = [] {
-        WNDCLASSEXW description{};
-        description.cbSize = sizeof description;
-        description.style = CS_DBLCLKS;
-        description.lpfnWndProc = field_procedure;
-        description.cbWndExtra = sizeof(Field*);
-        description.hInstance = GetModuleHandleW(nullptr);
-        description.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
-        description.lpszClassName = L"ToolkitField";
-        RegisterClassExW(&description);
-        return description.lpszClassName;
-    }();
-    return name;
+    static const ATOM atom = register_window_class({
+        .style = CS_DBLCLKS,
+        .lpfnWndProc = guarded<field_procedure>,
+        .cbWndExtra = sizeof(Field*),
+        .hCursor = LoadCursorW(nullptr, IDC_IBEAM),
+        .lpszClassName = L"ToolkitField",
+    });
+    return MAKEINTATOM(atom);
 }
 
 FieldSelection field_selection(HWND field) {
