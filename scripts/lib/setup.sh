@@ -9,7 +9,7 @@ PARVIX_PACKAGES=(
     g++ cmake ninja-build pkg-config
     libfltk1.3-dev fluid libx11-dev
     g++-mingw-w64-x86-64-posix wine wine64
-    googletest libgmp-dev libbenchmark-dev
+    googletest libgmp-dev libbenchmark-dev libcli11-dev
     xvfb xauth xdotool xclip x11-utils imagemagick openbox
     clang libclang-rt-14-dev clang-format python3 dpkg-dev unzip
 )

@@ -108,5 +108,51 @@ TEST(ConversionRulesAgainstGmp, EveryDerivedValueMatches) {
     }
 }
 
+// The roundings other than floor, the remainder and the powers of ten, on random values and on
+// exact multiples of the powers.
+TEST(WholeNumberAgainstGmp, OtherRoundingsAndPowersOfTen) {
+    const std::uint64_t seed = 7'000'000'000;
+    const int cases = 2000;
+    std::mt19937_64 random(seed);
+    for (int case_number = 0; case_number < cases; ++case_number) {
+        const auto length = static_cast<std::size_t>(
+            std::pow(10.0, static_cast<double>(testing::draw(random, 1001)) / 250.0));
+        const bool negative = testing::draw(random, 2) == 0;
+        const std::string digits = testing::random_digits(random, length);
+        // Divisors of every size, powers of two and of ten among them.
+        const std::uint32_t divisors[] = {
+            1, 8, 1000, 1024, 1u << 31, 1220703125u, static_cast<std::uint32_t>(random() | 1u)};
+        const auto divisor = divisors[testing::draw(random, std::size(divisors))];
+        const auto exponent = static_cast<std::size_t>(testing::draw(random, length + 20));
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(case_number) +
+                     ", divisor " + std::to_string(divisor) + ", 10^" + std::to_string(exponent) +
+                     ", " + std::to_string(length) + " digits");
+
+        Mpz x(digits);
+        if (negative) mpz_neg(x.get(), x.get());
+        const WholeNumber ours = testing::whole(x.text());
+        Mpz result, power;
+        mpz_ui_pow_ui(power.get(), 10, exponent);
+
+        mpz_cdiv_q_ui(result.get(), x.get(), divisor);
+        EXPECT_TRUE(same_text("ceil_div", ours.ceil_div(divisor), result.text()));
+        EXPECT_EQ(ours.floor_mod(divisor), mpz_fdiv_ui(x.get(), divisor));
+        mpz_mul(result.get(), x.get(), power.get());
+        EXPECT_TRUE(same_text("times_pow10", ours.times_pow10(exponent), result.text()));
+        mpz_fdiv_q(result.get(), x.get(), power.get());
+        EXPECT_TRUE(same_text("floor_div_pow10", ours.floor_div_pow10(exponent), result.text()));
+        mpz_cdiv_q(result.get(), x.get(), power.get());
+        EXPECT_TRUE(same_text("ceil_div_pow10", ours.ceil_div_pow10(exponent), result.text()));
+        EXPECT_EQ(ours.divisible_by_pow10(exponent), mpz_divisible_p(x.get(), power.get()) != 0);
+
+        // A multiple of the power: the quotient is exact and the test of exactness says so.
+        const WholeNumber multiple = ours.times_pow10(exponent);
+        EXPECT_TRUE(multiple.divisible_by_pow10(exponent));
+        EXPECT_EQ(multiple.floor_div_pow10(exponent), ours);
+        EXPECT_EQ(multiple.ceil_div_pow10(exponent), ours);
+        if (HasFailure()) break;
+    }
+}
+
 } // namespace
 } // namespace parvix
