@@ -39,6 +39,11 @@ public:
     std::string& buffer() { return buffer_; }
     void line_done() {
         buffer_ += '\n';
+        written();
+    }
+    // A long value goes out before the rest of its line is put together; the buffer keeps
+    // its room for the next one.
+    void written() {
         if (buffer_.size() >= flush_size) flush();
     }
     std::FILE* stream() const { return stream_; }
