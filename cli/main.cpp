@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace parvix::cli {
@@ -36,6 +38,14 @@ void message(std::string_view text) {
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+bool is_terminal(std::FILE* stream) {
+#ifdef _WIN32
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
+}
 
 Unit unit_named(std::string_view name) {
     const std::optional<Unit> unit = find_unit(name);
@@ -186,7 +196,7 @@ int run(int argc, char** argv) {
     settings.streaming = !from_name.empty();
     settings.to_given = !to_list.empty();
 
-    Output out(stdout);
+    Output out(stdout, is_terminal(stdout));
     Report report(settings, out);
     try {
         settings.to = settings.to_given ? units_named(to_list)

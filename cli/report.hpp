@@ -35,11 +35,17 @@ struct WriteFailed : std::runtime_error {
 // goes out once it is full, so that a stream of short lines costs few system calls.
 class Output {
 public:
-    explicit Output(std::FILE* stream) : stream_(stream) {}
+    // On a terminal each line goes out as soon as it is whole, for a person who types values
+    // and waits for each answer.
+    Output(std::FILE* stream, bool each_line) : stream_(stream), each_line_(each_line) {}
     std::string& buffer() { return buffer_; }
     void line_done() {
         buffer_ += '\n';
-        written();
+        if (each_line_) {
+            flush();
+        } else {
+            written();
+        }
     }
     // A long value goes out before the rest of its line is put together; the buffer keeps
     // its room for the next one.
@@ -53,6 +59,7 @@ public:
 private:
     static constexpr std::size_t flush_size = 1 << 16;
     std::FILE* stream_;
+    bool each_line_;
     std::string buffer_;
 };
 
