@@ -64,6 +64,10 @@ std::vector<Unit> units_named(const std::string& list) {
     }
 }
 
+struct ReadFailed {
+    std::string reason;
+};
+
 // Reads one stream a block at a time and hands each line to the report without its line
 // break and without a carriage return before it. A line may be of any length.
 class LineReader {
@@ -99,7 +103,7 @@ public:
                 at = newline + 1;
             }
             if (got < block_.size()) {
-                if (std::ferror(stream)) throw std::runtime_error(std::strerror(errno));
+                if (std::ferror(stream)) throw ReadFailed{std::strerror(errno)};
                 break;
             }
         }
@@ -254,8 +258,8 @@ int run(int argc, char** argv) {
             }
             try {
                 all_converted &= reader.read(stream, name == "-" ? "" : name);
-            } catch (const std::runtime_error& e) {
-                message("cannot read \"" + name + "\": " + e.what());
+            } catch (const ReadFailed& e) {
+                message("cannot read \"" + name + "\": " + e.reason);
                 all_read = false;
             }
             if (stream != stdin) std::fclose(stream);
@@ -267,7 +271,7 @@ int run(int argc, char** argv) {
         return usage_or_output_error;
     } catch (const WriteFailed& e) {
         // A reader that went away (`| head -1`) is no fault to report.
-        if (e.error != EPIPE) message(std::string("cannot write: ") + e.what());
+        if (!e.reader_gone) message("cannot write: " + e.reason);
         return usage_or_output_error;
     }
 }

@@ -6,6 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace parvix::cli {
 namespace {
 
@@ -32,18 +36,28 @@ void append_json_string(std::string& out, std::string_view text) {
 
 } // namespace
 
-WriteFailed::WriteFailed(int error_number)
-    : std::runtime_error(std::strerror(error_number)), error(error_number) {}
+// Why the last write failed. On Windows the C library reports a closed pipe as EINVAL, so the
+// system's own error tells.
+WriteFailed write_failure() {
+    const int error = errno != 0 ? errno : EIO;
+#ifdef _WIN32
+    const DWORD system_error = GetLastError();
+    const bool closed_pipe = system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE ||
+                             system_error == ERROR_PIPE_NOT_CONNECTED;
+#else
+    const bool closed_pipe = false;
+#endif
+    return {std::strerror(error), closed_pipe || error == EPIPE};
+}
 
 void Output::flush() {
     errno = 0;
     if (!buffer_.empty() &&
         std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size()) {
-        throw WriteFailed(errno != 0 ? errno : EIO);
+        throw write_failure();
     }
     buffer_.clear();
-    if (std::fflush(stream_) != 0 || std::ferror(stream_))
-        throw WriteFailed(errno != 0 ? errno : EIO);
+    if (std::fflush(stream_) != 0 || std::ferror(stream_)) throw write_failure();
 }
 
 bool traceable(Unit unit, Steps steps) {
@@ -159,7 +173,7 @@ void Report::trace(const Value& value, Unit unit) {
             trace_from_mb(stream, texts);
         }
     }
-    if (std::ferror(stream)) throw WriteFailed(errno != 0 ? errno : EIO);
+    if (std::ferror(stream)) throw write_failure();
 }
 
 } // namespace parvix::cli

@@ -7,7 +7,6 @@
 #include "cli/value.hpp"
 
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +24,11 @@ struct Settings {
     Format format = Format::plain;
 };
 
-// A write to standard output that failed; `error` is its errno.
-struct WriteFailed : std::runtime_error {
-    explicit WriteFailed(int error_number);
-    int error;
+// A write to standard output that failed: the reason, and whether it failed because the
+// reader went away (a closed pipe), which is no fault to report.
+struct WriteFailed {
+    std::string reason;
+    bool reader_gone = false;
 };
 
 // Standard output in large writes: a line is put together in the buffer whole and the buffer
