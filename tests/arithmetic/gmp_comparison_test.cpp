@@ -1,6 +1,7 @@
 // The conversion rules against GMP, on thousands of random values of up to 10^5 digits.
 #include "arithmetic_testing.hpp"
 #include "convert/size_arithmetic.hpp"
+#include "mpz.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,29 +16,7 @@
 namespace parvix {
 namespace {
 
-// One GMP integer, freed on leaving scope.
-class Mpz {
-public:
-    Mpz() { mpz_init(value_); }
-    explicit Mpz(const std::string& decimal) { mpz_init_set_str(value_, decimal.c_str(), 10); }
-    Mpz(Mpz&& other) noexcept : Mpz() { mpz_swap(value_, other.value_); }
-    Mpz(const Mpz&) = delete;
-    Mpz& operator=(const Mpz&) = delete;
-    ~Mpz() { mpz_clear(value_); }
-
-    mpz_ptr get() { return value_; }
-    mpz_srcptr get() const { return value_; }
-
-    std::string text() const {
-        std::string decimal(mpz_sizeinbase(value_, 10) + 2, '\0');
-        mpz_get_str(decimal.data(), 10, value_);
-        decimal.resize(decimal.find('\0'));
-        return decimal;
-    }
-
-private:
-    mpz_t value_;
-};
+using testing::Mpz;
 
 // Compares two long decimal texts, and on a difference says where, without printing both.
 ::testing::AssertionResult same_text(const char* what, const WholeNumber& ours,
