@@ -1,12 +1,11 @@
 // The conversion rules against GMP, on thousands of random values of up to 10^5 digits.
 #include "arithmetic_testing.hpp"
 #include "convert/size_arithmetic.hpp"
-#include "mpz.hpp"
+#include "tests/support/gmp_reference.hpp"
+#include "tests/support/test_support.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <gmp.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -16,32 +15,15 @@
 namespace parvix {
 namespace {
 
-using testing::Mpz;
+using test_support::Mpz;
 
 // Compares two long decimal texts, and on a difference says where, without printing both.
 ::testing::AssertionResult same_text(const char* what, const WholeNumber& ours,
                                      const std::string& gmp) {
     const std::string text = ours.to_decimal();
     if (text == gmp) return ::testing::AssertionSuccess();
-    const auto at = static_cast<std::size_t>(
-        std::mismatch(text.begin(), text.end(), gmp.begin(), gmp.end()).first - text.begin());
-    const std::size_t from = at < 20 ? 0 : at - 20;
     return ::testing::AssertionFailure()
-           << what << ": ours has " << text.size() << " characters, GMP " << gmp.size()
-           << "; they first differ at " << at << ": ours ..." << text.substr(from, 40)
-           << "... GMP ..." << gmp.substr(from, 40) << "...";
-}
-
-// GMP's decimal text of x × 2^shift for shift >= 0, and of x ÷ 2^-shift rounded down for
-// shift < 0.
-std::string gmp_scaled_text(const Mpz& x, int shift) {
-    Mpz result;
-    if (shift >= 0) {
-        mpz_mul_2exp(result.get(), x.get(), static_cast<mp_bitcnt_t>(shift));
-    } else {
-        mpz_fdiv_q_2exp(result.get(), x.get(), static_cast<mp_bitcnt_t>(-shift));
-    }
-    return result.text();
+           << what << ", ours against GMP's: " << test_support::where_they_differ(text, gmp);
 }
 
 // A field text for the digits: bare, or with a sign, commas between groups of three and
@@ -95,7 +77,7 @@ TEST(ConversionRulesAgainstGmp, EveryDerivedValueMatches) {
         // computed once, since several rules share it.
         std::map<int, std::string> gmp;
         for (const int shift : {-33, -30, -23, -20, -13, -10, -3, 3, 10, 13, 20, 23}) {
-            gmp[shift] = gmp_scaled_text(x, shift);
+            gmp[shift] = test_support::scaled_text(x, shift);
         }
 
         const FromBits bits = from_bits(ours);

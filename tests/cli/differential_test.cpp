@@ -3,7 +3,7 @@
 // unit pair, both step sizes, every rounding, negative values included. The seed is fixed and
 // printed with a failure.
 #include "tests/arithmetic/arithmetic_testing.hpp"
-#include "tests/arithmetic/mpz.hpp"
+#include "tests/support/gmp_reference.hpp"
 
 #include <array>
 #include <cmath>
@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using parvix::testing::draw;
 
-using parvix::testing::Mpz;
+using test_support::Mpz;
 
 // The units by name, with their size in bits written out independently of the program: the
 // KB family steps by 1000 with --si, the KiB family always by 1024.

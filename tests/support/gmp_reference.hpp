@@ -1,10 +1,11 @@
-// One GMP integer, freed on leaving scope, for the tests that compare with GMP.
+// GMP as the reference for the arithmetic: a whole number that frees itself, and the decimal
+// text of x × 2^k and of x ÷ 2^k rounded down, which is every value a conversion derives.
 #pragma once
 
 #include <gmp.h>
 #include <string>
 
-namespace parvix::testing {
+namespace test_support {
 
 class Mpz {
 public:
@@ -18,15 +19,13 @@ public:
     mpz_ptr get() { return value_; }
     mpz_srcptr get() const { return value_; }
 
-    std::string text() const {
-        std::string decimal(mpz_sizeinbase(value_, 10) + 2, '\0');
-        mpz_get_str(decimal.data(), 10, value_);
-        decimal.resize(decimal.find('\0'));
-        return decimal;
-    }
+    std::string text() const;
 
 private:
     mpz_t value_;
 };
 
-} // namespace parvix::testing
+// x × 2^shift for shift >= 0, x ÷ 2^-shift rounded toward minus infinity for shift < 0.
+std::string scaled_text(const Mpz& x, int shift);
+
+} // namespace test_support
