@@ -45,7 +45,8 @@ ATOM register_window_class(WNDCLASSEXW description);
 template <LRESULT (*Procedure)(HWND, UINT, WPARAM, LPARAM)>
 LRESULT CALLBACK guarded(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
     LRESULT result = 0;
-    if (report::run_guarded("a window message", [&] { result = Procedure(hwnd, message, wparam, lparam); })) {
+    if (report::run_guarded("a window message",
+                            [&] { result = Procedure(hwnd, message, wparam, lparam); })) {
         return result;
     }
     return DefWindowProcW(hwnd, message, wparam, lparam);
