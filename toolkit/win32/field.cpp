@@ -366,7 +366,7 @@ void show_context_menu(Field& field, LPARAM where) {
     const HWND hwnd = field.hwnd;
     if (GetFocus() != hwnd) SetFocus(hwnd);
     POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
-    if (where == -1) { // from the keyboard: below the caret
+    if (at.x == -1 && at.y == -1) { // from the keyboard: below the caret
         at = {x_of(field, field.caret), field.line_height};
         ClientToScreen(hwnd, &at);
     }
