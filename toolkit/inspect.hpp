@@ -21,12 +21,12 @@ struct Geometry {
 
 struct ControlInfo {
     Kind kind = Kind::label;
-    std::string text;                     // for a field, its current text
-    std::optional<Colour> foreground;     // as set; absent where the default is used
+    std::string text;                 // for a field, its current text
+    std::optional<Colour> foreground; // as set; absent where the default is used
     std::optional<Colour> background;
     std::optional<Font> font;
-    Geometry geometry;                    // as placed on the screen, in pixels
-    int border = 0;                       // fields
+    Geometry geometry; // as placed on the screen, in pixels
+    int border = 0;    // fields
     bool takes_focus = false;
 };
 
@@ -44,9 +44,9 @@ std::vector<Control*> controls(const Window& window); // in creation order
 ControlInfo info(const Control& control);
 
 // Acting as a user would, through the toolkit's own event handling.
-void press(Control& control);                      // a click on a button or a label
-void type(Control& field, std::string_view text);  // appended at the end of the field's text
-void close(Window& window);                        // the close box of the window frame
+void press(Control& control);                     // a click on a button or a label
+void type(Control& field, std::string_view text); // appended at the end of the field's text
+void close(Window& window);                       // the close box of the window frame
 
 // The keyboard: a key pressed while `window` has it, and the control that keyboard focus is
 // on (nullptr when none of the window's controls has it).

@@ -1,6 +1,7 @@
 // What tests read back from the FLTK windows, and the clicks and keys they send through FLTK's
 // own event dispatch (Fl::handle), as the X server's events would arrive.
 #include "toolkit/inspect.hpp"
+
 #include "toolkit/fltk/backend.hpp"
 #include "toolkit/report.hpp"
 
@@ -9,14 +10,15 @@
 #include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-
 #include <memory>
 #include <stdexcept>
 
 namespace toolkit::inspect {
 namespace {
 
-Window& mutable_window(const Window& window) { return const_cast<Window&>(window); }
+Window& mutable_window(const Window& window) {
+    return const_cast<Window&>(window);
+}
 
 void require_shown(const Window& window) {
     if (!mutable_window(window).shown()) throw std::logic_error("the window has not been shown");
@@ -49,14 +51,18 @@ void run_step(void* data) {
 
 } // namespace
 
-std::vector<Window*> windows() { return fltk::open_windows(); }
+std::vector<Window*> windows() {
+    return fltk::open_windows();
+}
 
 std::string title(const Window& window) {
     const char* label = window.label();
     return label != nullptr ? label : "";
 }
 
-Geometry interior(const Window& window) { return {window.x(), window.y(), window.w(), window.h()}; }
+Geometry interior(const Window& window) {
+    return {window.x(), window.y(), window.w(), window.h()};
+}
 
 // As the window manager is told: the size hints of the X window.
 bool resizable(const Window& window) {
@@ -69,7 +75,9 @@ bool resizable(const Window& window) {
     return !fixed;
 }
 
-Colour background(const Window& window) { return fltk::colour_of(window.color()); }
+Colour background(const Window& window) {
+    return fltk::colour_of(window.color());
+}
 
 // As the window manager is told: the _NET_WM_ICON property of the X window.
 bool has_icon(const Window& window) {
@@ -86,11 +94,14 @@ bool has_icon(const Window& window) {
     return status == Success && items > 0;
 }
 
-bool accepts_input(const Window& window) { return window.notices_up == 0; }
+bool accepts_input(const Window& window) {
+    return window.notices_up == 0;
+}
 
 std::vector<Control*> controls(const Window& window) {
     std::vector<Control*> result;
-    for (const auto& control : window.controls) result.push_back(control.get());
+    for (const auto& control : window.controls)
+        result.push_back(control.get());
     return result;
 }
 
@@ -106,7 +117,8 @@ ControlInfo info(const Control& control) {
         result.text = widget.label() != nullptr ? widget.label() : "";
         if (args.foreground) result.foreground = fltk::colour_of(widget.labelcolor());
         if (args.background) result.background = fltk::colour_of(widget.color());
-        if (args.font) result.font = Font{fltk::font_family(widget.labelfont()), widget.labelsize()};
+        if (args.font)
+            result.font = Font{fltk::font_family(widget.labelfont()), widget.labelsize()};
         break;
     case Kind::button:
         result.text = widget.label() != nullptr ? widget.label() : "";
@@ -120,7 +132,9 @@ ControlInfo info(const Control& control) {
     return result;
 }
 
-void press(Control& control) { click(*control.widget->window(), *control.widget); }
+void press(Control& control) {
+    click(*control.widget->window(), *control.widget);
+}
 
 void type(Control& field, std::string_view text) {
     auto& input = dynamic_cast<Fl_Input&>(*field.widget);
@@ -128,7 +142,9 @@ void type(Control& field, std::string_view text) {
     input.insert(text.data(), static_cast<int>(text.size()));
 }
 
-void close(Window& window) { Fl::handle(FL_CLOSE, &window); }
+void close(Window& window) {
+    Fl::handle(FL_CLOSE, &window);
+}
 
 void press_key(Window& window, Key key) {
     // The window gets the keyboard first, as when the pointer moves into it.
@@ -137,9 +153,18 @@ void press_key(Window& window, Key key) {
     static char enter[] = "\r";
     static char escape[] = "\033";
     switch (key) {
-    case Key::tab: Fl::e_keysym = FL_Tab; Fl::e_text = tab; break;
-    case Key::enter: Fl::e_keysym = FL_Enter; Fl::e_text = enter; break;
-    case Key::escape: Fl::e_keysym = FL_Escape; Fl::e_text = escape; break;
+    case Key::tab:
+        Fl::e_keysym = FL_Tab;
+        Fl::e_text = tab;
+        break;
+    case Key::enter:
+        Fl::e_keysym = FL_Enter;
+        Fl::e_text = enter;
+        break;
+    case Key::escape:
+        Fl::e_keysym = FL_Escape;
+        Fl::e_text = escape;
+        break;
     }
     Fl::e_length = 1;
     Fl::e_state = 0;

@@ -21,13 +21,14 @@ namespace {
 constexpr UINT run_later = WM_APP + 1;
 constexpr int message_box_text = 0xFFFF; // the identifier of a message box's text
 
-std::deque<std::function<void()>> steps;             // for later(), in order
+std::deque<std::function<void()>> steps;               // for later(), in order
 std::map<UINT_PTR, std::function<void()>> timed_steps; // for after(), by timer
 UINT_PTR last_timer = 0;
 
 std::wstring text_of_window(HWND hwnd) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    text.resize(
+        static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
     return text;
 }
 
@@ -36,7 +37,9 @@ std::wstring class_name(HWND hwnd) {
     return std::wstring(name, static_cast<std::size_t>(GetClassNameW(hwnd, name, 64)));
 }
 
-void run_step(const std::function<void()>& step) { report::run_guarded("a test step", step); }
+void run_step(const std::function<void()>& step) {
+    report::run_guarded("a test step", step);
+}
 
 void on_run_later() {
     if (steps.empty()) return;
@@ -86,7 +89,8 @@ HWND later_window() {
 BOOL CALLBACK find_notice(HWND hwnd, LPARAM found) {
     if (class_name(hwnd) != L"#32770") return TRUE;
     const HWND owner = GetWindow(hwnd, GW_OWNER);
-    if (IsWindowVisible(hwnd) == 0 && (owner == nullptr || IsWindowEnabled(owner) != 0)) return TRUE;
+    if (IsWindowVisible(hwnd) == 0 && (owner == nullptr || IsWindowEnabled(owner) != 0))
+        return TRUE;
     *reinterpret_cast<HWND*>(found) = hwnd;
     return FALSE;
 }
@@ -104,7 +108,8 @@ HWND up_notice() {
 }
 
 BOOL CALLBACK find_message_text(HWND hwnd, LPARAM found) {
-    if (class_name(hwnd) != L"Static" || (GetWindowLongW(hwnd, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+    if (class_name(hwnd) != L"Static" ||
+        (GetWindowLongW(hwnd, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
         return TRUE;
     }
     *reinterpret_cast<HWND*>(found) = hwnd;
@@ -119,8 +124,10 @@ HWND notice_text(HWND box) {
 
 std::optional<Colour> colour_of(const Brush& brush) {
     LOGBRUSH description{};
-    if (!brush || GetObjectW(brush.get(), sizeof description, &description) == 0) return std::nullopt;
-    return Colour{GetRValue(description.lbColor), GetGValue(description.lbColor), GetBValue(description.lbColor)};
+    if (!brush || GetObjectW(brush.get(), sizeof description, &description) == 0)
+        return std::nullopt;
+    return Colour{GetRValue(description.lbColor), GetGValue(description.lbColor),
+                  GetBValue(description.lbColor)};
 }
 
 std::optional<Font> font_of(const Control& control) {
@@ -128,7 +135,8 @@ std::optional<Font> font_of(const Control& control) {
     LOGFONTW description{};
     if (GetObjectW(control.font, sizeof description, &description) == 0) return std::nullopt;
     // The family as asked for: "Courier" is made with the face "Courier New".
-    return Font{control.args.font->family, MulDiv(-description.lfHeight, 72, static_cast<int>(control.window.dpi))};
+    return Font{control.args.font->family,
+                MulDiv(-description.lfHeight, 72, static_cast<int>(control.window.dpi))};
 }
 
 Geometry geometry_of(const Control& control) {
@@ -141,7 +149,9 @@ Geometry geometry_of(const Control& control) {
 }
 
 // A user cannot act on a window that takes no input while a notice is up.
-bool can_act_on(const Window& window) { return window.hwnd != nullptr && IsWindowEnabled(window.hwnd) != 0; }
+bool can_act_on(const Window& window) {
+    return window.hwnd != nullptr && IsWindowEnabled(window.hwnd) != 0;
+}
 
 } // namespace
 
@@ -153,7 +163,9 @@ std::vector<Window*> windows() {
     return open;
 }
 
-std::string title(const Window& window) { return narrow(text_of_window(window.hwnd)); }
+std::string title(const Window& window) {
+    return narrow(text_of_window(window.hwnd));
+}
 
 Geometry interior(const Window& window) {
     RECT inside{};
@@ -167,18 +179,23 @@ bool resizable(const Window& window) {
     return (GetWindowLongW(window.hwnd, GWL_STYLE) & (WS_THICKFRAME | WS_MAXIMIZEBOX)) != 0;
 }
 
-Colour background(const Window& window) { return colour_of(window.background).value_or(Colour{}); }
+Colour background(const Window& window) {
+    return colour_of(window.background).value_or(Colour{});
+}
 
 bool has_icon(const Window& window) {
     return SendMessageW(window.hwnd, WM_GETICON, ICON_BIG, 0) != 0 &&
            SendMessageW(window.hwnd, WM_GETICON, ICON_SMALL, 0) != 0;
 }
 
-bool accepts_input(const Window& window) { return can_act_on(window); }
+bool accepts_input(const Window& window) {
+    return can_act_on(window);
+}
 
 std::vector<Control*> controls(const Window& window) {
     std::vector<Control*> all;
-    for (const auto& control : window.controls) all.push_back(control.get());
+    for (const auto& control : window.controls)
+        all.push_back(control.get());
     return all;
 }
 
@@ -228,9 +245,15 @@ void press_key(Window& window, Key key) {
     const HWND target = GetFocus() != nullptr ? GetFocus() : window.hwnd;
     WPARAM code = VK_TAB;
     switch (key) {
-    case Key::tab: code = VK_TAB; break;
-    case Key::enter: code = VK_RETURN; break;
-    case Key::escape: code = VK_ESCAPE; break;
+    case Key::tab:
+        code = VK_TAB;
+        break;
+    case Key::enter:
+        code = VK_RETURN;
+        break;
+    case Key::escape:
+        code = VK_ESCAPE;
+        break;
     }
     const auto scan = static_cast<LPARAM>(MapVirtualKeyW(static_cast<UINT>(code), MAPVK_VK_TO_VSC));
     MSG down{target, WM_KEYDOWN, code, 1 | (scan << 16), GetTickCount(), {}};
@@ -238,7 +261,8 @@ void press_key(Window& window, Key key) {
         TranslateMessage(&down);
         DispatchMessageW(&down);
         MSG typed{};
-        while (PeekMessageW(&typed, target, WM_CHAR, WM_CHAR, PM_REMOVE) != 0) DispatchMessageW(&typed);
+        while (PeekMessageW(&typed, target, WM_CHAR, WM_CHAR, PM_REMOVE) != 0)
+            DispatchMessageW(&typed);
     }
     MSG up{target, WM_KEYUP, code, 1 | (scan << 16) | (LPARAM{3} << 30), GetTickCount(), {}};
     DispatchMessageW(&up);
@@ -252,9 +276,13 @@ Control* focused(const Window& window) {
     return nullptr;
 }
 
-bool notice_open() { return notice_box() != nullptr; }
+bool notice_open() {
+    return notice_box() != nullptr;
+}
 
-std::string notice_title() { return narrow(text_of_window(up_notice())); }
+std::string notice_title() {
+    return narrow(text_of_window(up_notice()));
+}
 
 std::string notice_message() {
     const HWND text = notice_text(up_notice());
@@ -279,7 +307,8 @@ void later(std::function<void()> step) {
 void after(std::chrono::milliseconds delay, std::function<void()> step) {
     const UINT_PTR timer = ++last_timer;
     timed_steps.emplace(timer, std::move(step));
-    SetTimer(later_window(), timer, static_cast<UINT>(std::max<std::int64_t>(delay.count(), USER_TIMER_MINIMUM)), nullptr);
+    SetTimer(later_window(), timer,
+             static_cast<UINT>(std::max<std::int64_t>(delay.count(), USER_TIMER_MINIMUM)), nullptr);
 }
 
 } // namespace toolkit::inspect
