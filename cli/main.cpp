@@ -215,6 +215,8 @@ int run(int argc, char** argv) {
                     "--to does not go with --format trace, which writes the window's units");
             if (settings.rounding != Rounding::floor)
                 throw UsageError("--format trace rounds down, as the window does");
+            if (settings.steps.si)
+                throw UsageError("--format trace goes in steps of 1024, as the window does");
         }
 
         if (!settings.streaming) {

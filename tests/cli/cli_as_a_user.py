@@ -92,6 +92,12 @@ CASES = [
      "parvix-cli: --format trace converts from bits, bytes, KB or MB, as the window does\n"),
     ("a trace with units of its own", ["--format", "trace", "1", "KB", "--to", "MB"], "", 1, "",
      "parvix-cli: --to does not go with --format trace, which writes the window's units\n"),
+    ("a trace in steps of 1000", ["--format", "trace", "--si", "1000", "bits"], "", 1, "",
+     "parvix-cli: --format trace goes in steps of 1024, as the window does\n"),
+    ("a trace rounded up", ["--format", "trace", "--round", "ceil", "1", "bits"], "", 1, "",
+     "parvix-cli: --format trace rounds down, as the window does\n"),
+    ("a trace of a fraction", ["--format", "trace", "1.5", "KB"], "", 2, "",
+     'parvix-cli: not a whole number: "1.5"\n'),
     ("a file that is not there", ["--from", "KB", "no-such-file"], "", 1, "",
      'parvix-cli: cannot open "no-such-file": No such file or directory\n'),
     # help and version
