@@ -30,7 +30,7 @@ Brush solid_brush(Colour colour);
 // Pixels at 96 DPI to pixels at `dpi`.
 int scaled(int pixels, UINT dpi);
 
-// One line on standard error, "parvix: <message>".
+// One line, "parvix: <message>", on standard error and to the debugger.
 void complain(std::string_view message);
 
 } // namespace toolkit::win32
