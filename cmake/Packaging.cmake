@@ -46,7 +46,7 @@ else()
         COMMENT "Compressing the changelog and the manual page")
     add_custom_target(parvix_package_docs ALL DEPENDS ${compressed})
 
-    set(icon_sizes 16 24 32 48)
+    set(icon_sizes 16 24 32 48 64 256)
     set(icon_pngs)
     foreach(size IN LISTS icon_sizes)
         list(APPEND icon_pngs ${generated}/icons/${size}x${size}.png)
