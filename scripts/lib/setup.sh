@@ -11,6 +11,7 @@ PARVIX_PACKAGES=(
     googletest libgmp-dev libbenchmark-dev
     xvfb xauth xdotool xclip x11-utils imagemagick
     clang libclang-rt-14-dev python3 dpkg-dev unzip
+    osslsigncode openssl
 )
 
 say() { printf 'parvix: %s\n' "$*" >&2; }
