@@ -30,6 +30,10 @@ Brush solid_brush(Colour colour);
 // Pixels at 96 DPI to pixels at `dpi`.
 int scaled(int pixels, UINT dpi);
 
+// Whether the user has asked for high contrast, in which the windows take the system's
+// colours instead of their own.
+bool high_contrast_on();
+
 // One line, "parvix: <message>", on standard error and to the debugger.
 void complain(std::string_view message);
 
@@ -58,6 +62,8 @@ struct Window {
     std::vector<std::pair<Font, win32::FontHandle>> fonts; // those the controls asked for
     std::vector<std::unique_ptr<Control>> controls;        // in creation order
     HWND focus = nullptr;        // the control that had the focus when the window lost it
+    bool high_contrast = false;  // as the system said when the colours last changed
+    bool icon_from_file = false; // the icons came from the icon file, not the executable
 };
 
 } // namespace toolkit
