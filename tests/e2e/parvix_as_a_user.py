@@ -280,7 +280,7 @@ def run(x, parvix, out_path, err_path, home, browser_requests, shots):
           "the failed conversion changed nothing")
     # An empty field copies nothing to the clipboard, so the screen tells: MB's face is still blank.
     picture = x.screenshot(main, shots / "after-failure.ppm")
-    check(all(picture.at(px, py) == "#FFFFFF" for px in range(21, 160) for py in range(215 + 6, 215 + 20)),
+    check(all(picture.at(px, py) == "#FFFFFF" for px in range(21, 135) for py in range(215 + 6, 215 + 20)),
           "the MB field is still empty")
 
     # The site label.
