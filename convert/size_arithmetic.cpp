@@ -21,9 +21,8 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The field text as it goes into a one-line message: quoted, cut after its first 40
-// characters, and with every control character, quote, backslash and byte outside ASCII
-// written as an escape, so that nothing in it can end the line.
+} // namespace
+
 std::string quoted_for_message(std::string_view text) {
     constexpr std::size_t shown = 40;
     constexpr char hex[] = "0123456789ABCDEF";
@@ -60,6 +59,8 @@ std::string quoted_for_message(std::string_view text) {
     quoted += '"';
     return quoted;
 }
+
+namespace {
 
 // What an input method in full-width mode types, as the ASCII it stands for: the full-width
 // digits, comma, plus and minus (U+FF10-U+FF19, U+FF0C, U+FF0B, U+FF0D), and the no-break

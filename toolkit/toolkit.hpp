@@ -51,6 +51,11 @@ struct Font {
 };
 
 // A top-level window. The layer owns it; it lives until the user closes it.
+//
+// A reference to a window that has been closed, or to one of its controls, must not be used
+// again: the FLTK backend deletes the window with its controls when it closes, so such a
+// reference dangles. The Win32 backend never frees one: there adding a control to a closed
+// window, or reading or writing one of its fields, throws std::runtime_error.
 struct Window;
 
 // A label, push button or entry field. Its window owns it.
@@ -70,15 +75,15 @@ enum class Kind { label, button, field };
 
 struct ControlArgs {
     Kind kind = Kind::label;
-    std::string text;                     // labels and buttons; a field starts empty
-    std::optional<Colour> foreground;     // label text; absent: the toolkit's default
-    std::optional<Colour> background;     // label background, button face
-    std::optional<Font> font;             // absent: the toolkit's default font
-    int x = 0;                            // top-left corner in the window's interior
+    std::string text;                 // labels and buttons; a field starts empty
+    std::optional<Colour> foreground; // label text; absent: the toolkit's default
+    std::optional<Colour> background; // label background, button face
+    std::optional<Font> font;         // absent: the toolkit's default font
+    int x = 0;                        // top-left corner in the window's interior
     int y = 0;
-    Command command = nullptr;            // button: a press; label: a press of mouse button 1
-    int border = 5;                       // field: border width in pixels
-    int width_in_characters = 20;         // field: width in average characters
+    Command command = nullptr;    // button: a press; label: a press of mouse button 1
+    int border = 5;               // field: border width in pixels
+    int width_in_characters = 20; // field: width in average characters
 };
 
 // Creates a top-level window that is not resizable. It is shown by show().

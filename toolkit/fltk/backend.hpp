@@ -6,7 +6,6 @@
 
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Widget.H>
-
 #include <memory>
 #include <string>
 #include <vector>

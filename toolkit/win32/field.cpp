@@ -19,9 +19,9 @@ constexpr int caret_width = 1;
 struct Field {
     HWND hwnd = nullptr;
     std::wstring text;
-    std::size_t caret = 0;    // where typing goes
-    std::size_t anchor = 0;   // the other end of the selection
-    std::size_t first = 0;    // the first character shown
+    std::size_t caret = 0;  // where typing goes
+    std::size_t anchor = 0; // the other end of the selection
+    std::size_t first = 0;  // the first character shown
     HFONT font = nullptr;
     int line_height = 16;
     std::array<int, 0x10000> widths{}; // of each UTF-16 unit in the font, 0 until measured
@@ -31,7 +31,9 @@ struct Field {
     std::size_t selection_end() const { return std::max(caret, anchor); }
 };
 
-Field& field_of(HWND hwnd) { return *reinterpret_cast<Field*>(GetWindowLongPtrW(hwnd, 0)); }
+Field& field_of(HWND hwnd) {
+    return *reinterpret_cast<Field*>(GetWindowLongPtrW(hwnd, 0));
+}
 
 int width_of(Field& field, wchar_t c) {
     int& width = field.widths[static_cast<std::size_t>(c)];
@@ -56,7 +58,8 @@ int inner_width(const Field& field) {
 // The x of the boundary before character `at`, from the first one shown.
 int x_of(Field& field, std::size_t at) {
     int x = 0;
-    for (std::size_t i = field.first; i < at && i < field.text.size(); ++i) x += width_of(field, field.text[i]);
+    for (std::size_t i = field.first; i < at && i < field.text.size(); ++i)
+        x += width_of(field, field.text[i]);
     return x;
 }
 
@@ -87,7 +90,8 @@ void show_caret_position(Field& field) {
     if (first > field.first) field.first = first;
     // Empty room at the right, as after a deletion at the end, is filled when the text allows.
     int rest = 0;
-    for (std::size_t i = field.first; i < field.text.size() && rest <= room; ++i) rest += width_of(field, field.text[i]);
+    for (std::size_t i = field.first; i < field.text.size() && rest <= room; ++i)
+        rest += width_of(field, field.text[i]);
     while (field.first > 0 && rest <= room) {
         rest += width_of(field, field.text[field.first - 1]);
         if (rest > room) break;
@@ -116,7 +120,8 @@ void replace_selection(Field& field, std::wstring_view with) {
 }
 
 std::wstring selected(const Field& field) {
-    return field.text.substr(field.selection_start(), field.selection_end() - field.selection_start());
+    return field.text.substr(field.selection_start(),
+                             field.selection_end() - field.selection_start());
 }
 
 void copy(const Field& field) {
@@ -160,7 +165,8 @@ void on_paint(Field& field) {
     SetBkMode(dc, OPAQUE);
     // The characters that show, as three runs: before, in and after the selection.
     std::size_t end = field.first;
-    for (int x = 0; end < field.text.size() && x <= area.right; ++end) x += width_of(field, field.text[end]);
+    for (int x = 0; end < field.text.size() && x <= area.right; ++end)
+        x += width_of(field, field.text[end]);
     const bool marked = field.focused && field.caret != field.anchor;
     const std::array<std::size_t, 4> bounds = {
         field.first, std::clamp(marked ? field.selection_start() : end, field.first, end),
@@ -173,7 +179,8 @@ void on_paint(Field& field) {
         SetTextColor(dc, GetSysColor(run == 1 ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         SetBkColor(dc, GetSysColor(run == 1 ? COLOR_HIGHLIGHT : COLOR_WINDOW));
         TextOutW(dc, x, 0, field.text.c_str() + from, static_cast<int>(to - from));
-        for (std::size_t i = from; i < to; ++i) x += width_of(field, field.text[i]);
+        for (std::size_t i = from; i < to; ++i)
+            x += width_of(field, field.text[i]);
     }
     SelectObject(dc, previous);
     EndPaint(field.hwnd, &paint);
@@ -217,7 +224,8 @@ void on_key_down(Field& field, WPARAM key) {
     const bool selection = field.caret != field.anchor;
     switch (key) {
     case VK_LEFT:
-        if (!shift && selection) return select(field, field.selection_start(), field.selection_start());
+        if (!shift && selection)
+            return select(field, field.selection_start(), field.selection_start());
         return move_caret(field, field.caret > 0 ? field.caret - 1 : 0);
     case VK_RIGHT:
         if (!shift && selection) return select(field, field.selection_end(), field.selection_end());
@@ -299,7 +307,7 @@ void on_set_selection(Field& field, WPARAM start, LPARAM end) {
     select(field, static_cast<std::size_t>(signed_start), last);
 }
 
-LRESULT CALLBACK field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
         auto* field = new Field;
         field->hwnd = hwnd;
@@ -383,19 +391,14 @@ LRESULT CALLBACK field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
 } // namespace
 
 const wchar_t* field_class() {
-    static const wchar_t* const name = [] {
-        WNDCLASSEXW description{};
-        description.cbSize = sizeof description;
-        description.style = CS_DBLCLKS;
-        description.lpfnWndProc = field_procedure;
-        description.cbWndExtra = sizeof(Field*);
-        description.hInstance = GetModuleHandleW(nullptr);
-        description.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
-        description.lpszClassName = L"ToolkitField";
-        RegisterClassExW(&description);
-        return description.lpszClassName;
-    }();
-    return name;
+    static const ATOM atom = register_window_class({
+        .style = CS_DBLCLKS,
+        .lpfnWndProc = guarded<field_procedure>,
+        .cbWndExtra = sizeof(Field*),
+        .hCursor = LoadCursorW(nullptr, IDC_IBEAM),
+        .lpszClassName = L"ToolkitField",
+    });
+    return MAKEINTATOM(atom);
 }
 
 } // namespace toolkit::win32
