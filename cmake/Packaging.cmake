@@ -20,6 +20,14 @@ if(WIN32)
     install(FILES resources/code.ico README.md DESTINATION .)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME parvix-${PROJECT_VERSION}-windows-x64)
+    # Signing, after stripping: see cmake/SignPrograms.cmake.
+    set(PARVIX_SIGNING_CERTIFICATE "" CACHE FILEPATH
+        "PEM certificate (chain) to sign the packaged .exe files with; empty: the environment variable of this name, or no signing")
+    set(PARVIX_SIGNING_KEY "" CACHE FILEPATH
+        "Unencrypted PEM private key of the signing certificate; empty: the environment variable of this name")
+    set(CPACK_PARVIX_SIGNING_CERTIFICATE "${PARVIX_SIGNING_CERTIFICATE}")
+    set(CPACK_PARVIX_SIGNING_KEY "${PARVIX_SIGNING_KEY}")
+    set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SignPrograms.cmake)
 else()
     if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
         set(CMAKE_INSTALL_PREFIX /usr CACHE PATH "Where to install" FORCE)
@@ -50,7 +58,7 @@ else()
         COMMENT "Compressing the changelog and the manual page")
     add_custom_target(parvix_package_docs ALL DEPENDS ${compressed})
 
-    set(icon_sizes 16 24 32 48)
+    set(icon_sizes 16 24 32 48 64 256)
     set(icon_pngs)
     foreach(size IN LISTS icon_sizes)
         list(APPEND icon_pngs ${generated}/icons/${size}x${size}.png)

@@ -11,8 +11,9 @@ namespace {
 constexpr std::uint32_t bits_per_byte = 8;
 constexpr std::uint32_t unit_step = 1024; // bytes to the KB, KB to the MB, MB to the GB
 
-// ASCII only: no locale decides what a field may hold. White space is the space and the
-// five controls from tab to carriage return: \t \n \v \f \r.
+// No locale decides what a field may hold; as_ascii() below turns what input methods type
+// into ASCII first. White space is the space and the five controls from tab to carriage
+// return: \t \n \v \f \r.
 bool is_space(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -59,7 +60,52 @@ std::string quoted_for_message(std::string_view text) {
     return quoted;
 }
 
-std::optional<WholeNumber> try_parse_field_number(std::string_view text) {
+namespace {
+
+// What an input method in full-width mode types, as the ASCII it stands for: the full-width
+// digits, comma, plus and minus (U+FF10-U+FF19, U+FF0C, U+FF0B, U+FF0D), and the no-break
+// and ideographic spaces (U+00A0, U+3000) as a space. Empty when the text holds any other
+// byte outside ASCII, which no field may hold.
+std::optional<std::string> as_ascii(std::string_view text) {
+    std::string ascii;
+    ascii.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            ascii += text[i++];
+            continue;
+        }
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with("\xC2\xA0")) { // U+00A0
+            ascii += ' ';
+            i += 2;
+            continue;
+        }
+        if (rest.starts_with("\xE3\x80\x80")) { // U+3000
+            ascii += ' ';
+            i += 3;
+            continue;
+        }
+        if (rest.size() < 3 || rest[0] != '\xEF') return std::nullopt;
+        const auto second = static_cast<unsigned char>(rest[1]);
+        const auto third = static_cast<unsigned char>(rest[2]);
+        if (second == 0xBC && third >= 0x90 && third <= 0x99) { // U+FF10..U+FF19
+            ascii += static_cast<char>('0' + (third - 0x90));
+        } else if (second == 0xBC && third == 0x8C) { // U+FF0C
+            ascii += ',';
+        } else if (second == 0xBC && third == 0x8B) { // U+FF0B
+            ascii += '+';
+        } else if (second == 0xBC && third == 0x8D) { // U+FF0D
+            ascii += '-';
+        } else {
+            return std::nullopt;
+        }
+        i += 3;
+    }
+    return ascii;
+}
+
+std::optional<WholeNumber> parse_ascii(std::string_view text) {
     // Commas count for nothing wherever they stand, so every step below passes over them.
     std::size_t i = 0;
     const auto skip_space = [&] {
@@ -95,6 +141,17 @@ std::optional<WholeNumber> try_parse_field_number(std::string_view text) {
     without_commas.reserve(digits.size());
     std::copy_if(digits.begin(), digits.end(), std::back_inserter(without_commas), is_digit);
     return WholeNumber::from_decimal(without_commas, negative);
+}
+
+} // namespace
+
+std::optional<WholeNumber> try_parse_field_number(std::string_view text) {
+    const bool ascii_only = std::none_of(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (ascii_only) return parse_ascii(text);
+    const std::optional<std::string> ascii = as_ascii(text);
+    if (!ascii) return std::nullopt;
+    return parse_ascii(*ascii);
 }
 
 WholeNumber parse_field_number(std::string_view text) {

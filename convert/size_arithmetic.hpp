@@ -20,8 +20,10 @@ public:
 };
 
 // Commas are dropped wherever they stand; then optional white space, an optional sign with
-// optional white space after it, one or more ASCII digits and optional white space. Throws
-// NotAWholeNumber for anything else.
+// optional white space after it, one or more digits and optional white space. What an input
+// method types in full-width mode counts as the ASCII it stands for: the full-width digits,
+// comma, plus and minus, and the no-break and ideographic spaces as white space. Throws
+// NotAWholeNumber for anything else, any other character outside ASCII included.
 WholeNumber parse_field_number(std::string_view text);
 
 // The same reading of a field text, with no value instead of an exception.

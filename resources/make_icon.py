@@ -4,17 +4,21 @@
 The picture: eight bits (two columns of four green dots) on a dark tile, a cyan arrow, and
 the one byte they make (a green block as tall as the column of bits). Each size is drawn from
 the same shapes with 4x4 supersampling, so the small sizes stay crisp without hand-tuned
-pixels. Every entry is a 32-bit BGRA bitmap with its AND mask, which every Windows version
-and FLTK's reader in toolkit/fltk/ understand.
+pixels. The entries up to 64 pixels are 32-bit BGRA bitmaps with their AND mask, which every
+Windows version understands; the 256-pixel one, which Explorer and the taskbar take at high
+DPI, is a PNG image, as Windows stores that size, and a quarter of a bitmap's bytes. FLTK's
+reader in toolkit/fltk/ reads both kinds.
 
 Usage: make_icon.py [OUTPUT]   (default: code.ico beside this script). Standard library only.
 """
 
 import struct
 import sys
+import zlib
 from pathlib import Path
 
-SIZES = (16, 24, 32, 48)
+SIZES = (16, 24, 32, 48, 64, 256)
+PNG_FROM = 256  # this size and larger are stored as PNG
 SUPERSAMPLE = 4
 
 TILE = (0x10, 0x16, 0x1E)
@@ -112,12 +116,25 @@ def dib_entry(size):
     return header + bytes(pixels) + bytes(mask)
 
 
+def png_entry(size):
+    """The picture as a PNG image: 8-bit RGBA, not interlaced."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    raw = b"".join(b"\0" + bytes(v for pixel in row for v in pixel) for row in render(size))
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def icon_file(sizes):
-    images = [dib_entry(size) for size in sizes]
+    images = [png_entry(size) if size >= PNG_FROM else dib_entry(size) for size in sizes]
     directory = struct.pack("<HHH", 0, 1, len(images))
     offset = len(directory) + 16 * len(images)
     entries = b""
     for size, image in zip(sizes, images):
+        # The directory writes 256 as 0.
         entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32,
                                len(image), offset)
         offset += len(image)

@@ -3,13 +3,56 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string>
+
+#ifdef _WIN32
+#include "toolkit/win32/win32.hpp"
+#endif
 
 namespace toolkit::report {
 
 namespace {
 
+#ifdef _WIN32
+// Each line also goes to the debugger: a windowed program started from Explorer has a standard
+// error that leads nowhere, and a debugger or a monitor of debug output still shows the line.
+std::string debugger_line;
+
+void also_to_debugger(std::string_view text) noexcept {
+    try {
+        debugger_line += text;
+    } catch (...) {
+        // Standard error has the line all the same.
+    }
+}
+
+void end_debugger_line() noexcept {
+    try {
+        const int length = MultiByteToWideChar(CP_UTF8, 0, debugger_line.data(),
+                                               static_cast<int>(debugger_line.size()), nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(length), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, debugger_line.data(),
+                            static_cast<int>(debugger_line.size()), wide.data(), length);
+        OutputDebugStringW(wide.c_str());
+    } catch (...) {
+        // Standard error has the line all the same.
+    }
+    debugger_line.clear();
+}
+#else
+void also_to_debugger(std::string_view) noexcept {}
+void end_debugger_line() noexcept {}
+#endif
+
 void write(std::string_view text) noexcept {
     std::fwrite(text.data(), 1, text.size(), stderr);
+    also_to_debugger(text);
+}
+
+void end_line() noexcept {
+    write("\n");
+    std::fflush(stderr);
+    end_debugger_line();
 }
 
 void write_failure(std::initializer_list<std::string_view> subject,
@@ -19,8 +62,7 @@ void write_failure(std::initializer_list<std::string_view> subject,
         write(piece);
     write(" failed: ");
     write(reason);
-    write("\n");
-    std::fflush(stderr);
+    end_line();
 }
 
 // Runs `work`, and reports what it throws as "<subject> failed: <reason>". True when it
@@ -44,8 +86,7 @@ void line(std::initializer_list<std::string_view> pieces) noexcept {
     write("parvix: ");
     for (const std::string_view piece : pieces)
         write(piece);
-    write("\n");
-    std::fflush(stderr);
+    end_line();
 }
 
 void run_command(std::string_view caption, Command command) noexcept {

@@ -1,6 +1,7 @@
 // How the toolkit layer reports what goes wrong, the same on every backend: one line on
-// standard error, "parvix: " and the message, and a command's failure caught where the
-// command is run. Every diagnostic of the layer is worded here.
+// standard error, "parvix: " and the message (on Windows the same line to the debugger as
+// well), and a command's failure caught where the command is run. Every diagnostic of the
+// layer is worded here.
 #pragma once
 
 #include "toolkit/toolkit.hpp"

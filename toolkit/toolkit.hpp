@@ -115,8 +115,9 @@ int run_event_loop();
 // not wait for the browser and ignores whether it started.
 void open_in_browser(std::string_view address);
 
-// Hands the command line to the system's command interpreter and waits for it; its status
-// is ignored. Where the interpreter lacks "cls" and "color", they act on the terminal that
+// Hands the command line to the system's command interpreter and waits for it, a few seconds
+// at most; its status is ignored. Where the program has no console for the command to act on
+// it runs nothing. Where the interpreter lacks "cls" and "color", they act on the terminal that
 // standard output reaches, and on nothing else.
 void run_console_command(std::string_view command_line);
 

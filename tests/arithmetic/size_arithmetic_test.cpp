@@ -44,6 +44,14 @@ TEST(ParseFieldNumber, ReadsWhatAFieldMayHold) {
         {"  -  000  ", "0"},
         {"99999999999999999999999999999999", "99999999999999999999999999999999"},
         {"-1,000,000,000,000,000,000,000,000,000,000", "-1000000000000000000000000000000"},
+        // what an input method types in full-width mode
+        {"\uFF11\uFF0C\uFF10\uFF12\uFF14", "1024"},
+        {"\uFF10\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16\uFF17\uFF18\uFF19", "123456789"},
+        {"\uFF0B\uFF17", "7"},
+        {"\uFF0D\u3000\uFF15", "-5"},
+        {"\u00A0\u3000 12\u00A0\u3000", "12"},
+        {"1\uFF0C0\uFF12,4", "1024"},
+        {"\uFF0C\uFF0D\uFF0C9\uFF0C", "-9"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::PrintToString(std::string(row.text)));
@@ -64,36 +72,25 @@ std::string failure_message(std::string_view text) {
 
 TEST(ParseFieldNumber, RefusesAnythingElseInOneLine) {
     const std::string_view rows[] = {
-        "",
-        " ",
-        ",,,",
-        "-",
-        "+",
-        " + ",
-        "+-5",
-        "-+5",
-        "--5",
-        "- -5",
-        "1.5",
-        "8.0",
-        "12k",
-        "1 2",
-        "1 024",
-        "1, 2",
-        "1e3",
-        "0x10",
-        "5-",
-        "1+1",
-        "12 -",
-        "1_000",
-        "1'000",
-        "abc",
+        "", " ", ",,,", "-", "+", " + ", "+-5", "-+5", "--5", "- -5", "1.5", "8.0", "12k", "1 2",
+        "1 024", "1, 2", "1e3", "0x10", "5-", "1+1", "12 -", "1_000", "1'000", "abc",
         std::string_view("1\0", 2),
-        "\xC2\xA0"
-        "5", // no-break space
-        "5\xC2\xA0",
-        "\xD9\xA1\xD9\xA2", // Arabic-Indic digits one, two
-        "\xEF\xBC\x91",     // fullwidth digit one
+        // outside ASCII: only full-width digits, comma and signs, and two spaces, count
+        "\uFF11\u00A0\uFF12", // a no-break space between digits, as a blank would be
+        "1\u30002",           // an ideographic space between digits
+        "\u00A0",             // white space alone
+        "\uFF0B\uFF0D5",      // two full-width signs
+        "\uFF11\uFF0E\uFF15", // a full-width full stop
+        "\uFF11\uFF12\uFF4B", // a full-width letter k
+        "\uFF0F5",            // the full-width solidus, just below the digits
+        "5\uFF1A",            // the full-width colon, just above them
+        "\xEF\xBC",           // a full-width digit cut short
+        "\xBC\x91",           // one without its first byte
+        "\xD9\xA1\xD9\xA2",   // Arabic-Indic digits one, two
+        "\u2212"
+        "5", // the minus sign
+        "\u2007"
+        "5", // the figure space
         "\xE2\x80\xAF"
         "5", // narrow no-break space
         "\xC2\x85"
@@ -132,6 +129,37 @@ TEST(ParseFieldNumber, QuotesTheFieldTextSafelyAndShortly) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.message);
         EXPECT_EQ(failure_message(row.text), row.message);
+    }
+}
+
+// Random texts over the characters a field may hold, read once as typed and once with each
+// character in its full-width form: the two readings agree, accepted or not.
+TEST(ParseFieldNumber, ReadsFullWidthTextAsTheAsciiItStandsFor) {
+    const std::string_view alphabet = "0123456789,+- \tk";
+    std::mt19937_64 random(11);
+    for (int round = 0; round < 2000; ++round) {
+        std::string ascii;
+        std::string wide;
+        const auto length = testing::draw(random, 12);
+        for (std::uint64_t i = 0; i < length; ++i) {
+            const char c = alphabet[testing::draw(random, alphabet.size())];
+            ascii += c;
+            const bool full_width = testing::draw(random, 2) == 0;
+            if (!full_width || c == '\t') {
+                wide += c;
+            } else if (c == ' ') {
+                wide += testing::draw(random, 2) == 0 ? "\u00A0" : "\u3000";
+            } else {
+                // U+FF01..U+FF5E are ASCII's ! to ~ in full width, in the same order.
+                const int low = 0x01 + (c - '!');
+                wide += static_cast<char>(0xEF);
+                wide += static_cast<char>(0xBC + low / 64);
+                wide += static_cast<char>(0x80 + low % 64);
+            }
+        }
+        SCOPED_TRACE("seed 11, round " + std::to_string(round) + ": " +
+                     ::testing::PrintToString(wide));
+        EXPECT_EQ(try_parse_field_number(wide), try_parse_field_number(ascii));
     }
 }
 

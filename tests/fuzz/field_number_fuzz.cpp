@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -75,10 +76,29 @@ struct Accepted {
     std::string digits;
 };
 
+// The character at the start of `text` as the ASCII one it counts as, and how many bytes it
+// takes: what an input method types in full-width mode (digits, comma, plus, minus), and the
+// no-break and ideographic spaces, stand for their ASCII forms; any other byte outside ASCII
+// stands for itself, a character of class `other`.
+std::pair<char, std::size_t> as_ascii(std::string_view text) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    if (text.size() >= 2 && byte(0) == 0xC2 && byte(1) == 0xA0) return {' ', 2};
+    if (text.size() >= 3 && byte(0) == 0xE3 && byte(1) == 0x80 && byte(2) == 0x80) return {' ', 3};
+    if (text.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBC) {
+        if (byte(2) >= 0x90 && byte(2) <= 0x99) return {static_cast<char>('0' + byte(2) - 0x90), 3};
+        if (byte(2) == 0x8C) return {',', 3};
+        if (byte(2) == 0x8B) return {'+', 3};
+        if (byte(2) == 0x8D) return {'-', 3};
+    }
+    return {text[0], 1};
+}
+
 std::optional<Accepted> accepted(std::string_view text) {
     State state = before_sign;
     Accepted value;
-    for (const char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [c, length] = as_ascii(text.substr(at));
+        at += length;
         const auto byte = static_cast<unsigned char>(c);
         const Class kind = class_of(byte);
         state = next_state[state][kind];

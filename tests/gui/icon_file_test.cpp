@@ -160,14 +160,21 @@ TEST_F(IconFile, KeepsEveryEntryItCanReadAndSkipsTheRest) {
     EXPECT_EQ(images[1]->w(), 1);
 }
 
-TEST_F(IconFile, TheProgramsIconHoldsFourSizes) {
+// Up to 256 pixels, the largest Explorer and the taskbar take, stored as PNG.
+TEST_F(IconFile, TheProgramsIconHoldsSixSizesUpTo256) {
     const auto images = read_icon_file(PARVIX_ICON_FILE);
     std::vector<int> sizes;
     for (const auto& image : images) {
         EXPECT_EQ(image->w(), image->h());
         sizes.push_back(image->w());
     }
-    EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48}));
+    ASSERT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64, 256}));
+    // The middle of the largest is the arrow's cyan, fully opaque.
+    const Fl_RGB_Image& largest = *images.back();
+    ASSERT_EQ(largest.d(), 4);
+    const auto* middle =
+        reinterpret_cast<const unsigned char*>(largest.data()[0]) + (128 * 256 + 128) * 4;
+    EXPECT_EQ(std::vector<int>(middle, middle + 4), (std::vector<int>{0x33, 0xFF, 0xE9, 0xFF}));
 }
 
 TEST_F(IconFile, SaysWhyAFileGivesNoImage) {

@@ -47,10 +47,13 @@ TEST_F(Gui, NoNumberInAnySourceFieldChangesNothingAndGetsOneLineOfDiagnostic) {
         {"a delete character", "\x7f"
                                "9"},
         {"Arabic-Indic digits", "\xD9\xA1\xD9\xA2\xD9\xA3"},
-        {"fullwidth digits", "\xEF\xBC\x91\xEF\xBC\x92"},
-        {"no-break spaces around digits", "\xC2\xA0"
-                                          "12"
-                                          "\xC2\xA0"},
+        {"full-width digits around a full-width full stop", "\uFF11\uFF0E\uFF15"},
+        {"a full-width letter after full-width digits", "\uFF11\uFF12\uFF4B"},
+        {"a no-break space between digits", "1\u00A0"
+                                            "2"},
+        {"an ideographic space between full-width digits", "\uFF11\u3000\uFF12"},
+        {"the minus sign", "\u2212"
+                           "5"},
         {"one comma", ","},
         {"only commas", ",,,,"},
         {"a line of a million letters", letters(1'000'000)},

@@ -99,16 +99,17 @@ private:
     std::string malformed() {
         static const std::array<std::string, 9> whole = {"",    " ",   ",,,", "-",  "+",
                                                          "+-5", "--5", "5-",  "1 2"};
-        static const std::array<std::string, 10> foreign = {"k",
-                                                            ".",
-                                                            "x",
-                                                            "e",
-                                                            "_",
-                                                            "\x01",
-                                                            "\x7f",
-                                                            "\xC2\xA0" /* no-break space */,
-                                                            "\xEF\xBC\x91" /* fullwidth 1 */,
-                                                            "\xD9\xA1" /* Arabic-Indic 1 */};
+        static const std::array<std::string, 10> foreign = {
+            "k",
+            ".",
+            "x",
+            "e",
+            "_",
+            "\x01",
+            "\x7f",
+            "\xE2\x80\xAF" /* narrow no-break space */,
+            "\xEF\xBC\x8E" /* full-width full stop */,
+            "\xD9\xA1" /* Arabic-Indic 1 */};
         if (below(4) == 0)
             return whole[static_cast<std::size_t>(below(static_cast<int>(whole.size())))];
         std::string text = typed(below(2) == 0, digits(static_cast<std::size_t>(below(12) + 1)));

@@ -82,5 +82,10 @@ std::string font_family(int font_number);
 
 Colour colour_of(unsigned fl_colour);
 
+// The layout's scale for the screen (Xft.dpi / 96, at least 1), taken when the last window
+// was made, and pixels at 96 DPI in that scale.
+extern double layout_scale;
+int scaled(int pixels);
+
 } // namespace fltk
 } // namespace toolkit

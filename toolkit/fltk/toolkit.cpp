@@ -9,16 +9,23 @@
 #include <FL/Fl_Input.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
+#include <X11/Xresource.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace toolkit {
 namespace fltk {
 namespace {
 
-// Around the text of a label, and inside the bevel of a button, in pixels.
+// The size of the text of controls, in pixels at 96 DPI: what desktops use for their controls
+// and the Windows build's default GUI font is, smaller than FLTK's usual 14.
+constexpr int control_font_size = 12;
+// Around the text of a label, and inside the bevel of a button, in pixels at 96 DPI.
 constexpr int label_padding_x = 2;
 constexpr int label_padding_y = 2;
 constexpr int button_padding_x = 6;
@@ -75,13 +82,51 @@ Fl_Boxtype field_box(int border) {
     return static_cast<Fl_Boxtype>(FL_FREE_BOXTYPE + width);
 }
 
+// The layout's scale for the screen: Xft.dpi of the X resources over 96, where that is above
+// 96, as desktops set it for high-density screens; else 1. Read from the root window's
+// RESOURCE_MANAGER property when each window is made, as xrdb leaves it.
+double screen_scale() {
+    Atom type = None;
+    int format = 0;
+    unsigned long length = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), XA_RESOURCE_MANAGER, 0,
+                           1 << 20, False, XA_STRING, &type, &format, &length, &left,
+                           &data) != Success ||
+        data == nullptr) {
+        return 1.0;
+    }
+    const std::string resources(reinterpret_cast<const char*>(data), length);
+    XFree(data);
+    XrmDatabase database = XrmGetStringDatabase(resources.c_str());
+    char* value_type = nullptr;
+    XrmValue value{};
+    double dpi = 0.0;
+    if (database != nullptr &&
+        XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &value_type, &value) != 0 &&
+        value.addr != nullptr) {
+        dpi = std::strtod(value.addr, nullptr);
+    }
+    if (database != nullptr) XrmDestroyDatabase(database);
+    return std::isfinite(dpi) && dpi > 96.0 ? std::min(dpi, 960.0) / 96.0 : 1.0;
+}
+
 // Once, before the first window: the display, the plain label type and the field boxes.
+// Before every window: the layout's scale.
 void prepare_toolkit() {
     static bool prepared = false;
-    if (prepared) return;
+    if (prepared) {
+        layout_scale = screen_scale();
+        FL_NORMAL_SIZE = scaled(control_font_size);
+        return;
+    }
     prepared = true;
     fl_open_display();
-    Fl_Window::default_xclass("parvix"); // so desktops tie the windows to the menu entry
+    XrmInitialize();
+    layout_scale = screen_scale();
+    FL_NORMAL_SIZE = scaled(control_font_size); // the notice boxes' text too
+    Fl_Window::default_xclass("parvix");        // so desktops tie the windows to the menu entry
     Fl::set_labeltype(plain_label, draw_plain_label, measure_plain_label);
     for (int border = 0; border <= widest_border; ++border) {
         const auto inset = static_cast<uchar>(border);
@@ -133,13 +178,13 @@ public:
 Fl_Widget* make_label(Control& control) {
     const ControlArgs& args = control.args;
     const Fl_Font font = args.font ? font_number(*args.font) : FL_HELVETICA;
-    const Fl_Fontsize size = args.font ? args.font->points : FL_NORMAL_SIZE;
+    const Fl_Fontsize size = scaled(args.font ? args.font->points : control_font_size);
     fl_font(font, size);
     int w = 0;
     int h = 0;
     fl_measure(args.text.c_str(), w, h, 0);
-    auto* label =
-        new Label(args.x, args.y, w + 2 * label_padding_x, h + 2 * label_padding_y, control);
+    auto* label = new Label(scaled(args.x), scaled(args.y), w + 2 * scaled(label_padding_x),
+                            h + 2 * scaled(label_padding_y), control);
     label->copy_label(args.text.c_str());
     label->labeltype(plain_label);
     label->labelfont(font);
@@ -155,15 +200,17 @@ Fl_Widget* make_label(Control& control) {
 
 Fl_Widget* make_button(Control& control) {
     const ControlArgs& args = control.args;
-    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    const Fl_Fontsize size = scaled(control_font_size);
+    fl_font(FL_HELVETICA, size);
     int w = 0;
     int h = 0;
     fl_measure(args.text.c_str(), w, h, 0);
-    w += Fl::box_dw(FL_UP_BOX) + 2 * button_padding_x;
-    h += Fl::box_dh(FL_UP_BOX) + 2 * button_padding_y;
-    auto* button = new PushButton(args.x, args.y, w, h);
+    w += Fl::box_dw(FL_UP_BOX) + 2 * scaled(button_padding_x);
+    h += Fl::box_dh(FL_UP_BOX) + 2 * scaled(button_padding_y);
+    auto* button = new PushButton(scaled(args.x), scaled(args.y), w, h);
     button->copy_label(args.text.c_str());
     button->labeltype(plain_label);
+    button->labelsize(size);
     if (args.background) {
         button->color(fl_colour(*args.background));
         button->selection_color(fl_colour(*args.background));
@@ -174,14 +221,19 @@ Fl_Widget* make_button(Control& control) {
 
 Fl_Widget* make_field(Control& control) {
     const ControlArgs& args = control.args;
-    const int border = std::clamp(args.border, 0, widest_border);
-    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
-    const int text_w = static_cast<int>(std::lround(fl_width("0") * args.width_in_characters));
-    const int text_h = fl_height() + 2 * field_padding_y;
-    auto* field = new Field(args.x, args.y, text_w + 2 * border, text_h + 2 * border);
+    const int border = std::clamp(scaled(args.border), 0, widest_border);
+    const Fl_Fontsize size = scaled(control_font_size);
+    fl_font(FL_HELVETICA, size);
+    // In average characters, as Windows measures them: over the lower-case letters.
+    constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz";
+    const double average = fl_width(letters) / static_cast<double>(sizeof letters - 1);
+    const int text_w = static_cast<int>(std::lround(average * args.width_in_characters));
+    const int text_h = fl_height() + 2 * scaled(field_padding_y);
+    auto* field =
+        new Field(scaled(args.x), scaled(args.y), text_w + 2 * border, text_h + 2 * border);
     field->box(field_box(border));
     field->textfont(FL_HELVETICA);
-    field->textsize(FL_NORMAL_SIZE);
+    field->textsize(size);
     field->maximum_size(1 << 30); // very large sizes are written into the fields whole
     field->when(FL_WHEN_NEVER);   // Return runs nothing
     return field;
@@ -212,6 +264,12 @@ void set_icon(Window& window) {
 }
 
 } // namespace
+
+double layout_scale = 1.0;
+
+int scaled(int pixels) {
+    return static_cast<int>(std::lround(pixels * layout_scale));
+}
 
 std::vector<Window*>& open_windows() {
     static std::vector<Window*> windows;
@@ -246,11 +304,12 @@ Colour colour_of(unsigned fl_colour_value) {
 } // namespace fltk
 
 Window::Window(const WindowArgs& window_args)
-    : Fl_Double_Window(window_args.width, window_args.height), args(window_args) {
+    : Fl_Double_Window(fltk::scaled(window_args.width), fltk::scaled(window_args.height)),
+      args(window_args) {
     end();
     copy_label(args.title.c_str());
     color(fltk::fl_colour(args.background));
-    size_range(args.width, args.height, args.width, args.height);
+    size_range(w(), h(), w(), h());
     callback(fltk::on_close_box);
     fltk::set_icon(*this);
     fltk::open_windows().push_back(this);

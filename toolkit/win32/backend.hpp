@@ -31,6 +31,10 @@ Brush solid_brush(Colour colour);
 // Pixels at 96 DPI to pixels at `dpi`.
 int scaled(int pixels, UINT dpi);
 
+// Whether the user has asked for high contrast, in which the windows take the system's
+// colours instead of their own.
+bool high_contrast_on();
+
 // The system's text for an error code, on one line and without its closing full stop.
 std::string system_message(DWORD error);
 
@@ -76,7 +80,9 @@ struct Window {
     win32::FontHandle default_font;
     std::vector<std::pair<Font, win32::FontHandle>> fonts; // those the controls asked for
     std::vector<std::unique_ptr<Control>> controls;        // in creation order
-    HWND focus = nullptr; // the control that had the focus when the window lost it
+    HWND focus = nullptr;        // the control that had the focus when the window lost it
+    bool high_contrast = false;  // as the system said when the colours last changed
+    bool icon_from_file = false; // the icons came from the icon file, not the executable
 };
 
 } // namespace toolkit

@@ -153,14 +153,14 @@ void paint_field_borders(const Window& window, HDC dc) {
     }
 }
 
-// The face in the button's colour, a raised edge (sunken while pressed), the caption in the
-// system's button text colour, and the focus rectangle.
+// The face in the button's colour (the system's in high contrast), a raised edge (sunken
+// while pressed), the caption in the system's button text colour, and the focus rectangle.
 void draw_button(const Control& button, const DRAWITEMSTRUCT& item) {
     const HDC dc = item.hDC;
     RECT face = item.rcItem;
     const bool pressed = (item.itemState & ODS_SELECTED) != 0;
-    FillRect(dc, &face,
-             button.background ? button.background.get() : GetSysColorBrush(COLOR_BTNFACE));
+    const bool own_face = button.background && !button.window.high_contrast;
+    FillRect(dc, &face, own_face ? button.background.get() : GetSysColorBrush(COLOR_BTNFACE));
     DrawEdge(dc, &face, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
 
     const HGDIOBJ previous = SelectObject(dc, button.font);

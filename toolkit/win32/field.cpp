@@ -670,6 +670,11 @@ LRESULT dispatch(Field& field, UINT message, WPARAM wparam, LPARAM lparam) {
         return 1;
     case WM_SETFONT:
         on_set_font(field, reinterpret_cast<HFONT>(wparam));
+        // A new font (at a new DPI, say) needs a caret of its height.
+        if (field.focused) {
+            on_kill_focus(field);
+            on_set_focus(field);
+        }
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(field.font);

@@ -11,8 +11,9 @@ namespace toolkit::win32 {
 
 namespace {
 
-// Starts the program of the command line, waits for it if asked, and lets go of it.
-bool start(std::wstring command_line, const wchar_t* program, DWORD flags, bool wait) {
+// Starts the program of the command line, waits for it up to `wait` milliseconds, and lets
+// go of it.
+bool start(std::wstring command_line, const wchar_t* program, DWORD flags, DWORD wait) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -20,7 +21,7 @@ bool start(std::wstring command_line, const wchar_t* program, DWORD flags, bool 
                        nullptr, &startup, &process) == 0) {
         return false;
     }
-    if (wait) WaitForSingleObject(process.hProcess, INFINITE);
+    if (wait != 0) WaitForSingleObject(process.hProcess, wait);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
@@ -95,6 +96,19 @@ std::wstring system_folder() {
                                            : L"C:\\Windows\\System32";
 }
 
+// How long start-up waits for the console command; "cls && color 0a" takes some 30 ms.
+constexpr DWORD console_command_patience_ms = 3000;
+
+// Whether the program is attached to a console: CONOUT$ opens only then.
+bool has_console() {
+    const HANDLE output =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (output == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(output);
+    return true;
+}
+
 bool leads_to_file_or_pipe(DWORD which) {
     const HANDLE handle = GetStdHandle(which);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
@@ -118,17 +132,19 @@ void open_in_browser(std::string_view address) {
     if (target.empty() || target.find_first_of(L"\"\r\n") != std::wstring::npos) return;
     const std::wstring handler = https_handler();
     if (handler.empty()) return;
-    start(handler_command(handler, target), nullptr, 0, false);
+    start(handler_command(handler, target), nullptr, 0, 0);
 }
 
-// cmd.exe from the system folder, never one from the working directory. Without a console of
-// our own there is none for "cls" and "color" to act on, so cmd runs detached, with no console
-// at all: nothing flashes up on the screen, and no console host is started only to be thrown
-// away, which under Wine took about two thirds of the command's time.
+// cmd.exe from the system folder, never one from the working directory, in the console the
+// program is attached to. Without one (started from Explorer, or with its output in a file or
+// a pipe) "cls" and "color" have nothing to act on, and the program does not wait for a
+// command that can have no effect. /d keeps a user's or the machine's AutoRun command from
+// running first, and the wait is bounded all the same: the window must come up.
 void run_console_command(std::string_view command_line) {
+    if (!has_console()) return;
     const std::wstring interpreter = system_folder() + L"\\cmd.exe";
-    const DWORD flags = GetConsoleWindow() != nullptr ? 0 : DETACHED_PROCESS;
-    start(L'"' + interpreter + L"\" /c " + widen(command_line), interpreter.c_str(), flags, true);
+    start(L'"' + interpreter + L"\" /d /c " + widen(command_line), interpreter.c_str(), 0,
+          console_command_patience_ms);
 }
 
 // A windowed program has no console. Started from one, it writes there; started with its

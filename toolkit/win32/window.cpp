@@ -57,21 +57,32 @@ Icon load_icon(const wchar_t* name, HINSTANCE module, int size, UINT flags) {
     return Icon(static_cast<HICON>(LoadImageW(module, name, IMAGE_ICON, size, size, flags)));
 }
 
-// The icon file, read now, as the window's big and small icon. When it cannot be read, the
-// icon built into the executable and one line on standard error.
-void load_icons(Window& window) {
+// The icon file, read now, as the window's big and small icon at the window's DPI. When it
+// cannot be read, the icon built into the executable and one line on standard error. Again
+// at a new DPI, from where they came from the first time, without a second line.
+void load_icons(Window& window, bool first_time) {
     const std::wstring file = widen(window.args.icon_file);
     const int big = GetSystemMetricsForDpi(SM_CXICON, window.dpi);
     const int small = GetSystemMetricsForDpi(SM_CXSMICON, window.dpi);
-    window.big_icon = load_icon(file.c_str(), nullptr, big, LR_LOADFROMFILE);
-    if (window.big_icon)
-        window.small_icon = load_icon(file.c_str(), nullptr, small, LR_LOADFROMFILE);
-    if (!window.big_icon || !window.small_icon) {
-        const std::string reason = why_no_icon(file);
+    if (first_time || window.icon_from_file) {
+        Icon big_icon = load_icon(file.c_str(), nullptr, big, LR_LOADFROMFILE);
+        Icon small_icon =
+            big_icon ? load_icon(file.c_str(), nullptr, small, LR_LOADFROMFILE) : Icon();
+        window.icon_from_file = big_icon && small_icon;
+        if (window.icon_from_file) {
+            window.big_icon = std::move(big_icon);
+            window.small_icon = std::move(small_icon);
+        }
+    }
+    if (!window.icon_from_file) {
+        const std::string reason = first_time ? why_no_icon(file) : std::string();
         const HINSTANCE self = GetModuleHandleW(nullptr);
         window.big_icon = load_icon(MAKEINTRESOURCEW(built_in_icon), self, big, 0);
         window.small_icon = load_icon(MAKEINTRESOURCEW(built_in_icon), self, small, 0);
-        report::icon_not_read(window.args.icon_file, reason, static_cast<bool>(window.big_icon));
+        if (first_time) {
+            report::icon_not_read(window.args.icon_file, reason,
+                                  static_cast<bool>(window.big_icon));
+        }
     }
     SendMessageW(window.hwnd, WM_SETICON, ICON_BIG,
                  reinterpret_cast<LPARAM>(window.big_icon.get()));
@@ -86,11 +97,16 @@ SIZE outer_size(const Window& window) {
     return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
-void size_to_interior(const Window& window) {
-    SIZE outer = outer_size(window);
-    SetWindowPos(window.hwnd, nullptr, 0, 0, outer.cx, outer.cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // Should the frame differ from what AdjustWindowRectEx says, the interior still counts.
+// Gives the window the outer size for its interior at its DPI, at `place` if given. Should
+// the frame differ from what AdjustWindowRectEx says (under Wine at a DPI other than the
+// system's, say), the interior still counts.
+void size_to_interior(const Window& window, const POINT* place = nullptr) {
+    const SIZE outer = outer_size(window);
+    const UINT move = place != nullptr ? 0 : SWP_NOMOVE;
+    const int x = place != nullptr ? place->x : 0;
+    const int y = place != nullptr ? place->y : 0;
+    SetWindowPos(window.hwnd, nullptr, x, y, outer.cx, outer.cy,
+                 move | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT interior{};
     GetClientRect(window.hwnd, &interior);
     const int wider = scaled(window.args.width, window.dpi) - interior.right;
@@ -101,6 +117,12 @@ void size_to_interior(const Window& window) {
     }
 }
 
+// Everything drawn again: the window, its frame and every control.
+void redraw_all(const Window& window) {
+    RedrawWindow(window.hwnd, nullptr, nullptr,
+                 RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
 // ---- One function per message ------------------------------------------------------------
 
 LRESULT on_create(Window& window) {
@@ -108,7 +130,8 @@ LRESULT on_create(Window& window) {
     if (window.dpi == 0) window.dpi = USER_DEFAULT_SCREEN_DPI;
     window.background = solid_brush(window.args.background);
     window.default_font = default_font(window.dpi);
-    load_icons(window);
+    window.high_contrast = high_contrast_on();
+    load_icons(window, true);
     size_to_interior(window);
     ++open_windows;
     return 0;
@@ -117,7 +140,8 @@ LRESULT on_create(Window& window) {
 LRESULT on_erase_background(const Window& window, HDC dc) {
     RECT interior{};
     GetClientRect(window.hwnd, &interior);
-    FillRect(dc, &interior, window.background.get());
+    FillRect(dc, &interior,
+             window.high_contrast ? GetSysColorBrush(COLOR_WINDOW) : window.background.get());
     return 1;
 }
 
@@ -128,10 +152,16 @@ void on_paint(const Window& window) {
     EndPaint(window.hwnd, &paint);
 }
 
-// Labels: their text colour on their background, or the window's.
+// Labels: their text colour on their background, or the window's; in high contrast the
+// system's window text on the system's window colour.
 LRESULT on_colour_static(const Window& window, HDC dc, HWND label) {
     const Control* control = control_of(label);
     if (control == nullptr) return 0;
+    if (window.high_contrast) {
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    }
     SetTextColor(dc, control->args.foreground ? colour_ref(*control->args.foreground)
                                               : GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(dc, colour_ref(control->args.background.value_or(window.args.background)));
@@ -170,6 +200,9 @@ void on_set_focus(Window& window) {
     }
 }
 
+// Fonts, places, the interior's size and the icons for the new DPI, then everything drawn
+// anew: controls that moved or grew would otherwise leave what they showed before behind.
+// A field with the focus makes its caret anew for its new font.
 void on_dpi_changed(Window& window, UINT dpi, const RECT& suggested) {
     window.dpi = dpi;
     // The controls let go of the old fonts before they are deleted, at the end of this scope.
@@ -180,10 +213,16 @@ void on_dpi_changed(Window& window, UINT dpi, const RECT& suggested) {
     for (const auto& control : window.controls) {
         if (control->hwnd != nullptr) lay_out(*control);
     }
-    const SIZE outer = outer_size(window);
-    SetWindowPos(window.hwnd, nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    InvalidateRect(window.hwnd, nullptr, TRUE);
+    const POINT place{suggested.left, suggested.top};
+    size_to_interior(window, &place);
+    load_icons(window, false);
+    redraw_all(window);
+}
+
+// The user switched high contrast on or off, or changed the system's colours.
+void on_colours_changed(Window& window) {
+    window.high_contrast = high_contrast_on();
+    redraw_all(window);
 }
 
 void on_destroy() {
@@ -242,6 +281,10 @@ LRESULT window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_DPICHANGED:
         on_dpi_changed(*window, HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
         return 0;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+        on_colours_changed(*window);
+        break;
     case WM_DESTROY:
         on_destroy();
         return 0;
@@ -271,6 +314,13 @@ COLORREF colour_ref(Colour colour) {
 
 Brush solid_brush(Colour colour) {
     return Brush(CreateSolidBrush(colour_ref(colour)));
+}
+
+bool high_contrast_on() {
+    HIGHCONTRASTW contrast{};
+    contrast.cbSize = sizeof contrast;
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, contrast.cbSize, &contrast, 0) != 0 &&
+           (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
 }
 
 int scaled(int pixels, UINT dpi) {
