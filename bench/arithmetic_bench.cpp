@@ -2,6 +2,7 @@
 // and by GMP side by side: read the field text, derive bytes, KB, MB and GB, and write all
 // five decimal texts. Ends with a summary of the medians and the ratio between the two.
 #include "convert/size_arithmetic.hpp"
+#include "convert/working_storage.hpp"
 
 #include <algorithm>
 #include <array>
@@ -201,6 +202,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    parvix::keep_working_storage(); // as the program does at start-up
     mp_set_memory_functions(heap::gmp_allocate, heap::gmp_reallocate, heap::gmp_free);
     for (const std::int64_t digits : {1'000, 100'000, 1'000'000, 10'000'000}) {
         benchmark::RegisterBenchmark("from_bits/parvix", conversion_from_bits<convert_with_parvix>)
