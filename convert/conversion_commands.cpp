@@ -22,23 +22,22 @@ void write(toolkit::Control* field, std::string_view decimal) {
 }
 
 // Writes one trace line: the format with each "%s" replaced in turn by the next value, then
-// a line break.
+// a line break. The pieces go out one by one: a value may have millions of digits, and a line
+// put together first would copy them all once more.
 void trace(std::string_view format, std::initializer_list<std::string_view> values) {
-    std::string line;
-    std::size_t size = format.size() + 1;
-    for (std::string_view v : values) size += v.size();
-    line.reserve(size);
+    const auto put = [](std::string_view piece) {
+        std::fwrite(piece.data(), 1, piece.size(), stdout);
+    };
     auto value = values.begin();
-    for (std::size_t at = 0; at < format.size(); ++at) {
-        if (format.compare(at, 2, "%s") == 0 && value != values.end()) {
-            line += *value++;
-            ++at;
-        } else {
-            line += format[at];
-        }
+    std::size_t from = 0; // the first character of the format not yet written
+    for (std::size_t at = format.find("%s"); at != std::string_view::npos && value != values.end();
+         at = format.find("%s", from)) {
+        put(format.substr(from, at - from));
+        put(*value++);
+        from = at + 2;
     }
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    put(format.substr(from));
+    put("\n");
 }
 
 } // namespace
