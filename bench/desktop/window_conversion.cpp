@@ -16,8 +16,9 @@
 #include "toolkit/inspect.hpp"
 
 #ifdef _WIN32
-#include <psapi.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <psapi.h>
 #else
 #include <FL/Fl.H>
 #include <FL/x.H>
