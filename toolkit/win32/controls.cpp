@@ -226,16 +226,10 @@ Control& add_control(Window& window, const ControlArgs& args) {
     return control;
 }
 
-std::string text_of(const Control& field) {
-    const HWND hwnd = live_field(field);
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-    const int copied = GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<std::size_t>(copied));
-    return narrow(text);
-}
+std::string text_of(const Control& field) { return field_text(live_field(field)); }
 
 void empty(Control& field) { SetWindowTextW(live_field(field), L""); }
 
-void put_text(Control& field, std::string_view text) { SetWindowTextW(live_field(field), widen(text).c_str()); }
+void put_text(Control& field, std::string_view text) { set_field_text(live_field(field), text); }
 
 } // namespace toolkit

@@ -5,6 +5,7 @@
 // WM_GETTEXT, EM_SETSEL, EM_REPLACESEL) and the usual keys: characters, Backspace, Delete,
 // arrows, Home, End (with Shift to select), Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V, and the mouse.
 #include "toolkit/win32/backend.hpp"
+#include "toolkit/win32/unicode.hpp"
 
 #include <algorithm>
 #include <array>
@@ -285,10 +286,14 @@ LRESULT on_get_text(const Field& field, std::size_t room, wchar_t* buffer) {
 }
 
 // Like EDIT: a new text puts the caret at its start.
-void on_set_text(Field& field, const wchar_t* text) {
-    field.text = text != nullptr ? text : L"";
+void show_new_text(Field& field) {
     field.caret = field.anchor = field.first = 0;
     refresh(field);
+}
+
+void on_set_text(Field& field, const wchar_t* text) {
+    field.text = text != nullptr ? text : L"";
+    show_new_text(field);
 }
 
 // EM_SETSEL: -1 as the start removes the selection; -1 as the end means the text's end.
@@ -376,6 +381,14 @@ LRESULT CALLBACK field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
 }
 
 } // namespace
+
+std::string field_text(HWND field) { return narrow(field_of(field).text); }
+
+void set_field_text(HWND field, std::string_view text) {
+    Field& own = field_of(field);
+    widen_into(own.text, text);
+    show_new_text(own);
+}
 
 const wchar_t* field_class() {
     static const wchar_t* const name = [] {
