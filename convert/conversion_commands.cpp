@@ -25,19 +25,16 @@ void write(toolkit::Control* field, std::string_view decimal) {
 // a line break. The pieces go out one by one: a value may have millions of digits, and a line
 // put together first would copy them all once more.
 void trace(std::string_view format, std::initializer_list<std::string_view> values) {
-    const auto put = [](std::string_view piece) {
-        std::fwrite(piece.data(), 1, piece.size(), stdout);
-    };
     auto value = values.begin();
     std::size_t from = 0; // the first character of the format not yet written
     for (std::size_t at = format.find("%s"); at != std::string_view::npos && value != values.end();
          at = format.find("%s", from)) {
-        put(format.substr(from, at - from));
-        put(*value++);
+        toolkit::write_output(format.substr(from, at - from));
+        toolkit::write_output(*value++);
         from = at + 2;
     }
-    put(format.substr(from));
-    put("\n");
+    toolkit::write_output(format.substr(from));
+    toolkit::write_output("\n");
 }
 
 } // namespace

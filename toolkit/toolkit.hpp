@@ -117,4 +117,8 @@ void run_console_command(std::string_view command_line);
 // unless they already lead to a file or a pipe. A no-op where that is always so.
 void connect_console();
 
+// Writes the text to standard output through the C library's stream, as fwrite does, each
+// "\n" becoming the system's line break; fast for texts of millions of characters.
+void write_output(std::string_view text);
+
 } // namespace toolkit
