@@ -51,6 +51,11 @@ struct Font {
 };
 
 // A top-level window. The layer owns it; it lives until the user closes it.
+//
+// A reference to a window that has been closed, or to one of its controls, must not be used
+// again: the FLTK backend deletes the window with its controls when it closes, so such a
+// reference dangles. The Win32 backend never frees one: there adding a control to a closed
+// window, or reading or writing one of its fields, throws std::runtime_error.
 struct Window;
 
 // A label, push button or entry field. Its window owns it.
@@ -116,9 +121,5 @@ void run_console_command(std::string_view command_line);
 // Connects standard output and standard error to the console the program was started from,
 // unless they already lead to a file or a pipe. A no-op where that is always so.
 void connect_console();
-
-// Writes the text to standard output through the C library's stream, as fwrite does, each
-// "\n" becoming the system's line break; fast for texts of millions of characters.
-void write_output(std::string_view text);
 
 } // namespace toolkit

@@ -151,6 +151,4 @@ void run_console_command(std::string_view command_line) {
 
 void connect_console() {}
 
-void write_output(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 } // namespace toolkit

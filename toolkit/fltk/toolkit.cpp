@@ -1,6 +1,7 @@
 // Windows, controls and the event loop on FLTK 1.3.
 #include "toolkit/fltk/backend.hpp"
 #include "toolkit/fltk/icon_file.hpp"
+#include "toolkit/report.hpp"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -12,8 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <iostream>
 #include <utility>
 
 namespace toolkit {
@@ -96,17 +95,7 @@ Fl_Color fl_colour(Colour c) { return fl_rgb_color(c.red, c.green, c.blue); }
 
 // Runs a control's command; nothing it throws gets past here into FLTK.
 void run_command(const Control& control) {
-    if (control.args.command == nullptr) return;
-    try {
-        control.args.command();
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "parvix: \"%s\" failed: %s\n", control.args.text.c_str(), failure.what());
-    } catch (...) {
-        std::fprintf(stderr, "parvix: \"%s\" failed: an unknown error\n", control.args.text.c_str());
-    }
-    std::cout.flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
+    report::run_command(control.args.text, control.args.command);
 }
 
 void on_button(Fl_Widget*, void* control) { run_command(*static_cast<const Control*>(control)); }
@@ -211,9 +200,7 @@ void set_icon(Window& window) {
         for (const auto& image : images) views.push_back(image.get());
         window.icons(views.data(), static_cast<int>(views.size())); // FLTK copies them
     } catch (const IconFileError& failure) {
-        std::fprintf(stderr, "parvix: cannot read icon \"%s\": %s\n", window.args.icon_file.c_str(),
-                     failure.what());
-        std::fflush(stderr);
+        report::icon_not_read(window.args.icon_file, failure.what(), false);
     }
 }
 

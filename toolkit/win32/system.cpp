@@ -5,8 +5,6 @@
 #include <shlwapi.h>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <io.h>
 #include <cwchar>
 #include <string>
 
@@ -140,23 +138,6 @@ void connect_console() {
     if (AttachConsole(ATTACH_PARENT_PROCESS) == 0) return;
     if (!output) std::freopen("CONOUT$", "w", stdout);
     if (!error) std::freopen("CONOUT$", "w", stderr);
-}
-
-// In text mode the C runtime writes a long text a couple of kilobytes at a time, with a system
-// call for each piece, as it turns "\n" into "\r\n". A long run without a line break needs no
-// turning, so it goes out in one piece in binary mode, the stream flushed on either side of the
-// switch.
-void write_output(std::string_view text) {
-    constexpr std::size_t long_run = 4096;
-    if (text.size() < long_run || text.find('\n') != std::string_view::npos) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return;
-    }
-    std::fflush(stdout);
-    const int mode = _setmode(_fileno(stdout), _O_BINARY);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-    if (mode != -1) _setmode(_fileno(stdout), mode);
 }
 
 } // namespace toolkit

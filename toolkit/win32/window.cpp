@@ -3,7 +3,6 @@
 #include "toolkit/win32/backend.hpp"
 #include "toolkit/win32/unicode.hpp"
 
-#include <cwctype>
 #include <stdexcept>
 #include <string>
 
@@ -18,18 +17,6 @@ constexpr int built_in_icon = 1; // the icon resource that the executable carrie
 
 std::vector<std::unique_ptr<Window>> windows;
 int open_windows = 0;
-
-std::string system_message(DWORD error) {
-    wchar_t text[512] = {};
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, text, 512, nullptr);
-    std::wstring message(text, length);
-    while (!message.empty() && (iswspace(message.back()) != 0 || message.back() == L'.')) {
-        message.pop_back();
-    }
-    if (message.empty()) return "error " + std::to_string(error);
-    return narrow(message);
-}
 
 struct FontFamily {
     std::wstring name;
@@ -81,8 +68,7 @@ void load_icons(Window& window) {
         const HINSTANCE self = GetModuleHandleW(nullptr);
         window.big_icon = load_icon(MAKEINTRESOURCEW(built_in_icon), self, big, 0);
         window.small_icon = load_icon(MAKEINTRESOURCEW(built_in_icon), self, small, 0);
-        complain("cannot read the icon file \"" + window.args.icon_file + "\": " + reason + "; " +
-                 (window.big_icon ? "the window shows the built-in icon" : "the window has no icon"));
+        report::icon_not_read(window.args.icon_file, reason, static_cast<bool>(window.big_icon));
     }
     SendMessageW(window.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window.big_icon.get()));
     SendMessageW(window.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window.small_icon.get()));
@@ -215,7 +201,7 @@ void on_final_destroy(Window& window) {
     window.small_icon.reset();
 }
 
-LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
         auto* window = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
         window->hwnd = hwnd;
@@ -261,19 +247,11 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
 }
 
 ATOM window_class_atom() {
-    static const ATOM atom = [] {
-        WNDCLASSEXW description{};
-        description.cbSize = sizeof description;
-        description.lpfnWndProc = window_procedure;
-        description.hInstance = GetModuleHandleW(nullptr);
-        description.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        description.lpszClassName = window_class;
-        const ATOM registered = RegisterClassExW(&description);
-        if (registered == 0) {
-            throw std::runtime_error("cannot register the window class: " + system_message(GetLastError()));
-        }
-        return registered;
-    }();
+    static const ATOM atom = register_window_class({
+        .lpfnWndProc = guarded<window_procedure>,
+        .hCursor = LoadCursorW(nullptr, IDC_ARROW),
+        .lpszClassName = window_class,
+    });
     return atom;
 }
 

@@ -1,0 +1,113 @@
+#include "convert/conversion_trace.hpp"
+
+#include "convert/size_arithmetic.hpp"
+
+#include <initializer_list>
+#include <string_view>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace parvix {
+namespace {
+
+// Writes the text as fwrite does. On Windows, in text mode, the C runtime writes a long text a
+// couple of kilobytes at a time, with a system call for each piece, as it turns "\n" into
+// "\r\n"; a long run without a line break needs no turning, so it goes out in one piece in
+// binary mode, the stream flushed on either side of the switch.
+void write_text(std::FILE* out, std::string_view text) {
+#ifdef _WIN32
+    constexpr std::size_t long_run = 4096;
+    if (text.size() >= long_run && text.find('\n') == std::string_view::npos) {
+        std::fflush(out);
+        const int mode = _setmode(_fileno(out), _O_BINARY);
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fflush(out);
+        if (mode != -1) _setmode(_fileno(out), mode);
+        return;
+    }
+#endif
+    std::fwrite(text.data(), 1, text.size(), out);
+}
+
+// Writes one trace line: the format with each "%s" replaced in turn by the next value, then
+// a line break. The pieces go out one by one: a value may have millions of digits, and a line
+// put together first would copy them all once more.
+void trace(std::FILE* out, std::string_view format,
+           std::initializer_list<std::string_view> values) {
+    auto value = values.begin();
+    std::size_t from = 0; // the first character of the format not yet written
+    for (std::size_t at = format.find("%s"); at != std::string_view::npos && value != values.end();
+         at = format.find("%s", from)) {
+        write_text(out, format.substr(from, at - from));
+        write_text(out, *value++);
+        from = at + 2;
+    }
+    write_text(out, format.substr(from));
+    write_text(out, "\n");
+}
+
+} // namespace
+
+UnitTexts texts_from_bits(const WholeNumber& bits) {
+    const FromBits derived = from_bits(bits);
+    return {bits.to_decimal(), derived.bytes.to_decimal(), derived.kb.to_decimal(),
+            derived.mb.to_decimal(), derived.gb.to_decimal()};
+}
+
+UnitTexts texts_from_bytes(const WholeNumber& bytes) {
+    const FromBytes derived = from_bytes(bytes);
+    return {derived.bits.to_decimal(), bytes.to_decimal(), derived.kb.to_decimal(),
+            derived.mb.to_decimal(), derived.gb.to_decimal()};
+}
+
+UnitTexts texts_from_kb(const WholeNumber& kb) {
+    const FromKb derived = from_kb(kb);
+    return {derived.bits.to_decimal(), derived.bytes.to_decimal(), derived.kb.to_decimal(),
+            derived.mb.to_decimal(), derived.gb.to_decimal()};
+}
+
+UnitTexts texts_from_mb(const WholeNumber& mb) {
+    const FromMb derived = from_mb(mb);
+    return {derived.bits.to_decimal(), derived.bytes.to_decimal(), derived.kb.to_decimal(),
+            mb.to_decimal(), derived.gb.to_decimal()};
+}
+
+void trace_from_bits(std::FILE* out, const UnitTexts& t) {
+    trace(out, "\n%s Bits, = %s Bytes. ", {t.bits, t.bytes});
+    trace(out, "\n%s Bytes, = %s KB. ", {t.bytes, t.kb});
+    trace(out, "\n%s KB, = %s MB. ", {t.kb, t.mb});
+    trace(out, "\n%s MB, = %s GB. ", {t.mb, t.gb});
+}
+
+void trace_from_bytes(std::FILE* out, const UnitTexts& t) {
+    trace(out, "\n%s Bytes, = %s Bits. ", {t.bytes, t.bits});
+    trace(out, "\n%s Bytes, = %s Bytes. [Duh!] ", {t.bytes, t.bytes});
+    trace(out, "\n%s Bytes, = %s KB. ", {t.bytes, t.kb});
+    trace(out, "\n%s Bytes, = %s MB. ", {t.bytes, t.mb});
+    trace(out, "\n%s Bytes, = %s GB. ", {t.bytes, t.gb});
+}
+
+void trace_from_kb(std::FILE* out, const UnitTexts& t) {
+    trace(out, "\n%s KB, = %s Bits. ", {t.kb, t.bits});
+    trace(out, "\n%s KB, = %s Bytes. ", {t.kb, t.bytes});
+    trace(out, "\n%s KB, = %s KB. [Duh!]", {t.kb, t.kb});
+    trace(out, "\n%s KB, = %s MB. ", {t.kb, t.mb});
+    trace(out, "\n%s KB, = %s GB. ", {t.kb, t.gb});
+}
+
+void trace_bits_of_mb(std::FILE* out, const UnitTexts& t) {
+    trace(out, "\nBits: %s\n", {t.bits});
+}
+
+void trace_from_mb(std::FILE* out, const UnitTexts& t) {
+    trace(out, "\n%s MB, = %s Bits. ", {t.mb, t.bits});
+    trace(out, "\n%s MB, = %s Bytes. ", {t.mb, t.bytes});
+    trace(out, "\n%s MB, = %s KB. ", {t.mb, t.kb});
+    trace(out, "\n%s MB, = %s MB. [Duh!]", {t.mb, t.mb});
+    trace(out, "\n%s MB, = %s GB. ", {t.mb, t.gb});
+}
+
+} // namespace parvix
