@@ -33,7 +33,7 @@ include(GoogleTest)
 # DESKTOP: the tests need the X server of DISPLAY, start in the build folder where code.ico is,
 # and are labelled "gui". Natively, the leak check skips FLTK's font cache; under Wine, they run
 # in the prefix prepared with the browser stand-in (tests/windows), with the program's manifest
-# linked in, as parvix.exe has it.
+# linked in, as parvix.exe has it, and one at a time on the display.
 function(parvix_add_gtest target)
     cmake_parse_arguments(PARSE_ARGV 1 test "OWN_MAIN;DESKTOP" "TEST_PREFIX;TIMEOUT" "LIBRARIES")
     add_executable(${target} ${test_UNPARSED_ARGUMENTS})
@@ -63,8 +63,10 @@ function(parvix_add_gtest target)
         set_tests_properties(${tests} PROPERTIES ${properties}
                              SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
         if(test_DESKTOP)
+            # Under Wine the windows of every test share the X server of DISPLAY, where a new
+            # window takes the keyboard; one test at a time there.
             set_tests_properties(${tests} PROPERTIES LABELS "${labels}"
-                                 FIXTURES_REQUIRED parvix_wine_prefix)
+                                 FIXTURES_REQUIRED parvix_wine_prefix RESOURCE_LOCK parvix_display)
         endif()
     else()
         if(test_DESKTOP)

@@ -18,7 +18,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
-// after windows.h, which it needs
+// psapi.h needs the types of windows.h.
 #include <psapi.h>
 #else
 #include <FL/Fl.H>

@@ -114,10 +114,12 @@ class X:
             raise RuntimeError(f"{command} failed: {done.stderr}")
         return done.stdout
 
-    def find_window(self, title, seconds=10.0):
+    def find_window(self, title, seconds=10.0, pid=None):
+        """The visible window titled exactly `title`; with `pid`, one of that process's."""
+        criteria = ["--all", "--pid", str(pid)] if pid is not None else []
         def search():
-            found = self.run("xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(title) + "$",
-                             check_status=False).split()
+            found = self.run("xdotool", "search", *criteria, "--onlyvisible", "--name",
+                             "^" + re.escape(title) + "$", check_status=False).split()
             return found[0] if found else None
         return wait_for(search, seconds)
 
@@ -197,6 +199,7 @@ class Linux:
     site_request = "xdg-open https://parvix.example"
     icon_sizes = ("Icon (16 x 16)", "Icon (48 x 48)")  # as FLTK hands code.ico's images on
     built_in_icon = False  # without code.ico a window has no icon
+    windows_name_their_process = False  # the X server is this test's alone
 
     def __init__(self, program, work):
         self.program = program
@@ -232,6 +235,9 @@ class Wine:
     site_label_request = "parvix.example"
     site_request = "https://parvix.example"
     icon_sizes = ("Icon (16 x 16)", "Icon (32 x 32)")  # the small and the big icon
+    # Other tests may have windows of the same titles on the shared X server; Wine marks each
+    # window with its process (_NET_WM_PID).
+    windows_name_their_process = True
     built_in_icon = True  # without code.ico a window shows the icon built into parvix.exe
 
     def __init__(self, program, work):
@@ -273,6 +279,7 @@ class Run:
             self.process = subprocess.Popen(platform.command(folder / platform.program.name), cwd=folder,
                                             env=env, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
                                             start_new_session=True)
+        self.window_pid = self.process.pid if platform.windows_name_their_process else None
 
     def _text(self, path):
         """The text with the platform's line ends turned into \n."""
@@ -313,15 +320,12 @@ def main():
     display = platform.display()
     x = X(display.name)
     try:
-        if x.find_window(MAIN_TITLE, 0.5) is not None:
-            check(False, f"no Parvix window is open on {display.name} before the test")
-        else:
-            parvix = Run(platform, x, program.parent, work, "parvix")
-            try:
-                run(x, platform, parvix, shots)
-            finally:
-                parvix.stop()
-            without_icon_file(x, platform, work)
+        parvix = Run(platform, x, program.parent, work, "parvix")
+        try:
+            run(x, platform, parvix, shots)
+        finally:
+            parvix.stop()
+        without_icon_file(x, platform, work)
     finally:
         platform.finish()
         display.close()
@@ -354,7 +358,7 @@ def without_icon_file(x, platform, work):
     shutil.copy2(platform.program, folder)
     parvix = Run(platform, x, folder, work, "no-icon")
     try:
-        main = x.find_window(MAIN_TITLE, 30)
+        main = x.find_window(MAIN_TITLE, 30, parvix.window_pid)
         check(main is not None, "without code.ico: the main window opens")
         if main is None:
             return
@@ -380,7 +384,7 @@ def run(x, platform, parvix, shots):
             return []
         return [line.rstrip("\r") for line in platform.requests.read_text().splitlines()]
 
-    main = x.find_window(MAIN_TITLE, 30)
+    main = x.find_window(MAIN_TITLE, 30, parvix.window_pid)
     if main is None:
         check(False, "the main window opens")
         return
@@ -450,8 +454,8 @@ def run(x, platform, parvix, shots):
 
     # About: its window and the notice, then the web site.
     x.click(main, 60 + 15, 422 + 12)
-    notice = x.find_window(NOTICE_TITLE, 30)
-    about = x.find_window(ABOUT_TITLE, 30)
+    notice = x.find_window(NOTICE_TITLE, 30, parvix.window_pid)
+    about = x.find_window(ABOUT_TITLE, 30, parvix.window_pid)
     check(notice is not None and about is not None, "About opens its window and the notice")
     if notice is None or about is None:
         return

@@ -1,7 +1,6 @@
 #include "toolkit/fltk/icon_file.hpp"
 
 #include <FL/Fl_PNG_Image.H>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -108,7 +107,8 @@ std::optional<std::unique_ptr<Fl_RGB_Image>> decode_bitmap(const Bytes& entry) {
 }
 
 std::optional<std::unique_ptr<Fl_RGB_Image>> decode_png(const Bytes& entry) {
-    auto image = std::make_unique<Fl_PNG_Image>(nullptr, entry.data(), static_cast<int>(entry.size()));
+    auto image =
+        std::make_unique<Fl_PNG_Image>(nullptr, entry.data(), static_cast<int>(entry.size()));
     if (image->fail() != 0 || image->w() <= 0 || image->h() <= 0) return std::nullopt;
     return image;
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <FL/Fl_RGB_Image.H>
-
 #include <memory>
 #include <stdexcept>
 #include <string>

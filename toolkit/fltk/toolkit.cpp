@@ -9,7 +9,6 @@
 #include <FL/Fl_Input.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -45,7 +44,8 @@ void measure_plain_label(const Fl_Label* label, int& w, int& h) {
 void draw_sunken_frame(int border, int x, int y, int w, int h, Fl_Color fill) {
     const bool active = Fl::draw_box_active() != 0;
     for (int ring = 0; ring < border; ++ring) {
-        const float inward = border > 1 ? static_cast<float>(ring) / static_cast<float>(border - 1) : 0.0f;
+        const float inward =
+            border > 1 ? static_cast<float>(ring) / static_cast<float>(border - 1) : 0.0f;
         Fl_Color shadow = fl_color_average(FL_DARK1, FL_DARK3, inward);
         Fl_Color light = fl_color_average(FL_LIGHT1, FL_LIGHT3, inward);
         fl_color(active ? shadow : fl_inactive(shadow));
@@ -59,14 +59,13 @@ void draw_sunken_frame(int border, int x, int y, int w, int h, Fl_Color fill) {
     fl_rectf(x + border, y + border, w - 2 * border, h - 2 * border);
 }
 
-template <int Border>
-void draw_field_box(int x, int y, int w, int h, Fl_Color fill) {
+template <int Border> void draw_field_box(int x, int y, int w, int h, Fl_Color fill) {
     draw_sunken_frame(Border, x, y, w, h, fill);
 }
 
-template <std::size_t... Border>
-constexpr auto field_box_drawers(std::index_sequence<Border...>) {
-    return std::array<Fl_Box_Draw_F*, sizeof...(Border)>{&draw_field_box<static_cast<int>(Border)>...};
+template <std::size_t... Border> constexpr auto field_box_drawers(std::index_sequence<Border...>) {
+    return std::array<Fl_Box_Draw_F*, sizeof...(Border)>{
+        &draw_field_box<static_cast<int>(Border)>...};
 }
 
 constexpr auto field_box_drawer = field_box_drawers(std::make_index_sequence<widest_border + 1>{});
@@ -86,19 +85,24 @@ void prepare_toolkit() {
     Fl::set_labeltype(plain_label, draw_plain_label, measure_plain_label);
     for (int border = 0; border <= widest_border; ++border) {
         const auto inset = static_cast<uchar>(border);
-        Fl::set_boxtype(field_box(border), field_box_drawer[static_cast<std::size_t>(border)], inset,
-                        inset, static_cast<uchar>(2 * border), static_cast<uchar>(2 * border));
+        Fl::set_boxtype(field_box(border), field_box_drawer[static_cast<std::size_t>(border)],
+                        inset, inset, static_cast<uchar>(2 * border),
+                        static_cast<uchar>(2 * border));
     }
 }
 
-Fl_Color fl_colour(Colour c) { return fl_rgb_color(c.red, c.green, c.blue); }
+Fl_Color fl_colour(Colour c) {
+    return fl_rgb_color(c.red, c.green, c.blue);
+}
 
 // Runs a control's command; nothing it throws gets past here into FLTK.
 void run_command(const Control& control) {
     report::run_command(control.args.text, control.args.command);
 }
 
-void on_button(Fl_Widget*, void* control) { run_command(*static_cast<const Control*>(control)); }
+void on_button(Fl_Widget*, void* control) {
+    run_command(*static_cast<const Control*>(control));
+}
 
 // A fixed text; with a command, a press of mouse button 1 on it runs the command.
 class Label final : public Fl_Box {
@@ -107,7 +111,8 @@ public:
         : Fl_Box(x, y, w, h), control_(control) {}
 
     int handle(int event) override {
-        if (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE && control_.args.command != nullptr) {
+        if (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE &&
+            control_.args.command != nullptr) {
             run_command(control_);
             return 1;
         }
@@ -133,7 +138,8 @@ Fl_Widget* make_label(Control& control) {
     int w = 0;
     int h = 0;
     fl_measure(args.text.c_str(), w, h, 0);
-    auto* label = new Label(args.x, args.y, w + 2 * label_padding_x, h + 2 * label_padding_y, control);
+    auto* label =
+        new Label(args.x, args.y, w + 2 * label_padding_x, h + 2 * label_padding_y, control);
     label->copy_label(args.text.c_str());
     label->labeltype(plain_label);
     label->labelfont(font);
@@ -172,7 +178,7 @@ Fl_Widget* make_field(Control& control) {
     fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
     const int text_w = static_cast<int>(std::lround(fl_width("0") * args.width_in_characters));
     const int text_h = fl_height() + 2 * field_padding_y;
-    auto* field = new Fl_Input(args.x, args.y, text_w + 2 * border, text_h + 2 * border);
+    auto* field = new Field(args.x, args.y, text_w + 2 * border, text_h + 2 * border);
     field->box(field_box(border));
     field->textfont(FL_HELVETICA);
     field->textsize(FL_NORMAL_SIZE);
@@ -197,7 +203,8 @@ void set_icon(Window& window) {
     try {
         auto images = read_icon_file(window.args.icon_file);
         std::vector<const Fl_RGB_Image*> views;
-        for (const auto& image : images) views.push_back(image.get());
+        for (const auto& image : images)
+            views.push_back(image.get());
         window.icons(views.data(), static_cast<int>(views.size())); // FLTK copies them
     } catch (const IconFileError& failure) {
         report::icon_not_read(window.args.icon_file, failure.what(), false);
@@ -219,9 +226,12 @@ int font_number(const Font& font) {
 
 std::string font_family(int number) {
     switch (number) {
-    case FL_COURIER: return "Courier";
-    case FL_TIMES: return "Times";
-    default: return "Helvetica";
+    case FL_COURIER:
+        return "Courier";
+    case FL_TIMES:
+        return "Times";
+    default:
+        return "Helvetica";
     }
 }
 
@@ -285,22 +295,30 @@ Control& add_control(Window& window, const ControlArgs& args) {
     auto control = std::make_unique<Control>();
     control->args = args;
     switch (args.kind) {
-    case Kind::label: control->widget = fltk::make_label(*control); break;
-    case Kind::button: control->widget = fltk::make_button(*control); break;
-    case Kind::field: control->widget = fltk::make_field(*control); break;
+    case Kind::label:
+        control->widget = fltk::make_label(*control);
+        break;
+    case Kind::button:
+        control->widget = fltk::make_button(*control);
+        break;
+    case Kind::field:
+        control->widget = fltk::make_field(*control);
+        break;
     }
     window.add(control->widget);
     window.controls.push_back(std::move(control));
     return *window.controls.back();
 }
 
-void show(Window& window) { window.show(); }
+void show(Window& window) {
+    window.show();
+}
 
 namespace {
 
-Fl_Input& input_of(const Control& field) {
+fltk::Field& input_of(const Control& field) {
     if (field.args.kind != Kind::field) throw std::logic_error("not an entry field");
-    return *static_cast<Fl_Input*>(field.widget);
+    return *static_cast<fltk::Field*>(field.widget);
 }
 
 } // namespace
@@ -310,10 +328,12 @@ std::string text_of(const Control& field) {
     return std::string(input->value(), static_cast<std::size_t>(input->size()));
 }
 
-void empty(Control& field) { input_of(field).value(""); }
+void empty(Control& field) {
+    input_of(field).put("");
+}
 
 void put_text(Control& field, std::string_view text) {
-    input_of(field).value(text.data(), static_cast<int>(text.size()));
+    input_of(field).put(text);
 }
 
 int run_event_loop() {

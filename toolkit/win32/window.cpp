@@ -11,7 +11,8 @@ namespace toolkit::win32 {
 namespace {
 
 constexpr wchar_t window_class[] = L"ToolkitWindow";
-constexpr DWORD window_style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD window_style =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD window_ex_style = 0;
 constexpr int built_in_icon = 1; // the icon resource that the executable carries, if any
 
@@ -38,7 +39,8 @@ FontFamily windows_family(const std::string& family) {
 FontHandle default_font(UINT dpi) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
-    if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0, dpi) != 0) {
+    if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0, dpi) !=
+        0) {
         return FontHandle(CreateFontIndirectW(&metrics.lfMessageFont));
     }
     return FontHandle(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
@@ -62,7 +64,8 @@ void load_icons(Window& window) {
     const int big = GetSystemMetricsForDpi(SM_CXICON, window.dpi);
     const int small = GetSystemMetricsForDpi(SM_CXSMICON, window.dpi);
     window.big_icon = load_icon(file.c_str(), nullptr, big, LR_LOADFROMFILE);
-    if (window.big_icon) window.small_icon = load_icon(file.c_str(), nullptr, small, LR_LOADFROMFILE);
+    if (window.big_icon)
+        window.small_icon = load_icon(file.c_str(), nullptr, small, LR_LOADFROMFILE);
     if (!window.big_icon || !window.small_icon) {
         const std::string reason = why_no_icon(file);
         const HINSTANCE self = GetModuleHandleW(nullptr);
@@ -70,8 +73,10 @@ void load_icons(Window& window) {
         window.small_icon = load_icon(MAKEINTRESOURCEW(built_in_icon), self, small, 0);
         report::icon_not_read(window.args.icon_file, reason, static_cast<bool>(window.big_icon));
     }
-    SendMessageW(window.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window.big_icon.get()));
-    SendMessageW(window.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window.small_icon.get()));
+    SendMessageW(window.hwnd, WM_SETICON, ICON_BIG,
+                 reinterpret_cast<LPARAM>(window.big_icon.get()));
+    SendMessageW(window.hwnd, WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(window.small_icon.get()));
 }
 
 // The outer size that gives the interior the window's size at its DPI.
@@ -83,7 +88,8 @@ SIZE outer_size(const Window& window) {
 
 void size_to_interior(const Window& window) {
     SIZE outer = outer_size(window);
-    SetWindowPos(window.hwnd, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window.hwnd, nullptr, 0, 0, outer.cx, outer.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // Should the frame differ from what AdjustWindowRectEx says, the interior still counts.
     RECT interior{};
     GetClientRect(window.hwnd, &interior);
@@ -203,7 +209,8 @@ void on_final_destroy(Window& window) {
 
 LRESULT window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
-        auto* window = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        auto* window =
+            static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
         window->hwnd = hwnd;
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
     }
@@ -219,7 +226,8 @@ LRESULT window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
         on_paint(*window);
         return 0;
     case WM_CTLCOLORSTATIC:
-        return on_colour_static(*window, reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
+        return on_colour_static(*window, reinterpret_cast<HDC>(wparam),
+                                reinterpret_cast<HWND>(lparam));
     case WM_DRAWITEM:
         return on_draw_item(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
     case WM_COMMAND:
@@ -257,9 +265,13 @@ ATOM window_class_atom() {
 
 } // namespace
 
-COLORREF colour_ref(Colour colour) { return RGB(colour.red, colour.green, colour.blue); }
+COLORREF colour_ref(Colour colour) {
+    return RGB(colour.red, colour.green, colour.blue);
+}
 
-Brush solid_brush(Colour colour) { return Brush(CreateSolidBrush(colour_ref(colour))); }
+Brush solid_brush(Colour colour) {
+    return Brush(CreateSolidBrush(colour_ref(colour)));
+}
 
 int scaled(int pixels, UINT dpi) {
     return MulDiv(pixels, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
@@ -276,11 +288,14 @@ bool took_key(const MSG& message) {
     return true;
 }
 
-const std::vector<std::unique_ptr<Window>>& all_windows() { return windows; }
+const std::vector<std::unique_ptr<Window>>& all_windows() {
+    return windows;
+}
 
 Window* window_of(HWND hwnd) {
     const HWND top = hwnd != nullptr ? GetAncestor(hwnd, GA_ROOT) : nullptr;
-    if (top == nullptr || static_cast<ATOM>(GetClassLongPtrW(top, GCW_ATOM)) != window_class_atom()) {
+    if (top == nullptr ||
+        static_cast<ATOM>(GetClassLongPtrW(top, GCW_ATOM)) != window_class_atom()) {
         return nullptr;
     }
     return reinterpret_cast<Window*>(GetWindowLongPtrW(top, GWLP_USERDATA));
@@ -302,8 +317,8 @@ HFONT font_for(Window& window, const std::optional<Font>& font) {
     const FontFamily family = windows_family(font->family);
     const int height = -MulDiv(font->points, static_cast<int>(window.dpi), 72);
     FontHandle handle(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                  OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, family.pitch_and_family,
-                                  family.name.c_str()));
+                                  OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                  family.pitch_and_family, family.name.c_str()));
     if (!handle) return window.default_font.get();
     window.fonts.emplace_back(*font, std::move(handle));
     return window.fonts.back().second.get();
@@ -320,13 +335,15 @@ Window& create_window(const WindowArgs& args) {
     windows.push_back(std::make_unique<Window>());
     Window& window = *windows.back();
     window.args = args;
-    const HWND hwnd = CreateWindowExW(window_ex_style, MAKEINTATOM(atom), widen(args.title).c_str(),
-                                      window_style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                      CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), &window);
+    const HWND hwnd =
+        CreateWindowExW(window_ex_style, MAKEINTATOM(atom), widen(args.title).c_str(), window_style,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                        nullptr, GetModuleHandleW(nullptr), &window);
     if (hwnd == nullptr) {
         const DWORD error = GetLastError();
         windows.pop_back();
-        throw std::runtime_error("cannot create the window \"" + args.title + "\": " + system_message(error));
+        throw std::runtime_error("cannot create the window \"" + args.title +
+                                 "\": " + system_message(error));
     }
     return window;
 }
@@ -338,7 +355,8 @@ void show(Window& window) {
 }
 
 void show_notice(Window& owner, std::string_view title, std::string_view message) {
-    MessageBoxW(owner.hwnd, widen(message).c_str(), widen(title).c_str(), MB_OK | MB_ICONINFORMATION);
+    MessageBoxW(owner.hwnd, widen(message).c_str(), widen(title).c_str(),
+                MB_OK | MB_ICONINFORMATION);
 }
 
 int run_event_loop() {
