@@ -3,6 +3,7 @@
 #include "about/about.hpp"
 #include "app/texts.hpp"
 #include "convert/conversion_commands.hpp"
+#include "convert/working_storage.hpp"
 #include "testlog/test_log.hpp"
 
 #include <array>
@@ -122,6 +123,7 @@ void build_main_window() {
 }
 
 int run_parvix() {
+    keep_working_storage();
     toolkit::connect_console();
     toolkit::run_console_command("cls && color 0a");
     std::fputs("Last Mod: 7/16/19\n\n", stdout);

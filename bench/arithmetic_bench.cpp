@@ -1,7 +1,9 @@
 // Time and peak memory of one whole conversion from bits, by the program's own whole numbers
 // and by GMP side by side: read the field text, derive bytes, KB, MB and GB, and write all
 // five decimal texts. Ends with a summary of the medians and the ratio between the two.
+#include "bench/processor_name.hpp"
 #include "convert/size_arithmetic.hpp"
+#include "convert/working_storage.hpp"
 
 #include <algorithm>
 #include <array>
@@ -176,7 +178,8 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%12s %14s %14s %10s %18s %18s\n", "digits", "parvix ms", "GMP ms",
+        std::printf("\nprocessor: %s\n", bench::processor_name().c_str());
+        std::printf("%12s %14s %14s %10s %18s %18s\n", "digits", "parvix ms", "GMP ms",
                     "GMP/parvix", "parvix bytes/digit", "GMP bytes/digit");
         for (const auto& [digits, sides] : results_) {
             const auto parvix = sides.find("from_bits/parvix");
@@ -201,6 +204,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    parvix::keep_working_storage(); // as the program does at start-up
     mp_set_memory_functions(heap::gmp_allocate, heap::gmp_reallocate, heap::gmp_free);
     for (const std::int64_t digits : {1'000, 100'000, 1'000'000, 10'000'000}) {
         benchmark::RegisterBenchmark("from_bits/parvix", conversion_from_bits<convert_with_parvix>)

@@ -5,29 +5,48 @@
 #include <initializer_list>
 #include <string_view>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace parvix {
 namespace {
 
+// Writes the text as fwrite does. On Windows, in text mode, the C runtime writes a long text a
+// couple of kilobytes at a time, with a system call for each piece, as it turns "\n" into
+// "\r\n"; a long run without a line break needs no turning, so it goes out in one piece in
+// binary mode, the stream flushed on either side of the switch.
+void write_text(std::FILE* out, std::string_view text) {
+#ifdef _WIN32
+    constexpr std::size_t long_run = 4096;
+    if (text.size() >= long_run && text.find('\n') == std::string_view::npos) {
+        std::fflush(out);
+        const int mode = _setmode(_fileno(out), _O_BINARY);
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fflush(out);
+        if (mode != -1) _setmode(_fileno(out), mode);
+        return;
+    }
+#endif
+    std::fwrite(text.data(), 1, text.size(), out);
+}
+
 // Writes one trace line: the format with each "%s" replaced in turn by the next value, then
-// a line break.
+// a line break. The pieces go out one by one: a value may have millions of digits, and a line
+// put together first would copy them all once more.
 void trace(std::FILE* out, std::string_view format,
            std::initializer_list<std::string_view> values) {
-    std::string line;
-    std::size_t size = format.size() + 1;
-    for (std::string_view v : values)
-        size += v.size();
-    line.reserve(size);
     auto value = values.begin();
-    for (std::size_t at = 0; at < format.size(); ++at) {
-        if (format.compare(at, 2, "%s") == 0 && value != values.end()) {
-            line += *value++;
-            ++at;
-        } else {
-            line += format[at];
-        }
+    std::size_t from = 0; // the first character of the format not yet written
+    for (std::size_t at = format.find("%s"); at != std::string_view::npos && value != values.end();
+         at = format.find("%s", from)) {
+        write_text(out, format.substr(from, at - from));
+        write_text(out, *value++);
+        from = at + 2;
     }
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out);
+    write_text(out, format.substr(from));
+    write_text(out, "\n");
 }
 
 } // namespace

@@ -72,21 +72,33 @@ std::optional<WholeNumber> WholeNumber::from_decimal(std::string_view digits, bo
 std::string WholeNumber::to_decimal() const {
     if (limbs_.empty()) return "0";
 
-    std::size_t top_digits = 1;
-    for (std::uint32_t rest = limbs_.back(); rest >= 10; rest /= 10)
-        ++top_digits;
-    const std::size_t sign = negative_ ? 1 : 0;
-    std::string text(sign + top_digits + limb_digits * (limbs_.size() - 1), '0');
-    if (negative_) text.front() = '-';
+    char top[limb_digits];
+    char* const top_end = top + limb_digits;
+    char* top_begin = top_end;
+    for (std::uint32_t rest = limbs_.back(); rest != 0; rest /= 10) {
+        *--top_begin = static_cast<char>('0' + rest % 10);
+    }
 
-    char* end = text.data() + text.size();
-    for (std::size_t i = 0; i + 1 < limbs_.size(); ++i) {
-        write_padded_limb(limbs_[i], end);
-        end -= limb_digits;
+    std::string text;
+    text.reserve((negative_ ? 1 : 0) + static_cast<std::size_t>(top_end - top_begin) +
+                 limb_digits * (limbs_.size() - 1));
+    if (negative_) text += '-';
+    text.append(top_begin, top_end);
+
+    // The lower limbs, most significant first, through a small block that is appended when
+    // full: the text is written once, never zero-filled first.
+    constexpr std::size_t block_limbs = 64;
+    char block[block_limbs * limb_digits];
+    std::size_t filled = 0;
+    for (std::size_t i = limbs_.size() - 1; i-- > 0;) {
+        write_padded_limb(limbs_[i], block + filled + limb_digits);
+        filled += limb_digits;
+        if (filled == sizeof block) {
+            text.append(block, filled);
+            filled = 0;
+        }
     }
-    for (std::uint32_t top = limbs_.back(); top != 0; top /= 10) {
-        *--end = static_cast<char>('0' + top % 10);
-    }
+    text.append(block, filled);
     return text;
 }
 

@@ -11,7 +11,9 @@
 // before each round; a file rather than the null device, which Wine serves slowly through its
 // server. The figures go to standard error.
 #include "app/main_window.hpp"
+#include "bench/processor_name.hpp"
 #include "convert/size_arithmetic.hpp"
+#include "convert/working_storage.hpp"
 #include "toolkit/inspect.hpp"
 
 #ifdef _WIN32
@@ -204,6 +206,7 @@ private:
         const double arithmetic = median(arithmetic_ms_);
         const double window = median(window_ms_);
         const double drawn = median(drawn_ms_);
+        std::fprintf(stderr, "processor: %s\n", bench::processor_name().c_str());
         std::fprintf(stderr,
                      "%zu digits, %d rounds, the window and the arithmetic alternated; medians:\n",
                      options.digits, options.rounds);
@@ -258,6 +261,7 @@ void read_options(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     read_options(argc, argv);
+    parvix::keep_working_storage(); // as the program does at start-up
     Benchmark benchmark;
     parvix::build_main_window();
     // Once the window is on the screen.

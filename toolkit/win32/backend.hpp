@@ -106,6 +106,10 @@ void lay_out(Control& control);
 // The entry fields' window class (field.cpp), registered on first use: one line of text of any
 // length.
 const wchar_t* field_class();
+// A field's text in UTF-8, read and replaced without a UTF-16 copy on the way: the field
+// converts straight from and into the storage it keeps.
+std::string field_text(HWND field);
+void set_field_text(HWND field, std::string_view text);
 
 // The two ends of a field's selection, in UTF-16 units: the caret moves, the anchor stays.
 struct FieldSelection {

@@ -233,11 +233,7 @@ Control& add_control(Window& window, const ControlArgs& args) {
 }
 
 std::string text_of(const Control& field) {
-    const HWND hwnd = live_field(field);
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-    const int copied = GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<std::size_t>(copied));
-    return narrow(text);
+    return field_text(live_field(field));
 }
 
 void empty(Control& field) {
@@ -245,7 +241,7 @@ void empty(Control& field) {
 }
 
 void put_text(Control& field, std::string_view text) {
-    SetWindowTextW(live_field(field), widen(text).c_str());
+    set_field_text(live_field(field), text);
 }
 
 } // namespace toolkit

@@ -4,6 +4,7 @@
 // draws only what shows. Otherwise it acts as EDIT does: the keys, the mouse, single-level
 // undo, the context menu, and the messages that tools and screen readers send an edit control.
 #include "toolkit/win32/backend.hpp"
+#include "toolkit/win32/unicode.hpp"
 
 #include <algorithm>
 #include <array>
@@ -605,12 +606,16 @@ LRESULT on_get_text(const Field& field, std::size_t room, wchar_t* buffer) {
 }
 
 // Like EDIT: a new text puts the caret at its start and cannot be taken back.
-void on_set_text(Field& field, const wchar_t* text) {
-    field.text = text != nullptr ? text : L"";
+void show_new_text(Field& field) {
     field.caret = field.anchor = field.first = 0;
     field.undo = {};
     refresh(field);
     announce(field, EVENT_OBJECT_VALUECHANGE);
+}
+
+void on_set_text(Field& field, const wchar_t* text) {
+    field.text = text != nullptr ? text : L"";
+    show_new_text(field);
 }
 
 // EM_SETSEL: -1 as the start removes the selection; -1 as the end means the text's end. The
@@ -811,6 +816,16 @@ LRESULT field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 } // namespace
+
+std::string field_text(HWND field) {
+    return narrow(field_of(field).text);
+}
+
+void set_field_text(HWND field, std::string_view text) {
+    Field& own = field_of(field);
+    widen_into(own.text, text);
+    show_new_text(own);
+}
 
 const wchar_t* field_class() {
     static const ATOM atom = register_window_class({

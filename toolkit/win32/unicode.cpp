@@ -2,8 +2,10 @@
 
 #include "toolkit/win32/win32.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 namespace toolkit::win32 {
 
@@ -16,19 +18,35 @@ int length_of(std::size_t size) {
     return static_cast<int>(size);
 }
 
+// ASCII is the same in both encodings, one unit for one byte; the fields' digits are ASCII,
+// and millions of them convert far faster without the system's two passes.
+template <typename Unit> bool is_ascii(std::basic_string_view<Unit> text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](Unit c) { return static_cast<std::make_unsigned_t<Unit>>(c) < 0x80; });
+}
+
 } // namespace
 
 std::wstring widen(std::string_view text) {
-    if (text.empty()) return {};
-    const int size = length_of(text.size());
-    const int wide = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(wide), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, result.data(), wide);
+    std::wstring result;
+    widen_into(result, text);
     return result;
 }
 
+void widen_into(std::wstring& into, std::string_view text) {
+    if (is_ascii(text)) {
+        into.resize(text.size());
+        std::copy(text.begin(), text.end(), into.begin());
+        return;
+    }
+    const int size = length_of(text.size());
+    const int wide = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    into.resize(static_cast<std::size_t>(wide));
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, into.data(), wide);
+}
+
 std::string narrow(std::wstring_view text) {
-    if (text.empty()) return {};
+    if (is_ascii(text)) return std::string(text.begin(), text.end());
     const int size = length_of(text.size());
     const int bytes =
         WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);

@@ -9,6 +9,9 @@ namespace toolkit::win32 {
 
 // Bytes that are not UTF-8 become U+FFFD.
 std::wstring widen(std::string_view text);
+// The same into storage that the caller keeps from one text to the next: a field's text of
+// millions of characters then needs no fresh block of memory at every change.
+void widen_into(std::wstring& into, std::string_view text);
 
 // Unpaired surrogates become U+FFFD.
 std::string narrow(std::wstring_view text);
