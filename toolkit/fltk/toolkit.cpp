@@ -204,16 +204,24 @@ void on_close_box(Fl_Widget* widget, void*) {
     Fl::delete_widget(&window);
 }
 
+void no_icon(const Window& window, const char* reason) {
+    std::fprintf(stderr, "parvix: cannot read icon \"%s\": %s\n", window.args.icon_file.c_str(),
+                 reason);
+    std::fflush(stderr);
+}
+
+// Whatever goes wrong in reading or decoding, the window opens without an icon.
 void set_icon(Window& window) {
     try {
         auto images = read_icon_file(window.args.icon_file);
         std::vector<const Fl_RGB_Image*> views;
-        for (const auto& image : images) views.push_back(image.get());
+        for (const auto& image : images)
+            views.push_back(image.get());
         window.icons(views.data(), static_cast<int>(views.size())); // FLTK copies them
-    } catch (const IconFileError& failure) {
-        std::fprintf(stderr, "parvix: cannot read icon \"%s\": %s\n", window.args.icon_file.c_str(),
-                     failure.what());
-        std::fflush(stderr);
+    } catch (const std::exception& failure) {
+        no_icon(window, failure.what());
+    } catch (...) {
+        no_icon(window, "an error of unknown type");
     }
 }
 
