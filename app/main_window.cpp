@@ -4,6 +4,7 @@
 #include "app/texts.hpp"
 #include "convert/conversion_commands.hpp"
 #include "testlog/test_log.hpp"
+#include "toolkit/standard_output.hpp"
 
 #include <array>
 #include <cstdio>
@@ -116,10 +117,11 @@ void build_main_window() {
 }
 
 int run_parvix() {
+    toolkit::prepare_standard_streams();
     toolkit::connect_console();
     toolkit::run_console_command("cls && color 0a");
-    std::fputs("Last Mod: 7/16/19\n\n", stdout);
-    std::fflush(stdout);
+    toolkit::write_output("Last Mod: 7/16/19\n\n");
+    toolkit::flush_output();
     build_main_window();
     return toolkit::run_event_loop();
 }

@@ -2,8 +2,8 @@
 
 #include "app/main_window.hpp"
 #include "convert/size_arithmetic.hpp"
+#include "toolkit/standard_output.hpp"
 
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -38,7 +38,7 @@ void trace(std::string_view format, std::initializer_list<std::string_view> valu
         }
     }
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    toolkit::write_output(line);
 }
 
 } // namespace
@@ -60,7 +60,7 @@ void bit_to_byte() {
     write(BytesTextbox, bytes);
     write(KbsTextbox, kb);
     write(BitsTextbox, b);
-    std::fflush(stdout);
+    toolkit::flush_output();
 }
 
 void bytes_to_kb() {
@@ -81,7 +81,7 @@ void bytes_to_kb() {
     trace("\n%s Bytes, = %s KB. ", {y, kb});
     trace("\n%s Bytes, = %s MB. ", {y, mb});
     trace("\n%s Bytes, = %s GB. ", {y, gb});
-    std::fflush(stdout);
+    toolkit::flush_output();
 }
 
 void kb_to_mb() {
@@ -102,7 +102,7 @@ void kb_to_mb() {
     trace("\n%s KB, = %s KB. [Duh!]", {kb, kb});
     trace("\n%s KB, = %s MB. ", {kb, mb});
     trace("\n%s KB, = %s GB. ", {kb, gb});
-    std::fflush(stdout);
+    toolkit::flush_output();
 }
 
 void mb_to_gb() {
@@ -124,7 +124,7 @@ void mb_to_gb() {
     trace("\n%s MB, = %s KB. ", {m, kb});
     trace("\n%s MB, = %s MB. [Duh!]", {m, m});
     trace("\n%s MB, = %s GB. ", {m, gb});
-    std::fflush(stdout);
+    toolkit::flush_output();
 }
 
 void _clear() {

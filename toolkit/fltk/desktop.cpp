@@ -1,6 +1,7 @@
 // The rest of the desktop on Linux: the web browser and the terminal's colours.
 #include "toolkit/toolkit.hpp"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,7 @@ void start_detached(const std::vector<std::string>& arguments) {
     if (child == 0) {
         ::setsid();
         if (::fork() == 0) {
+            ::signal(SIGPIPE, SIG_DFL); // ignored here, as the browser would otherwise inherit
             ::execvp(argv[0], argv.data());
             ::_exit(127);
         }
