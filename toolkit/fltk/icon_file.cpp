@@ -108,7 +108,10 @@ std::optional<std::unique_ptr<Fl_RGB_Image>> decode_png(const Bytes& entry) {
 } // namespace
 
 std::vector<std::unique_ptr<Fl_RGB_Image>> read_icon_file(const std::string& path) {
-    const Bytes data = read_icon_bytes(path);
+    return decode_icon_file(read_icon_bytes(path));
+}
+
+std::vector<std::unique_ptr<Fl_RGB_Image>> decode_icon_file(const Bytes& data) {
     std::vector<std::unique_ptr<Fl_RGB_Image>> images;
     for (const IconEntry& found : icon_entries(data)) {
         const auto from = data.begin() + static_cast<std::ptrdiff_t>(found.offset);

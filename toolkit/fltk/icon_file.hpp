@@ -18,4 +18,7 @@ using toolkit::IconFileError;
 // the file yields no image.
 std::vector<std::unique_ptr<Fl_RGB_Image>> read_icon_file(const std::string& path);
 
+// The same for the bytes of an icon file.
+std::vector<std::unique_ptr<Fl_RGB_Image>> decode_icon_file(const IconBytes& file);
+
 } // namespace toolkit::fltk
