@@ -14,16 +14,6 @@
 namespace toolkit {
 namespace {
 
-std::uint16_t u16(const IconBytes& data, std::size_t at) {
-    return static_cast<std::uint16_t>(data[at] | data[at + 1] << 8);
-}
-
-std::uint32_t u32(const IconBytes& data, std::size_t at) {
-    return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
-           static_cast<std::uint32_t>(data[at + 2]) << 16 |
-           static_cast<std::uint32_t>(data[at + 3]) << 24;
-}
-
 std::uint32_t big_endian_u32(const IconBytes& data, std::size_t at) {
     return static_cast<std::uint32_t>(data[at]) << 24 |
            static_cast<std::uint32_t>(data[at + 1]) << 16 |
@@ -146,10 +136,10 @@ bool is_png(const IconBytes& file, std::size_t at, std::size_t size) {
 // entry, so that a decoder that trusts the header reads nothing beyond it.
 bool bitmap_fits(const IconBytes& file, const IconEntry& entry, std::int64_t width,
                  std::int64_t height) {
-    const std::uint64_t header_size = u32(file, entry.offset);
-    const std::uint16_t bit_count = u16(file, entry.offset + 14);
-    const std::uint32_t compression = u32(file, entry.offset + 16);
-    const std::uint64_t colours_used = u32(file, entry.offset + 32);
+    const std::uint64_t header_size = icon_u32(file, entry.offset);
+    const std::uint16_t bit_count = icon_u16(file, entry.offset + 14);
+    const std::uint32_t compression = icon_u32(file, entry.offset + 16);
+    const std::uint64_t colours_used = icon_u32(file, entry.offset + 32);
     if (header_size < 40 || compression != 0) return false;
     if (bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 24 && bit_count != 32)
         return false;
@@ -181,8 +171,8 @@ bool declared_size(const IconBytes& file, IconEntry& entry) {
         height = big_endian_u32(file, at + 12);
     } else {
         if (entry.size < 40) return false;
-        width = static_cast<std::int32_t>(u32(file, entry.offset + 4));
-        const auto double_height = static_cast<std::int32_t>(u32(file, entry.offset + 8));
+        width = static_cast<std::int32_t>(icon_u32(file, entry.offset + 4));
+        const auto double_height = static_cast<std::int32_t>(icon_u32(file, entry.offset + 8));
         height = double_height / 2;
     }
     if (width < 1 || height < 1 || width > icon_limits::largest_side ||
@@ -197,15 +187,25 @@ bool declared_size(const IconBytes& file, IconEntry& entry) {
 
 } // namespace
 
+std::uint16_t icon_u16(const IconBytes& data, std::size_t at) {
+    return static_cast<std::uint16_t>(data[at] | data[at + 1] << 8);
+}
+
+std::uint32_t icon_u32(const IconBytes& data, std::size_t at) {
+    return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
+           static_cast<std::uint32_t>(data[at + 2]) << 16 |
+           static_cast<std::uint32_t>(data[at + 3]) << 24;
+}
+
 IconBytes read_icon_bytes(const std::string& path) {
     return read_bounded(path);
 }
 
 std::vector<IconEntry> icon_entries(const IconBytes& file) {
     // ICONDIR: reserved 0, type 1 (icon), entry count; then 16 bytes per entry.
-    if (file.size() < 6 || u16(file, 0) != 0 || u16(file, 2) != 1)
+    if (file.size() < 6 || icon_u16(file, 0) != 0 || icon_u16(file, 2) != 1)
         throw IconFileError("not an icon file");
-    const std::size_t count = u16(file, 4);
+    const std::size_t count = icon_u16(file, 4);
     if (count == 0 || count > icon_limits::most_entries || file.size() < 6 + 16 * count) {
         throw IconFileError("not an icon file");
     }
@@ -214,8 +214,8 @@ std::vector<IconEntry> icon_entries(const IconBytes& file) {
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = 6 + 16 * i;
         IconEntry entry;
-        entry.size = u32(file, at + 8);
-        entry.offset = u32(file, at + 12);
+        entry.size = icon_u32(file, at + 8);
+        entry.offset = icon_u32(file, at + 12);
         if (entry.offset > file.size() || entry.size > file.size() - entry.offset) continue;
         entry.png = is_png(file, entry.offset, entry.size);
         if (!declared_size(file, entry)) continue;

@@ -27,6 +27,10 @@ inline constexpr std::uint64_t most_pixels = 1u << 20; // over all the entries k
 
 using IconBytes = std::vector<unsigned char>;
 
+// The little-endian numbers of an icon file's directory and bitmap headers, at `at`.
+std::uint16_t icon_u16(const IconBytes& data, std::size_t at);
+std::uint32_t icon_u32(const IconBytes& data, std::size_t at);
+
 // The whole file, when it is a regular file of at most icon_limits::largest_file bytes. It is
 // opened so that a FIFO or a device in its place cannot block. Throws IconFileError with the
 // reason ("no such file", "not a regular file", "larger than 4 MiB", ...).

@@ -12,16 +12,6 @@ using Bytes = IconBytes;
 
 constexpr std::uint32_t largest_side = icon_limits::largest_side;
 
-std::uint16_t u16(const Bytes& data, std::size_t at) {
-    return static_cast<std::uint16_t>(data[at] | data[at + 1] << 8);
-}
-
-std::uint32_t u32(const Bytes& data, std::size_t at) {
-    return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
-           static_cast<std::uint32_t>(data[at + 2]) << 16 |
-           static_cast<std::uint32_t>(data[at + 3]) << 24;
-}
-
 std::unique_ptr<Fl_RGB_Image> rgba_image(Bytes pixels, int width, int height) {
     auto* bits = new unsigned char[pixels.size()];
     std::memcpy(bits, pixels.data(), pixels.size());
@@ -34,11 +24,11 @@ std::unique_ptr<Fl_RGB_Image> rgba_image(Bytes pixels, int width, int height) {
 // gives twice the icon's height, for the two.
 std::optional<std::unique_ptr<Fl_RGB_Image>> decode_bitmap(const Bytes& entry) {
     if (entry.size() < 40) return std::nullopt;
-    const std::uint32_t header_size = u32(entry, 0);
-    const auto width = static_cast<std::int32_t>(u32(entry, 4));
-    const auto double_height = static_cast<std::int32_t>(u32(entry, 8));
-    const std::uint16_t bit_count = u16(entry, 14);
-    const std::uint32_t compression = u32(entry, 16);
+    const std::uint32_t header_size = icon_u32(entry, 0);
+    const auto width = static_cast<std::int32_t>(icon_u32(entry, 4));
+    const auto double_height = static_cast<std::int32_t>(icon_u32(entry, 8));
+    const std::uint16_t bit_count = icon_u16(entry, 14);
+    const std::uint32_t compression = icon_u32(entry, 16);
     if (header_size < 40 || header_size > entry.size() || compression != 0) return std::nullopt;
     if (bit_count != 32 && bit_count != 24) return std::nullopt;
     if (width <= 0 || double_height <= 0 || double_height % 2 != 0) return std::nullopt;
