@@ -8,14 +8,15 @@ set(CPACK_PACKAGE_DESCRIPTION "Parvix is a small desktop utility with a field fo
 bits, bytes, KB, MB and GB, at 8 bits to the byte and 1024 for every
 further step. It works on whole numbers of any size, exactly: type a number
 into a field and press the button for that unit, and the other fields fill
-with the equivalent sizes, rounded down.")
+with the equivalent sizes, rounded down. parvix-cli does the same from a
+terminal or a script, from arguments or one value per line.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${PARVIX_WEBSITE}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-    install(TARGETS parvix RUNTIME DESTINATION .)
+    install(TARGETS parvix parvix-cli RUNTIME DESTINATION .)
     install(FILES resources/code.ico README.md DESTINATION .)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME parvix-${PROJECT_VERSION}-windows-x64)
@@ -36,13 +37,16 @@ else()
     configure_file(packaging/linux/copyright.in ${generated}/doc/copyright @ONLY)
     configure_file(packaging/linux/changelog.in ${generated}/doc/changelog @ONLY)
     configure_file(packaging/linux/parvix.1.in ${generated}/doc/parvix.1 @ONLY)
+    configure_file(packaging/linux/parvix-cli.1.in ${generated}/doc/parvix-cli.1 @ONLY)
 
     # Debian keeps the changelog and manual pages compressed, without a time stamp.
-    set(compressed ${generated}/doc/changelog.gz ${generated}/doc/parvix.1.gz)
+    set(compressed ${generated}/doc/changelog.gz ${generated}/doc/parvix.1.gz
+                   ${generated}/doc/parvix-cli.1.gz)
     add_custom_command(
         OUTPUT ${compressed}
         COMMAND gzip -9nkf ${generated}/doc/changelog ${generated}/doc/parvix.1
-        DEPENDS ${generated}/doc/changelog ${generated}/doc/parvix.1
+                ${generated}/doc/parvix-cli.1
+        DEPENDS ${generated}/doc/changelog ${generated}/doc/parvix.1 ${generated}/doc/parvix-cli.1
         COMMENT "Compressing the changelog and the manual page")
     add_custom_target(parvix_package_docs ALL DEPENDS ${compressed})
 
@@ -61,11 +65,14 @@ else()
 
     install(TARGETS parvix RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/parvix)
     install(PROGRAMS ${generated}/parvix DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # The console program needs no icon and no working folder: it goes on PATH itself.
+    install(TARGETS parvix-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES resources/code.ico DESTINATION ${CMAKE_INSTALL_DATADIR}/parvix)
     install(FILES ${generated}/parvix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${generated}/doc/copyright ${generated}/doc/changelog.gz
             DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/parvix)
-    install(FILES ${generated}/doc/parvix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${generated}/doc/parvix.1.gz ${generated}/doc/parvix-cli.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     foreach(size IN LISTS icon_sizes)
         install(FILES ${generated}/icons/${size}x${size}.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

@@ -20,9 +20,8 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The field text as it goes into a one-line message: quoted, cut after its first 40
-// characters, and with every control character, quote, backslash and byte outside ASCII
-// written as an escape, so that nothing in it can end the line.
+} // namespace
+
 std::string quoted_for_message(std::string_view text) {
     constexpr std::size_t shown = 40;
     constexpr char hex[] = "0123456789ABCDEF";
@@ -59,8 +58,6 @@ std::string quoted_for_message(std::string_view text) {
     quoted += '"';
     return quoted;
 }
-
-} // namespace
 
 std::optional<WholeNumber> try_parse_field_number(std::string_view text) {
     // Commas count for nothing wherever they stand, so every step below passes over them.

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace parvix {
@@ -25,6 +26,11 @@ WholeNumber parse_field_number(std::string_view text);
 
 // The same reading of a field text, with no value instead of an exception.
 std::optional<WholeNumber> try_parse_field_number(std::string_view text);
+
+// A text as it goes into a one-line message: quoted, cut after its first 40 characters, and
+// with every control character, quote, backslash and byte outside ASCII written as an
+// escape, so that nothing in it can end the line.
+std::string quoted_for_message(std::string_view text);
 
 struct FromBits {
     WholeNumber bytes, kb, mb, gb;

@@ -152,3 +152,111 @@ WholeNumber WholeNumber::floor_div(std::uint32_t divisor) const {
 }
 
 } // namespace parvix
+
+namespace parvix {
+namespace {
+
+constexpr std::uint32_t powers_of_ten[limb_digits] = {
+    1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+
+} // namespace
+
+void WholeNumber::append_decimal(std::string& out) const {
+    if (limbs_.empty()) {
+        out += '0';
+        return;
+    }
+    if (negative_) out += '-';
+    char top[limb_digits];
+    char* top_begin = top + limb_digits;
+    for (std::uint32_t rest = limbs_.back(); rest != 0; rest /= 10) {
+        *--top_begin = static_cast<char>('0' + rest % 10);
+    }
+    out.append(top_begin, top + limb_digits);
+    const std::size_t lower_begin = out.size();
+    out.resize(lower_begin + limb_digits * (limbs_.size() - 1));
+    char* end = out.data() + out.size();
+    for (std::size_t i = 0; i + 1 < limbs_.size(); ++i) {
+        write_padded_limb(limbs_[i], end);
+        end -= limb_digits;
+    }
+}
+
+WholeNumber WholeNumber::ceil_div(std::uint32_t divisor) const {
+    // ceil(x / d) = -floor(-x / d)
+    WholeNumber negated = *this;
+    negated.negate();
+    WholeNumber quotient = negated.floor_div(divisor);
+    quotient.negate();
+    return quotient;
+}
+
+std::uint32_t WholeNumber::floor_mod(std::uint32_t divisor) const {
+    if (divisor == 0) throw std::domain_error("whole number divided by zero");
+    std::uint64_t remainder = 0;
+    for (std::size_t i = limbs_.size(); i-- > 0;) {
+        remainder = (remainder * limb_base + limbs_[i]) % divisor;
+    }
+    if (negative_ && remainder != 0) remainder = divisor - remainder;
+    return static_cast<std::uint32_t>(remainder);
+}
+
+WholeNumber WholeNumber::times_pow10(std::size_t exponent) const {
+    WholeNumber product = times(powers_of_ten[exponent % limb_digits]);
+    if (product.limbs_.empty()) return product;
+    product.limbs_.insert(product.limbs_.begin(), exponent / limb_digits, 0);
+    return product;
+}
+
+WholeNumber WholeNumber::without_low_limbs(std::size_t count, bool& exact) const {
+    WholeNumber truncated;
+    count = std::min(count, limbs_.size());
+    exact = std::all_of(limbs_.begin(), limbs_.begin() + static_cast<std::ptrdiff_t>(count),
+                        [](std::uint32_t limb) { return limb == 0; });
+    truncated.limbs_.assign(limbs_.begin() + static_cast<std::ptrdiff_t>(count), limbs_.end());
+    truncated.negative_ = negative_ && !truncated.limbs_.empty();
+    return truncated;
+}
+
+void WholeNumber::increment_magnitude() {
+    std::size_t i = 0;
+    for (; i < limbs_.size() && limbs_[i] == limb_base - 1; ++i) {
+        limbs_[i] = 0;
+    }
+    if (i == limbs_.size()) {
+        limbs_.push_back(1);
+    } else {
+        ++limbs_[i];
+    }
+}
+
+WholeNumber WholeNumber::floor_div_pow10(std::size_t exponent) const {
+    // floor(x / 10^(9j + r)) = floor(floor(x / 10^9j) / 10^r); dropping j limbs rounds the
+    // magnitude toward zero, so a negative number that lost something goes one further down.
+    bool exact = true;
+    WholeNumber shifted = without_low_limbs(exponent / limb_digits, exact);
+    if (negative_ && !exact) {
+        shifted.increment_magnitude();
+        shifted.negative_ = true;
+    }
+    return shifted.floor_div(powers_of_ten[exponent % limb_digits]);
+}
+
+WholeNumber WholeNumber::ceil_div_pow10(std::size_t exponent) const {
+    WholeNumber negated = *this;
+    negated.negate();
+    WholeNumber quotient = negated.floor_div_pow10(exponent);
+    quotient.negate();
+    return quotient;
+}
+
+bool WholeNumber::divisible_by_pow10(std::size_t exponent) const {
+    const std::size_t whole_limbs = exponent / limb_digits;
+    if (whole_limbs >= limbs_.size()) return limbs_.empty(); // below 10^exponent
+    for (std::size_t i = 0; i < whole_limbs; ++i) {
+        if (limbs_[i] != 0) return false;
+    }
+    return limbs_[whole_limbs] % powers_of_ten[exponent % limb_digits] == 0;
+}
+
+} // namespace parvix

@@ -21,11 +21,30 @@ public:
     // Digits in base 10 without separators or leading zeros, "-" in front when negative;
     // zero is "0".
     std::string to_decimal() const;
+    // The same text put at the end of `out`, for writers that gather many values in one
+    // buffer.
+    void append_decimal(std::string& out) const;
 
     // The conversions use 8 and 1024; any 32-bit factor and any divisor but zero work.
     WholeNumber times(std::uint32_t factor) const;
     // Rounds toward negative infinity: -1 floor_div 8 is -1. Throws std::domain_error for 0.
     WholeNumber floor_div(std::uint32_t divisor) const;
+
+    // The other roundings and the remainder, for conversions that are not between the
+    // window's units. Rounds toward positive infinity: 1 ceil_div 8 is 1, -1 ceil_div 8 is 0.
+    WholeNumber ceil_div(std::uint32_t divisor) const;
+    // What floor_div leaves over: 0 .. divisor - 1, for negative numbers too.
+    std::uint32_t floor_mod(std::uint32_t divisor) const;
+
+    // Multiplication and division by 10^exponent move whole limbs and divide by at most
+    // 10^8, so that they stay linear however large the exponent is.
+    WholeNumber times_pow10(std::size_t exponent) const;
+    WholeNumber floor_div_pow10(std::size_t exponent) const;
+    WholeNumber ceil_div_pow10(std::size_t exponent) const;
+    bool divisible_by_pow10(std::size_t exponent) const;
+
+    // The same magnitude with the other sign; zero stays zero.
+    void negate() { negative_ = !negative_ && !limbs_.empty(); }
 
     bool is_zero() const { return limbs_.empty(); }
     bool is_negative() const { return negative_; }
@@ -33,6 +52,12 @@ public:
     friend bool operator==(const WholeNumber&, const WholeNumber&) = default;
 
 private:
+    // The magnitude rounded toward zero after dropping the `count` lowest limbs; `exact` tells
+    // whether every dropped limb was zero.
+    WholeNumber without_low_limbs(std::size_t count, bool& exact) const;
+    // Adds one to the magnitude: the step from a truncated quotient to the rounded one.
+    void increment_magnitude();
+
     // Magnitude in base 10^9, least significant limb first. Invariant: no zero limb at the
     // top, so zero is the empty vector, and zero is never negative.
     std::vector<std::uint32_t> limbs_;

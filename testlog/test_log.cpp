@@ -28,10 +28,10 @@ namespace {
 
 std::string system_message(DWORD error) {
     char text[512] = {};
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                  text, sizeof text, nullptr);
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ' ||
-                          text[length - 1] == '.')) {
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
+                          text[length - 1] == ' ' || text[length - 1] == '.')) {
         --length;
     }
     if (length == 0) return "error " + std::to_string(error);
@@ -46,17 +46,20 @@ struct CloseHandleOnExit {
 // One WriteFile of the whole record, in binary; a write that fails or falls short is cut back
 // off the file, so the record is there whole or not at all.
 void append_record(const std::filesystem::path& path, const std::string& record) {
-    const HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) cannot_append(path, system_message(GetLastError()));
     const CloseHandleOnExit closing{file};
     if (GetFileType(file) != FILE_TYPE_DISK) cannot_append(path, "it is not a regular file");
     LARGE_INTEGER before{};
-    if (GetFileSizeEx(file, &before) == 0 || SetFilePointerEx(file, before, nullptr, FILE_BEGIN) == 0) {
+    if (GetFileSizeEx(file, &before) == 0 ||
+        SetFilePointerEx(file, before, nullptr, FILE_BEGIN) == 0) {
         cannot_append(path, system_message(GetLastError()));
     }
     DWORD written = 0;
-    const BOOL wrote = WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
+    const BOOL wrote =
+        WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
     if (wrote != 0 && written == record.size()) return;
     const DWORD error = wrote == 0 ? GetLastError() : ERROR_DISK_FULL;
     SetFilePointerEx(file, before, nullptr, FILE_BEGIN);
@@ -77,7 +80,8 @@ struct CloseOnExit {
 // is written. A write that fails or falls short is cut back off the file, so the record is
 // there whole or not at all.
 void append_record(const std::filesystem::path& path, const std::string& record) {
-    CloseOnExit file{::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666)};
+    CloseOnExit file{::open(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666)};
     if (file.descriptor < 0) {
         // A FIFO that no one reads refuses a writer that will not wait.
         if (errno == ENXIO) cannot_append(path, "it is not a regular file");
@@ -94,7 +98,8 @@ void append_record(const std::filesystem::path& path, const std::string& record)
         if (wrote <= 0) {
             const int error = wrote < 0 ? errno : ENOSPC;
             if (::ftruncate(file.descriptor, before) != 0) {
-                cannot_append(path, std::string(std::strerror(error)) + "; a part of the record is left in it");
+                cannot_append(path, std::string(std::strerror(error)) +
+                                        "; a part of the record is left in it");
             }
             cannot_append(path, std::strerror(error));
         }

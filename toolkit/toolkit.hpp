@@ -51,6 +51,11 @@ struct Font {
 };
 
 // A top-level window. The layer owns it; it lives until the user closes it.
+//
+// A reference to a window that has been closed, or to one of its controls, must not be used
+// again: the FLTK backend deletes the window with its controls when it closes, so such a
+// reference dangles. The Win32 backend never frees one: there adding a control to a closed
+// window, or reading or writing one of its fields, throws std::runtime_error.
 struct Window;
 
 // A label, push button or entry field. Its window owns it.

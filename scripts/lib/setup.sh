@@ -2,15 +2,16 @@
 # Sourced, not run.
 
 PARVIX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$PARVIX_ROOT/scripts/lib/x.sh"
 
 # What building, running and testing Parvix needs from Debian 12.
 PARVIX_PACKAGES=(
     g++ cmake ninja-build pkg-config
     libfltk1.3-dev fluid libx11-dev libpng-dev
     g++-mingw-w64-x86-64-posix wine wine64
-    googletest libgmp-dev libbenchmark-dev
-    xvfb xauth xdotool xclip x11-utils imagemagick
-    clang libclang-rt-14-dev python3 dpkg-dev unzip
+    googletest libgmp-dev libbenchmark-dev libcli11-dev
+    xvfb xauth xdotool xclip x11-utils imagemagick openbox
+    clang libclang-rt-14-dev clang-format python3 dpkg-dev unzip
 )
 
 say() { printf 'parvix: %s\n' "$*" >&2; }
@@ -41,37 +42,14 @@ ensure_packages() {
         "${missing[@]}"
 }
 
-display_works() { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; }
-
-# Starts a private Xvfb when there is no working display; stop_display ends it again.
-PARVIX_XVFB_PID=
+# The display the tests use: the one of DISPLAY when it works, else a private Xvfb with the
+# openbox window manager on it (scripts/lib/x.sh); stop_display ends what start_display began.
 start_display() {
-    display_works && return 0
-    local n=90
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    # -noreset: without it the server resets whenever its last client leaves, and a program
-    # that connects at that moment is refused.
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    PARVIX_XVFB_PID=$!
-    export DISPLAY=":$n"
-    local tries=0
-    until display_works; do
-        tries=$((tries + 1))
-        if [ $tries -gt 100 ] || ! kill -0 "$PARVIX_XVFB_PID" 2>/dev/null; then
-            say "could not start Xvfb on $DISPLAY"
-            return 1
-        fi
-        sleep 0.1
-    done
+    x_display_works && return 0
+    start_x_server
 }
 
-stop_display() {
-    if [ -n "$PARVIX_XVFB_PID" ]; then
-        kill "$PARVIX_XVFB_PID" 2>/dev/null || true
-        wait "$PARVIX_XVFB_PID" 2>/dev/null || true
-        PARVIX_XVFB_PID=
-    fi
-}
+stop_display() { stop_x_server; }
 
 # Wine's settings for Parvix: its own prefix under build/, quiet, and no offer to download
 # Mono or Gecko (there is no network to fetch them from, and Parvix needs neither).

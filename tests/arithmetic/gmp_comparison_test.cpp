@@ -1,11 +1,11 @@
 // The conversion rules against GMP, on thousands of random values of up to 10^5 digits.
 #include "arithmetic_testing.hpp"
 #include "convert/size_arithmetic.hpp"
+#include "tests/support/gmp_reference.hpp"
+#include "tests/support/test_support.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <gmp.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -15,54 +15,15 @@
 namespace parvix {
 namespace {
 
-// One GMP integer, freed on leaving scope.
-class Mpz {
-public:
-    Mpz() { mpz_init(value_); }
-    explicit Mpz(const std::string& decimal) { mpz_init_set_str(value_, decimal.c_str(), 10); }
-    Mpz(Mpz&& other) noexcept : Mpz() { mpz_swap(value_, other.value_); }
-    Mpz(const Mpz&) = delete;
-    Mpz& operator=(const Mpz&) = delete;
-    ~Mpz() { mpz_clear(value_); }
-
-    mpz_ptr get() { return value_; }
-    mpz_srcptr get() const { return value_; }
-
-    std::string text() const {
-        std::string decimal(mpz_sizeinbase(value_, 10) + 2, '\0');
-        mpz_get_str(decimal.data(), 10, value_);
-        decimal.resize(decimal.find('\0'));
-        return decimal;
-    }
-
-private:
-    mpz_t value_;
-};
+using test_support::Mpz;
 
 // Compares two long decimal texts, and on a difference says where, without printing both.
 ::testing::AssertionResult same_text(const char* what, const WholeNumber& ours,
                                      const std::string& gmp) {
     const std::string text = ours.to_decimal();
     if (text == gmp) return ::testing::AssertionSuccess();
-    const auto at = static_cast<std::size_t>(
-        std::mismatch(text.begin(), text.end(), gmp.begin(), gmp.end()).first - text.begin());
-    const std::size_t from = at < 20 ? 0 : at - 20;
     return ::testing::AssertionFailure()
-           << what << ": ours has " << text.size() << " characters, GMP " << gmp.size()
-           << "; they first differ at " << at << ": ours ..." << text.substr(from, 40)
-           << "... GMP ..." << gmp.substr(from, 40) << "...";
-}
-
-// GMP's decimal text of x × 2^shift for shift >= 0, and of x ÷ 2^-shift rounded down for
-// shift < 0.
-std::string gmp_scaled_text(const Mpz& x, int shift) {
-    Mpz result;
-    if (shift >= 0) {
-        mpz_mul_2exp(result.get(), x.get(), static_cast<mp_bitcnt_t>(shift));
-    } else {
-        mpz_fdiv_q_2exp(result.get(), x.get(), static_cast<mp_bitcnt_t>(-shift));
-    }
-    return result.text();
+           << what << ", ours against GMP's: " << test_support::where_they_differ(text, gmp);
 }
 
 // A field text for the digits: bare, or with a sign, commas between groups of three and
@@ -116,7 +77,7 @@ TEST(ConversionRulesAgainstGmp, EveryDerivedValueMatches) {
         // computed once, since several rules share it.
         std::map<int, std::string> gmp;
         for (const int shift : {-33, -30, -23, -20, -13, -10, -3, 3, 10, 13, 20, 23}) {
-            gmp[shift] = gmp_scaled_text(x, shift);
+            gmp[shift] = test_support::scaled_text(x, shift);
         }
 
         const FromBits bits = from_bits(ours);
@@ -144,6 +105,52 @@ TEST(ConversionRulesAgainstGmp, EveryDerivedValueMatches) {
         EXPECT_TRUE(same_text("MB: GB", mb.gb, gmp[-10]));
         EXPECT_TRUE(same_text("MB: bits", mb.bits, gmp[23]));
         if (HasFailure()) break; // one case is enough to chase; the seed brings it back
+    }
+}
+
+// The roundings other than floor, the remainder and the powers of ten, on random values and on
+// exact multiples of the powers.
+TEST(WholeNumberAgainstGmp, OtherRoundingsAndPowersOfTen) {
+    const std::uint64_t seed = 7'000'000'000;
+    const int cases = 2000;
+    std::mt19937_64 random(seed);
+    for (int case_number = 0; case_number < cases; ++case_number) {
+        const auto length = static_cast<std::size_t>(
+            std::pow(10.0, static_cast<double>(testing::draw(random, 1001)) / 250.0));
+        const bool negative = testing::draw(random, 2) == 0;
+        const std::string digits = testing::random_digits(random, length);
+        // Divisors of every size, powers of two and of ten among them.
+        const std::uint32_t divisors[] = {
+            1, 8, 1000, 1024, 1u << 31, 1220703125u, static_cast<std::uint32_t>(random() | 1u)};
+        const auto divisor = divisors[testing::draw(random, std::size(divisors))];
+        const auto exponent = static_cast<std::size_t>(testing::draw(random, length + 20));
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(case_number) +
+                     ", divisor " + std::to_string(divisor) + ", 10^" + std::to_string(exponent) +
+                     ", " + std::to_string(length) + " digits");
+
+        Mpz x(digits);
+        if (negative) mpz_neg(x.get(), x.get());
+        const WholeNumber ours = testing::whole(x.text());
+        Mpz result, power;
+        mpz_ui_pow_ui(power.get(), 10, exponent);
+
+        mpz_cdiv_q_ui(result.get(), x.get(), divisor);
+        EXPECT_TRUE(same_text("ceil_div", ours.ceil_div(divisor), result.text()));
+        EXPECT_EQ(ours.floor_mod(divisor), mpz_fdiv_ui(x.get(), divisor));
+        mpz_mul(result.get(), x.get(), power.get());
+        EXPECT_TRUE(same_text("times_pow10", ours.times_pow10(exponent), result.text()));
+        mpz_fdiv_q(result.get(), x.get(), power.get());
+        EXPECT_TRUE(same_text("floor_div_pow10", ours.floor_div_pow10(exponent), result.text()));
+        mpz_cdiv_q(result.get(), x.get(), power.get());
+        EXPECT_TRUE(same_text("ceil_div_pow10", ours.ceil_div_pow10(exponent), result.text()));
+        EXPECT_EQ(ours.divisible_by_pow10(exponent), mpz_divisible_p(x.get(), power.get()) != 0);
+
+        // A multiple of the power: the quotient is exact and the test of exactness says so.
+        const WholeNumber multiple = ours.times_pow10(exponent);
+        EXPECT_TRUE(multiple.divisible_by_pow10(exponent));
+        EXPECT_EQ(multiple.floor_div_pow10(exponent), ours);
+        EXPECT_EQ(multiple.ceil_div_pow10(exponent), ours);
+        if (HasFailure()) break;
     }
 }
 

@@ -2,9 +2,12 @@
 #include "arithmetic_testing.hpp"
 #include "convert/size_arithmetic.hpp"
 
+#include <array>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -12,6 +15,10 @@ namespace parvix {
 namespace {
 
 using testing::whole;
+
+// The five units in the fields' order; a rule is named by the unit it converts from.
+enum class Unit { bits, bytes, kb, mb, gb };
+constexpr std::string_view unit_names[] = {"bits", "bytes", "KB", "MB", "GB"};
 
 TEST(ParseFieldNumber, ReadsWhatAFieldMayHold) {
     struct Row {
@@ -144,100 +151,93 @@ TEST(ParseFieldNumber, ReadsTenMillionCharacters) {
     EXPECT_EQ(parse_field_number(digits).to_decimal(), digits);
 }
 
-// Each conversion rule, row by row: the source value and every value derived from it.
-TEST(ConversionRules, FromBits) {
-    struct Row {
-        std::string_view bits, bytes, kb, mb, gb;
-    };
-    const Row rows[] = {
-        {"1000000", "125000", "122", "0", "0"},
-        {"8589934592", "1073741824", "1048576", "1024", "1"},
-        {"7", "0", "0", "0", "0"},
-        {"8", "1", "0", "0", "0"},
-        {"0", "0", "0", "0", "0"},
-        {"-1", "-1", "-1", "-1", "-1"},
-        {"-8192", "-1024", "-1", "-1", "-1"},
-        {"-8589934593", "-1073741825", "-1048577", "-1025", "-2"},
-        {"1000000000000000000000000000000", "125000000000000000000000000000",
-         "122070312500000000000000000", "119209289550781250000000", "116415321826934814453"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.bits);
-        const FromBits derived = from_bits(whole(row.bits));
-        EXPECT_EQ(derived.bytes.to_decimal(), row.bytes);
-        EXPECT_EQ(derived.kb.to_decimal(), row.kb);
-        EXPECT_EQ(derived.mb.to_decimal(), row.mb);
-        EXPECT_EQ(derived.gb.to_decimal(), row.gb);
+// What each conversion rule derives from its source, as decimal text; nothing for the values
+// it leaves alone (the source itself, except that the rule from KB works the KB out again).
+std::array<std::optional<std::string>, 5> derived(Unit rule, const WholeNumber& source) {
+    switch (rule) {
+    case Unit::bits: {
+        const FromBits v = from_bits(source);
+        return {std::nullopt, v.bytes.to_decimal(), v.kb.to_decimal(), v.mb.to_decimal(),
+                v.gb.to_decimal()};
     }
+    case Unit::bytes: {
+        const FromBytes v = from_bytes(source);
+        return {v.bits.to_decimal(), std::nullopt, v.kb.to_decimal(), v.mb.to_decimal(),
+                v.gb.to_decimal()};
+    }
+    case Unit::kb: {
+        const FromKb v = from_kb(source);
+        return {v.bits.to_decimal(), v.bytes.to_decimal(), v.kb.to_decimal(), v.mb.to_decimal(),
+                v.gb.to_decimal()};
+    }
+    case Unit::mb: {
+        const FromMb v = from_mb(source);
+        return {v.bits.to_decimal(), v.bytes.to_decimal(), v.kb.to_decimal(), std::nullopt,
+                v.gb.to_decimal()};
+    }
+    case Unit::gb:
+        break;
+    }
+    throw std::logic_error("no rule converts from GB");
 }
 
-TEST(ConversionRules, FromBytes) {
+// Each conversion rule, row by row: the rule, named by its source's unit, and the five values
+// of the row, the source's among them.
+TEST(ConversionRules, DeriveEveryValueExactly) {
     struct Row {
-        std::string_view bytes, bits, kb, mb, gb;
+        Unit rule;
+        std::array<std::string_view, 5> values; // bits, bytes, KB, MB, GB
     };
     const Row rows[] = {
-        {"1023", "8184", "0", "0", "0"},
-        {"1024", "8192", "1", "0", "0"},
-        {"5000000000", "40000000000", "4882812", "4768", "4"},
-        {"0", "0", "0", "0", "0"},
-        {"-1", "-8", "-1", "-1", "-1"},
-        {"-10000000000000000000000000000000000000123", "-80000000000000000000000000000000000000984",
-         "-9765625000000000000000000000000000001", "-9536743164062500000000000000000001",
-         "-9313225746154785156250000000001"},
+        // from bits
+        {Unit::bits, {"1000000", "125000", "122", "0", "0"}},
+        {Unit::bits, {"8589934592", "1073741824", "1048576", "1024", "1"}},
+        {Unit::bits, {"7", "0", "0", "0", "0"}},
+        {Unit::bits, {"8", "1", "0", "0", "0"}},
+        {Unit::bits, {"0", "0", "0", "0", "0"}},
+        {Unit::bits, {"-1", "-1", "-1", "-1", "-1"}},
+        {Unit::bits, {"-8192", "-1024", "-1", "-1", "-1"}},
+        {Unit::bits, {"-8589934593", "-1073741825", "-1048577", "-1025", "-2"}},
+        {Unit::bits,
+         {"1000000000000000000000000000000", "125000000000000000000000000000",
+          "122070312500000000000000000", "119209289550781250000000", "116415321826934814453"}},
+        // from bytes
+        {Unit::bytes, {"8184", "1023", "0", "0", "0"}},
+        {Unit::bytes, {"8192", "1024", "1", "0", "0"}},
+        {Unit::bytes, {"40000000000", "5000000000", "4882812", "4768", "4"}},
+        {Unit::bytes, {"0", "0", "0", "0", "0"}},
+        {Unit::bytes, {"-8", "-1", "-1", "-1", "-1"}},
+        {Unit::bytes,
+         {"-80000000000000000000000000000000000000984",
+          "-10000000000000000000000000000000000000123", "-9765625000000000000000000000000000001",
+          "-9536743164062500000000000000000001", "-9313225746154785156250000000001"}},
+        // from KB
+        {Unit::kb, {"8192", "1024", "1", "0", "0"}},
+        {Unit::kb, {"8589934592", "1073741824", "1048576", "1024", "1"}},
+        {Unit::kb, {"0", "0", "0", "0", "0"}},
+        {Unit::kb, {"-8192", "-1024", "-1", "-1", "-1"}},
+        {Unit::kb,
+         {"-81920000000000000000000008192", "-10240000000000000000000001024",
+          "-10000000000000000000000001", "-9765625000000000000001", "-9536743164062500001"}},
+        // from MB
+        {Unit::mb, {"8388608", "1048576", "1024", "1", "0"}},
+        {Unit::mb, {"12884901888", "1610612736", "1572864", "1536", "1"}},
+        {Unit::mb, {"0", "0", "0", "0", "0"}},
+        {Unit::mb, {"-8388608", "-1048576", "-1024", "-1", "-1"}},
+        {Unit::mb, {"-8598323200", "-1074790400", "-1049600", "-1025", "-2"}},
+        {Unit::mb,
+         {"8388607999999999999991611392", "1048575999999999999998951424",
+          "1023999999999999999998976", "999999999999999999999", "976562499999999999"}},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.bytes);
-        const FromBytes derived = from_bytes(whole(row.bytes));
-        EXPECT_EQ(derived.bits.to_decimal(), row.bits);
-        EXPECT_EQ(derived.kb.to_decimal(), row.kb);
-        EXPECT_EQ(derived.mb.to_decimal(), row.mb);
-        EXPECT_EQ(derived.gb.to_decimal(), row.gb);
-    }
-}
-
-TEST(ConversionRules, FromKb) {
-    struct Row {
-        std::string_view kb, bytes, bits, mb, gb; // the KB recomputed from bytes is the source
-    };
-    const Row rows[] = {
-        {"1", "1024", "8192", "0", "0"},
-        {"1048576", "1073741824", "8589934592", "1024", "1"},
-        {"0", "0", "0", "0", "0"},
-        {"-1", "-1024", "-8192", "-1", "-1"},
-        {"-10000000000000000000000001", "-10240000000000000000000001024",
-         "-81920000000000000000000008192", "-9765625000000000000001", "-9536743164062500001"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.kb);
-        const FromKb derived = from_kb(whole(row.kb));
-        EXPECT_EQ(derived.bytes.to_decimal(), row.bytes);
-        EXPECT_EQ(derived.bits.to_decimal(), row.bits);
-        EXPECT_EQ(derived.kb.to_decimal(), row.kb);
-        EXPECT_EQ(derived.mb.to_decimal(), row.mb);
-        EXPECT_EQ(derived.gb.to_decimal(), row.gb);
-    }
-}
-
-TEST(ConversionRules, FromMb) {
-    struct Row {
-        std::string_view mb, kb, bytes, gb, bits;
-    };
-    const Row rows[] = {
-        {"1", "1024", "1048576", "0", "8388608"},
-        {"1536", "1572864", "1610612736", "1", "12884901888"},
-        {"0", "0", "0", "0", "0"},
-        {"-1", "-1024", "-1048576", "-1", "-8388608"},
-        {"-1025", "-1049600", "-1074790400", "-2", "-8598323200"},
-        {"999999999999999999999", "1023999999999999999998976", "1048575999999999999998951424",
-         "976562499999999999", "8388607999999999999991611392"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.mb);
-        const FromMb derived = from_mb(whole(row.mb));
-        EXPECT_EQ(derived.kb.to_decimal(), row.kb);
-        EXPECT_EQ(derived.bytes.to_decimal(), row.bytes);
-        EXPECT_EQ(derived.gb.to_decimal(), row.gb);
-        EXPECT_EQ(derived.bits.to_decimal(), row.bits);
+        const auto source = static_cast<std::size_t>(row.rule);
+        SCOPED_TRACE(std::string(unit_names[source]) + " " + std::string(row.values[source]));
+        const auto values = derived(row.rule, whole(row.values[source]));
+        for (std::size_t unit = 0; unit < values.size(); ++unit) {
+            if (values[unit]) {
+                EXPECT_EQ(*values[unit], row.values[unit]) << unit_names[unit];
+            }
+        }
     }
 }
 

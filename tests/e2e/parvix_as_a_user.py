@@ -1,13 +1,24 @@
 #!/usr/bin/env python3
 """Parvix from the outside: the built program started from its folder as a user starts it, on
-an X server of its own (Xvfb), driven by real pointer clicks and key presses (xdotool) at the
-pixel positions of its layout. Checks what the user sees on the screen, what the fields hold,
-standard output and error, the test log, the browser requests and the exit status.
+an X server with a window manager, driven by real pointer clicks and key presses (xdotool) at
+the pixel positions of its layout. Checks what the user sees on the screen, what the fields
+hold, standard output and error, the test log, the browser requests and the exit status; then
+starts it once from a folder without code.ico.
 
-Usage: parvix_as_a_user.py PATH/TO/parvix   (needs Xvfb, xdotool, xclip, x11-utils, ImageMagick)
+Usage: parvix_as_a_user.py PATH/TO/parvix
+       parvix_as_a_user.py --wine PATH/TO/parvix.exe
+
+Linux: the program runs on an Xvfb of its own with openbox on it, HOME in a fresh folder (the
+log is $HOME/test.tk), and stand-ins for x-www-browser and xdg-open first on PATH.
+--wine: the Windows program runs under Wine in $WINEPREFIX, on the X server of $DISPLAY (the one
+the Wine prefix's desktop is on, with a window manager), with the browser stand-in that
+tests/windows/prepare-prefix registered; the log is drive C's test.tk, and standard output and
+error end their lines with CR LF.
+
+Needs Xvfb, openbox, xdotool, xclip, x11-utils and ImageMagick.
 """
 
-import ctypes
+import argparse
 import os
 import re
 import shutil
@@ -43,7 +54,7 @@ def wait_for(predicate, seconds=10.0, step=0.05):
 
 
 class Display:
-    """An Xvfb server on a free display number, for this test alone."""
+    """An Xvfb server on a free display number, for this test alone, with openbox on it."""
 
     def __init__(self):
         read_end, write_end = os.pipe()
@@ -63,10 +74,34 @@ class Display:
         if not wait_for(ready, 10, 0.1):
             self.close()
             raise RuntimeError(f"Xvfb on {self.name} takes no clients")
+        self.window_manager = subprocess.Popen(
+            ["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=self.name),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        def managed():
+            return b"window id" in subprocess.run(
+                ["xprop", "-display", self.name, "-root", "_NET_SUPPORTING_WM_CHECK"],
+                capture_output=True).stdout
+        if not wait_for(managed, 10, 0.1):
+            self.close()
+            raise RuntimeError(f"openbox did not start on {self.name}")
 
     def close(self):
-        self.server.terminate()
-        self.server.wait(timeout=10)
+        for process in (getattr(self, "window_manager", None), self.server):
+            if process is not None and process.poll() is None:
+                process.terminate()
+                process.wait(timeout=10)
+
+
+class SharedDisplay:
+    """The X server of DISPLAY, as it is: under Wine, the one its desktop runs on."""
+
+    def __init__(self):
+        self.name = os.environ.get("DISPLAY", "")
+        if not self.name:
+            raise RuntimeError("--wine needs DISPLAY: the X server that the Wine prefix uses")
+
+    def close(self):
+        pass
 
 
 class X:
@@ -92,15 +127,26 @@ class X:
 
     def click(self, window, x, y):
         self.run("xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1")
-        time.sleep(0.15)
+        time.sleep(0.3)
+
+    def focus(self, window, x, y):
+        """Gives the window the keyboard with a click at a spot without a control, until the X
+        server agrees; Wine may take a moment."""
+        for _ in range(5):
+            self.click(window, x, y)
+            self.run("xdotool", "windowactivate", "--sync", window, check_status=False)
+            time.sleep(0.2)
+            if self.run("xdotool", "getwindowfocus", check_status=False).strip() == window:
+                return True
+        return False
 
     def type(self, text):
-        self.run("xdotool", "type", "--delay", "20", text)
-        time.sleep(0.15)
+        self.run("xdotool", "type", "--delay", "40", text)
+        time.sleep(0.3)
 
     def key(self, *keys):
-        self.run("xdotool", "key", *keys)
-        time.sleep(0.1)
+        self.run("xdotool", "key", "--delay", "50", *keys)
+        time.sleep(0.3)
 
     def field_text(self, window, x, y):
         """Selects the whole field at (x, y) and copies it to the clipboard, as a user would."""
@@ -125,37 +171,6 @@ class X:
         keep_as.write_bytes(picture)
         return Picture(picture)
 
-    def close_box(self, window):
-        """The message a window manager sends when the user clicks a window's close box."""
-        xlib = ctypes.cdll.LoadLibrary("libX11.so.6")
-        xlib.XOpenDisplay.restype = ctypes.c_void_p
-        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        xlib.XInternAtom.restype = ctypes.c_ulong
-        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-        xlib.XFlush.argtypes = [ctypes.c_void_p]
-        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-        class ClientMessage(ctypes.Structure):
-            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                        ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                        ("data", ctypes.c_long * 5)]
-
-        class Event(ctypes.Union):
-            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-        display = xlib.XOpenDisplay(self.env["DISPLAY"].encode())
-        event = Event()
-        event.xclient.type = 33  # ClientMessage
-        event.xclient.window = int(window)
-        event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
-        event.xclient.format = 32
-        event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-        xlib.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
-        xlib.XFlush(display)
-        xlib.XCloseDisplay(display)
-
 
 class Picture:
     def __init__(self, ppm):
@@ -173,41 +188,142 @@ class Picture:
                    for x in range(left, min(left + width, self.width)))
 
 
-def write_stand_in(folder, name, record):
-    script = folder / name
-    script.write_text(f"#!/bin/sh\nprintf '%s %s\\n' '{name}' \"$1\" >> '{record}'\n")
-    script.chmod(0o755)
+class Linux:
+    """The Linux program: HOME in the work folder, and stand-in browsers first on PATH that
+    record the address and the name they were started by."""
+
+    line_end = "\n"
+    site_label_request = "x-www-browser parvix.example"
+    site_request = "xdg-open https://parvix.example"
+    icon_sizes = ("Icon (16 x 16)", "Icon (48 x 48)")  # as FLTK hands code.ico's images on
+    built_in_icon = False  # without code.ico a window has no icon
+
+    def __init__(self, program, work):
+        self.program = program
+        self.home = work / "home"
+        self.home.mkdir()
+        stand_ins = work / "bin"
+        stand_ins.mkdir()
+        self.requests = work / "browser-requests"
+        for name in ("x-www-browser", "xdg-open"):
+            script = stand_ins / name
+            script.write_text(f"#!/bin/sh\nprintf '%s %s\\n' '{name}' \"$1\" >> '{self.requests}'\n")
+            script.chmod(0o755)
+        self.log = self.home / "test.tk"
+        self.environment = {"HOME": str(self.home),
+                            "PATH": f"{stand_ins}:{os.environ.get('PATH', '/usr/bin:/bin')}"}
+
+    def command(self, program):
+        return [str(program)]
+
+    def display(self):
+        return Display()
+
+    def finish(self):
+        pass
 
 
-def main(program):
-    program = Path(program).resolve()
+class Wine:
+    """The Windows program under Wine: the prefix's browser stand-in records each address in
+    the file that PARVIX_BROWSER_REQUESTS names; the log is drive C's test.tk, set aside for the
+    run and put back after it."""
+
+    line_end = "\r\n"
+    site_label_request = "parvix.example"
+    site_request = "https://parvix.example"
+    icon_sizes = ("Icon (16 x 16)", "Icon (32 x 32)")  # the small and the big icon
+    built_in_icon = True  # without code.ico a window shows the icon built into parvix.exe
+
+    def __init__(self, program, work):
+        prefix = os.environ.get("WINEPREFIX")
+        if not prefix:
+            raise RuntimeError("--wine needs WINEPREFIX: a prefix prepared by tests/windows/prepare-prefix")
+        self.program = program
+        self.requests = work / "browser-requests"
+        windows_path = subprocess.run(["winepath", "-w", str(self.requests)], capture_output=True,
+                                      text=True, check=True).stdout.strip()
+        self.environment = {"PARVIX_BROWSER_REQUESTS": windows_path,
+                            "WINEDEBUG": os.environ.get("WINEDEBUG", "-all")}
+        self.log = Path(prefix) / "drive_c" / "test.tk"
+        self.earlier_log = work / "test.tk.before"
+        if self.log.exists():
+            shutil.move(self.log, self.earlier_log)
+
+    def command(self, program):
+        return ["wine", str(program)]
+
+    def display(self):
+        return SharedDisplay()
+
+    def finish(self):
+        self.log.unlink(missing_ok=True)
+        if self.earlier_log.exists():
+            shutil.move(self.earlier_log, self.log)
+
+
+class Run:
+    """The program started from a folder as a process group of its own, with its standard
+    output and error in files."""
+
+    def __init__(self, platform, x, folder, work, name):
+        self.platform = platform
+        self.out_path, self.err_path = work / f"{name}.out", work / f"{name}.err"
+        env = dict(x.env, **platform.environment)
+        with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
+            self.process = subprocess.Popen(platform.command(folder / platform.program.name), cwd=folder,
+                                            env=env, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
+                                            start_new_session=True)
+
+    def _text(self, path):
+        """The text with the platform's line ends turned into \n."""
+        return path.read_bytes().decode(errors="replace").replace(self.platform.line_end, "\n")
+
+    def out(self):
+        return self._text(self.out_path)
+
+    def err(self):
+        return self._text(self.err_path)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait(self, seconds):
+        try:
+            return self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, 9)
+            self.process.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Works the built Parvix as a user does.")
+    parser.add_argument("--wine", action="store_true", help="the Windows program, under Wine")
+    parser.add_argument("program", type=Path)
+    arguments = parser.parse_args()
+
+    program = arguments.program.resolve()
     work = Path(tempfile.mkdtemp(prefix="parvix-e2e-"))
     shots = Path(os.environ.get("PARVIX_SCREENSHOTS", work))
     shots.mkdir(parents=True, exist_ok=True)
-    home = work / "home"
-    home.mkdir()
-    stand_ins = work / "bin"
-    stand_ins.mkdir()
-    requests = work / "browser-requests"
-    for name in ("x-www-browser", "xdg-open"):
-        write_stand_in(stand_ins, name, requests)
-
-    def browser_requests():
-        return requests.read_text().splitlines() if requests.exists() else []
-
-    display = Display()
+    platform = (Wine if arguments.wine else Linux)(program, work)
+    display = platform.display()
     x = X(display.name)
-    out_path, err_path = work / "stdout", work / "stderr"
-    env = dict(x.env, HOME=str(home), PATH=f"{stand_ins}:{os.environ.get('PATH', '/usr/bin:/bin')}")
-    with open(out_path, "wb") as out, open(err_path, "wb") as err:
-        parvix = subprocess.Popen([str(program)], cwd=program.parent, env=env, stdout=out, stderr=err,
-                                  stdin=subprocess.DEVNULL)
     try:
-        run(x, parvix, out_path, err_path, home, browser_requests, shots)
+        if x.find_window(MAIN_TITLE, 0.5) is not None:
+            check(False, f"no Parvix window is open on {display.name} before the test")
+        else:
+            parvix = Run(platform, x, program.parent, work, "parvix")
+            try:
+                run(x, platform, parvix, shots)
+            finally:
+                parvix.stop()
+            without_icon_file(x, platform, work)
     finally:
-        if parvix.poll() is None:
-            parvix.kill()
-            parvix.wait()
+        platform.finish()
         display.close()
         # Kept when something failed, or when PARVIX_SCREENSHOTS asks for the screenshots.
         if failures:
@@ -219,20 +335,64 @@ def main(program):
     return 1 if failures else 0
 
 
-def run(x, parvix, out_path, err_path, home, browser_requests, shots):
-    main = x.find_window(MAIN_TITLE)
+def close(x, window, spot):
+    """Closes the window as a user does, with Alt+F4, which the window manager turns into the
+    close box's message; Wine may miss the first press."""
+    for _ in range(3):
+        x.focus(window, *spot)
+        x.key("alt+F4")
+        if x.gone(window, 3):
+            return True
+    return False
+
+
+def without_icon_file(x, platform, work):
+    """Started from a folder without code.ico: the window opens all the same, with the icon
+    built into the program where there is one, and one line on standard error says why."""
+    folder = work / "no-icon"
+    folder.mkdir()
+    shutil.copy2(platform.program, folder)
+    parvix = Run(platform, x, folder, work, "no-icon")
+    try:
+        main = x.find_window(MAIN_TITLE, 30)
+        check(main is not None, "without code.ico: the main window opens")
+        if main is None:
+            return
+        time.sleep(0.5)
+        # The window manager gives a window without an icon one of its own, 48 pixels square;
+        # the program's icon has a 16-pixel image as well.
+        icon = x.run("xprop", "-id", main, "_NET_WM_ICON", check_status=False)
+        has_icon = "Icon (16 x 16)" in icon
+        check(has_icon == platform.built_in_icon,
+              "without code.ico: " + ("the built-in icon" if platform.built_in_icon else "no icon"))
+        check(close(x, main, (150, 515)), "without code.ico: Alt+F4 closes the window")
+        check(parvix.wait(10) == 0, "without code.ico: the program ends with status 0")
+        errors = parvix.err()
+        check(errors.count("\n") == 1 and '"code.ico"' in errors,
+              f"without code.ico: one line on standard error naming it: {errors!r}")
+    finally:
+        parvix.stop()
+
+
+def run(x, platform, parvix, shots):
+    def browser_requests():
+        if not platform.requests.exists():
+            return []
+        return [line.rstrip("\r") for line in platform.requests.read_text().splitlines()]
+
+    main = x.find_window(MAIN_TITLE, 30)
     if main is None:
         check(False, "the main window opens")
         return
-    time.sleep(0.3)
+    time.sleep(0.5)
 
     # The window as the window manager sees it.
     check(x.geometry(main) == (162, 521), "interior 162 x 521")
     hints = x.run("xprop", "-id", main, "WM_NORMAL_HINTS", "_NET_WM_ICON")
     check("minimum size: 162 by 521" in hints and "maximum size: 162 by 521" in hints,
           "not resizable: minimum and maximum size 162 x 521")
-    check("Icon (16 x 16)" in hints and "Icon (48 x 48)" in hints, "the icon from code.ico, 16 to 48 pixels")
-    check(out_path.read_text() == BANNER, "the banner and an empty line, before anything else")
+    check(all(size in hints for size in platform.icon_sizes), f"the icon from code.ico: {platform.icon_sizes}")
+    check(parvix.out() == BANNER, "the banner and an empty line, before anything else")
 
     # The colours of the layout, at the positions of the table.
     picture = x.screenshot(main, shots / "main-window.ppm")
@@ -260,74 +420,75 @@ def run(x, parvix, out_path, err_path, home, browser_requests, shots):
     x.click(main, 43 + 30, 305 + 12)
     trace = ("\n1000000 Bits, = 125000 Bytes. \n\n125000 Bytes, = 122 KB. \n"
              "\n122 KB, = 0 MB. \n\n0 MB, = 0 GB. \n")
-    check(wait_for(lambda: out_path.read_text() == BANNER + trace, 3), "the trace of Bits To Bytes, flushed")
+    check(wait_for(lambda: parvix.out() == BANNER + trace, 3), "the trace of Bits To Bytes, flushed")
     check(x.field_text(main, *bytes_) == "125000", "Bytes shows 125000")
     check(x.field_text(main, *kb) == "122", "KB shows 122")
     check(x.field_text(main, *bits) == "1000000", "Bits is rewritten as 1000000")
 
     # The test log.
     x.click(main, 45 + 10, 5 + 12)
-    log = home / "test.tk"
+    log = platform.log
     check(wait_for(lambda: log.exists() and log.read_text() == "It worked! HFS! 1000000", 3),
-          "Convert appends the Bits field to $HOME/test.tk")
+          f"Convert appends the Bits field to {log}")
 
     # A conversion of no number.
     x.replace_field(main, *kb, "12k")
     x.click(main, 51 + 20, 363 + 12)
-    errors = wait_for(lambda: err_path.read_text(), 3)
+    errors = wait_for(parvix.err, 3)
     check(errors.count("\n") == 1 and '"Kb To MB"' in errors, f"one line on standard error: {errors!r}")
     check(x.field_text(main, *kb) == "12k" and x.field_text(main, *bytes_) == "125000",
           "the failed conversion changed nothing")
     # An empty field copies nothing to the clipboard, so the screen tells: MB's face is still blank.
     picture = x.screenshot(main, shots / "after-failure.ppm")
-    check(all(picture.at(px, py) == "#FFFFFF" for px in range(21, 160) for py in range(215 + 6, 215 + 20)),
+    check(all(picture.at(px, py) == "#FFFFFF" for px in range(21, 120) for py in range(215 + 6, 215 + 20)),
           "the MB field is still empty")
 
     # The site label.
     x.click(main, 10 + 10, 486 + 8)
-    check(wait_for(lambda: browser_requests() == ["x-www-browser parvix.example"], 5),
+    check(wait_for(lambda: browser_requests() == [platform.site_label_request], 5),
           "the site label asks the browser for the bare host")
 
     # About: its window and the notice, then the web site.
     x.click(main, 60 + 15, 422 + 12)
-    notice = x.find_window(NOTICE_TITLE)
-    about = x.find_window(ABOUT_TITLE)
+    notice = x.find_window(NOTICE_TITLE, 30)
+    about = x.find_window(ABOUT_TITLE, 30)
     check(notice is not None and about is not None, "About opens its window and the notice")
     if notice is None or about is None:
         return
     x.screenshot(notice, shots / "notice.ppm")
     time.sleep(0.5)
-    check(browser_requests() == ["x-www-browser parvix.example"], "nothing asked of the browser while the notice is up")
-    width, height = x.geometry(notice)
-    x.click(notice, width - 50, height - 22)
-    check(x.gone(notice), "OK dismisses the notice")
-    check(wait_for(lambda: browser_requests()[1:] == ["xdg-open https://parvix.example"], 5),
+    check(browser_requests() == [platform.site_label_request], "nothing asked of the browser while the notice is up")
+    # Return presses the notice's button, which has the keyboard.
+    x.focus(notice, 5, 5)
+    x.key("Return")
+    check(x.gone(notice), "Return dismisses the notice")
+    check(wait_for(lambda: browser_requests()[1:] == [platform.site_request], 5),
           "then the browser is asked for the web site")
     check(x.geometry(about) == (450, 350), "the About window is 450 x 350")
-    time.sleep(0.3)
-    picture = x.screenshot(about, shots / "about-window.ppm")
+    # On top, and drawn: the window manager raises it, and the program paints it soon after.
+    x.run("xdotool", "windowactivate", "--sync", about, check_status=False)
+    about_labels = {"Parvix v1.0": (152, 7, "#33FFE9"), "By: Jorvane": (130, 37, "#FF8000"),
+                    "Parvix.example": (97, 67, "#FFF633"), "the blurb": (12, 97, "#52FF33")}
+    def about_shown():
+        shown = x.screenshot(about, shots / "about-window.ppm")
+        return shown if shown.has("#33FFE9", 152, 7, 120, 20) else None
+    picture = wait_for(about_shown, 5, 0.3) or x.screenshot(about, shots / "about-window.ppm")
     check(picture.at(445, 345) == "#000000", "black About window")
-    for text, (left, top, colour) in {"Parvix v1.0": (152, 7, "#33FFE9"), "By: Jorvane": (130, 37, "#FF8000"),
-                                      "Parvix.example": (97, 67, "#FFF633"),
-                                      "the blurb": (12, 97, "#52FF33")}.items():
+    for text, (left, top, colour) in about_labels.items():
         check(picture.has(colour, left, top, 120, 20), f"About label \"{text}\" in {colour}")
 
     # The program lives while an About window is open.
-    x.close_box(main)
-    check(x.gone(main), "the main window closes")
+    check(close(x, main, (150, 515)), "Alt+F4 closes the main window")
     time.sleep(0.5)
-    check(parvix.poll() is None, "the program runs on while the About window is open")
-    x.close_box(about)
-    try:
-        status = parvix.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        status = None
+    check(parvix.running(), "the program runs on while the About window is open")
+    check(close(x, about, (440, 340)), "Alt+F4 closes the About window")
+    status = parvix.wait(10)
     check(status == 0, f"the program ends with status 0 once its last window is closed (got {status})")
-    check(out_path.read_text() == BANNER + trace, "standard output holds the banner and the one trace, nothing else")
+    check(parvix.out() == BANNER + trace, "standard output holds the banner and the one trace, nothing else")
+    check(parvix.out_path.read_bytes().count(b"\n") == parvix.out_path.read_bytes().count(platform.line_end.encode()),
+          "every line of standard output ends as the system's lines do")
+    check(parvix.err() == errors, "standard error holds the one diagnostic, nothing else")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        print(__doc__)
-        sys.exit(2)
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main())

@@ -18,7 +18,7 @@ import tempfile
 import time
 from pathlib import Path
 
-from parvix_as_a_user import BANNER, MAIN_TITLE, Display, X, check, failures, wait_for
+from parvix_as_a_user import BANNER, MAIN_TITLE, Display, X, check, close, failures, wait_for
 
 SIGPIPE_BIT = 1 << (signal.SIGPIPE - 1)
 
@@ -48,8 +48,9 @@ def paste(x, window, at, text):
 
 
 def run_case(x, program, work, what, streams, value, expected_bytes, expected_output):
-    """streams: how to start it, a function that returns (stdin, stdout, stderr, close, after_start);
-    `close` lists the descriptors to close in the child, `after_start` runs once it is started."""
+    """streams: how to start it, a function that returns (stdin, stdout, stderr, closed,
+    after_start); `closed` lists the descriptors to close in the child, `after_start` runs once
+    it is started."""
     print(f"-- {what}")
     home = work / "home"
     home.mkdir(exist_ok=True)
@@ -60,10 +61,10 @@ def run_case(x, program, work, what, streams, value, expected_bytes, expected_ou
     for name in ("x-www-browser", "xdg-open"):
         write_stand_in(stand_ins, name, requests)
     env = dict(x.env, HOME=str(home), PATH=f"{stand_ins}:{os.environ.get('PATH', '/usr/bin:/bin')}")
-    stdin, stdout, stderr, close, after_start = streams(work)
+    stdin, stdout, stderr, closed, after_start = streams(work)
 
     def closing():
-        for descriptor in close:
+        for descriptor in closed:
             os.close(descriptor)
 
     parvix = subprocess.Popen([str(program)], cwd=program.parent, env=env, stdin=stdin, stdout=stdout,
@@ -90,7 +91,7 @@ def run_case(x, program, work, what, streams, value, expected_bytes, expected_ou
         if asked:
             ignored = int(asked[0].split(" ")[1], 16)
             check(ignored & SIGPIPE_BIT == 0, f"{what}: the browser starts with SIGPIPE at its default")
-        x.close_box(main)
+        close(x, main, (150, 515))
         try:
             status = parvix.wait(timeout=10)
         except subprocess.TimeoutExpired:
@@ -114,8 +115,8 @@ def main(program):
     sys.set_int_max_str_digits(0)
     large_bytes = str((10 ** 100000 - 1) // 8)
 
-    def files(work, close=()):
-        return (subprocess.DEVNULL, open(work / "out", "wb"), open(work / "err", "wb"), list(close), lambda: None)
+    def files(work, closed=()):
+        return (subprocess.DEVNULL, open(work / "out", "wb"), open(work / "err", "wb"), list(closed), lambda: None)
 
     def reader_gone(work):
         read_end, write_end = os.pipe()

@@ -1,13 +1,13 @@
 // The four conversion buttons and "Clear", driven through the real fields and buttons, with
 // the trace on standard output checked to the byte.
 #include "tests/gui/scenario.hpp"
-
-#include <algorithm>
+#include "tests/support/test_support.hpp"
 
 namespace {
 
 using namespace scenario;
 namespace inspect = toolkit::inspect;
+using test_support::brief;
 using Texts = std::vector<std::string>;
 
 struct Conversion {
@@ -18,12 +18,15 @@ struct Conversion {
     std::string trace;
 };
 
-std::string zeros(std::size_t count) { return std::string(count, '0'); }
+std::string zeros(std::size_t count) {
+    return std::string(count, '0');
+}
 
 // Each trace line is its format, which begins with a line break, and one more line break.
 std::string trace(const std::vector<std::string>& formatted) {
     std::string out;
-    for (const std::string& line : formatted) out += "\n" + line + "\n";
+    for (const std::string& line : formatted)
+        out += "\n" + line + "\n";
     return out;
 }
 
@@ -31,76 +34,78 @@ std::vector<Conversion> conversions() {
     // Longer than an FLTK field holds unless it is told otherwise.
     const std::string many = zeros(100000);
     return {
-        {"bits with commas; MB and GB keep what they hold", &parvix::bitstobytes_button,
+        {"bits with commas; MB and GB keep what they hold",
+         &parvix::bitstobytes_button,
          {"1,000,000", "", "", "old MB", "old GB"},
          {"1000000", "125000", "122", "old MB", "old GB"},
          trace({"1000000 Bits, = 125000 Bytes. ", "125000 Bytes, = 122 KB. ", "122 KB, = 0 MB. ",
                 "0 MB, = 0 GB. "})},
-        {"bits rewritten in canonical form", &parvix::bitstobytes_button,
+        {"bits rewritten in canonical form",
+         &parvix::bitstobytes_button,
          {" +0008,589,934,592 ", "x", "y", "z", "w"},
          {"8589934592", "1073741824", "1048576", "z", "w"},
          trace({"8589934592 Bits, = 1073741824 Bytes. ", "1073741824 Bytes, = 1048576 KB. ",
                 "1048576 KB, = 1024 MB. ", "1024 MB, = 1 GB. "})},
-        {"negative bits round down", &parvix::bitstobytes_button,
+        {"negative bits round down",
+         &parvix::bitstobytes_button,
          {"-1", "", "", "", ""},
          {"-1", "-1", "-1", "", ""},
-         trace({"-1 Bits, = -1 Bytes. ", "-1 Bytes, = -1 KB. ", "-1 KB, = -1 MB. ", "-1 MB, = -1 GB. "})},
-        {"a value longer than a field's usual limit", &parvix::bitstobytes_button,
+         trace({"-1 Bits, = -1 Bytes. ", "-1 Bytes, = -1 KB. ", "-1 KB, = -1 MB. ",
+                "-1 MB, = -1 GB. "})},
+        {"a value longer than a field's usual limit",
+         &parvix::bitstobytes_button,
          {"8589934592" + many, "", "", "", ""},
          {"8589934592" + many, "1073741824" + many, "1048576" + many, "", ""},
          trace({"8589934592" + many + " Bits, = 1073741824" + many + " Bytes. ",
                 "1073741824" + many + " Bytes, = 1048576" + many + " KB. ",
                 "1048576" + many + " KB, = 1024" + many + " MB. ",
                 "1024" + many + " MB, = 1" + many + " GB. "})},
-        {"bytes; the Bytes field keeps its commas", &parvix::bytestokb_button,
+        {"bytes; the Bytes field keeps its commas",
+         &parvix::bytestokb_button,
          {"", "5,000,000,000", "", "", ""},
          {"40000000000", "5,000,000,000", "4882812", "4768", "4"},
-         trace({"5000000000 Bytes, = 40000000000 Bits. ", "5000000000 Bytes, = 5000000000 Bytes. [Duh!] ",
-                "5000000000 Bytes, = 4882812 KB. ", "5000000000 Bytes, = 4768 MB. ",
-                "5000000000 Bytes, = 4 GB. "})},
-        {"KB rewritten in canonical form", &parvix::kbtomb_button,
+         trace({"5000000000 Bytes, = 40000000000 Bits. ",
+                "5000000000 Bytes, = 5000000000 Bytes. [Duh!] ", "5000000000 Bytes, = 4882812 KB. ",
+                "5000000000 Bytes, = 4768 MB. ", "5000000000 Bytes, = 4 GB. "})},
+        {"KB rewritten in canonical form",
+         &parvix::kbtomb_button,
          {"a", "b", "0,001", "c", "d"},
          {"8192", "1024", "1", "0", "0"},
-         trace({"1 KB, = 8192 Bits. ", "1 KB, = 1024 Bytes. ", "1 KB, = 1 KB. [Duh!]", "1 KB, = 0 MB. ",
-                "1 KB, = 0 GB. "})},
-        {"MB; the MB field keeps its text", &parvix::mbtogb_button,
+         trace({"1 KB, = 8192 Bits. ", "1 KB, = 1024 Bytes. ", "1 KB, = 1 KB. [Duh!]",
+                "1 KB, = 0 MB. ", "1 KB, = 0 GB. "})},
+        {"MB; the MB field keeps its text",
+         &parvix::mbtogb_button,
          {"", "", "", "1", ""},
          {"8388608", "1048576", "1024", "1", "0"},
-         trace({"Bits: 8388608\n", "1 MB, = 8388608 Bits. ", "1 MB, = 1048576 Bytes. ", "1 MB, = 1024 KB. ",
-                "1 MB, = 1 MB. [Duh!]", "1 MB, = 0 GB. "})},
-        {"MB to whole GB", &parvix::mbtogb_button,
+         trace({"Bits: 8388608\n", "1 MB, = 8388608 Bits. ", "1 MB, = 1048576 Bytes. ",
+                "1 MB, = 1024 KB. ", "1 MB, = 1 MB. [Duh!]", "1 MB, = 0 GB. "})},
+        {"MB to whole GB",
+         &parvix::mbtogb_button,
          {"", "", "", "4096", ""},
          {"34359738368", "4294967296", "4194304", "4096", "4"},
-         trace({"Bits: 34359738368\n", "4096 MB, = 34359738368 Bits. ", "4096 MB, = 4294967296 Bytes. ",
-                "4096 MB, = 4194304 KB. ", "4096 MB, = 4096 MB. [Duh!]", "4096 MB, = 4 GB. "})},
+         trace({"Bits: 34359738368\n", "4096 MB, = 34359738368 Bits. ",
+                "4096 MB, = 4294967296 Bytes. ", "4096 MB, = 4194304 KB. ",
+                "4096 MB, = 4096 MB. [Duh!]", "4096 MB, = 4 GB. "})},
     };
-}
-
-void fill(const Texts& texts) {
-    const std::vector<toolkit::Control*> fields = size_fields();
-    for (std::size_t i = 0; i < fields.size(); ++i) retype(fields[i], texts[i]);
-}
-
-// Shortens a text for a failure message; the long rows would bury the difference.
-std::string brief(const std::string& text) {
-    return text.size() <= 200 ? text : text.substr(0, 100) + "..." + text.substr(text.size() - 100);
 }
 
 TEST_F(Gui, ConversionsFillTheFieldsAndWriteTheTrace) {
     run_with_main_window([] {
         for (const Conversion& c : conversions()) {
             SCOPED_TRACE(c.what);
-            fill(c.before);
+            fill_size_fields(c.before);
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();
             inspect::press(**c.button);
             const std::string out = testing::internal::GetCapturedStdout();
             EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-            EXPECT_TRUE(out == c.trace) << "trace:\n" << brief(out) << "\nexpected:\n" << brief(c.trace);
+            EXPECT_TRUE(out == c.trace)
+                << "trace: " << test_support::where_they_differ(out, c.trace);
             const Texts after = size_field_texts();
             for (std::size_t i = 0; i < after.size(); ++i) {
                 EXPECT_TRUE(after[i] == c.after[i])
-                    << "field " << i << ": \"" << brief(after[i]) << "\", expected \"" << brief(c.after[i]) << "\"";
+                    << "field " << i << ": \"" << brief(after[i]) << "\", expected \""
+                    << brief(c.after[i]) << "\"";
             }
         }
         close_all_windows();
@@ -109,7 +114,7 @@ TEST_F(Gui, ConversionsFillTheFieldsAndWriteTheTrace) {
 
 TEST_F(Gui, ClearEmptiesTheFiveFieldsAndWritesNothing) {
     run_with_main_window([] {
-        fill({"1", "2,048", "x", " ", "-7"});
+        fill_size_fields({"1", "2,048", "x", " ", "-7"});
         testing::internal::CaptureStdout();
         inspect::press(*parvix::clear_button);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -136,18 +141,17 @@ TEST_F(Gui, AConversionOfNoNumberChangesNothingAndSaysWhatFailedOnOneLine) {
             SCOPED_TRACE(caption + " with \"" + f.text + "\"");
             Texts before = {"b", "y", "k", "m", "g"};
             before[f.source] = f.text;
-            fill(before);
+            fill_size_fields(before);
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();
             inspect::press(**f.button);
             const std::string errors = testing::internal::GetCapturedStderr();
             EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
             EXPECT_EQ(size_field_texts(), before);
-            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-            EXPECT_NE(errors.find("\"" + caption + "\""), std::string::npos) << errors;
+            EXPECT_TRUE(test_support::one_diagnostic_line(errors, caption));
         }
         // The window goes on working.
-        fill({"16", "", "", "", ""});
+        fill_size_fields({"16", "", "", "", ""});
         testing::internal::CaptureStdout();
         inspect::press(*parvix::bitstobytes_button);
         testing::internal::GetCapturedStdout();

@@ -1,8 +1,8 @@
 // The main window as the user first sees it: its settings, its twenty controls, the keyboard.
-#include "tests/gui/scenario.hpp"
-
 #include "app/texts.hpp"
 #include "tests/gui/icon_bytes.hpp"
+#include "tests/gui/scenario.hpp"
+#include "tests/support/test_support.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -23,7 +23,9 @@ using toolkit::colour;
 using toolkit::Kind;
 namespace inspect = toolkit::inspect;
 
-std::string host() { return std::string(parvix::_Website.substr(std::string_view("https://").size())); }
+std::string host() {
+    return std::string(parvix::_Website.substr(std::string_view("https://").size()));
+}
 
 struct Expected {
     toolkit::Control* const* name; // nullptr: the program gives this one no name of its own
@@ -44,10 +46,14 @@ std::vector<Expected> main_window_table() {
         {&parvix::_site_url, Kind::label, host(), colour("#52FF33"), black, 10, 486},
         {&parvix::btn, Kind::button, "Convert", std::nullopt, colour("#00FFFF"), 45, 5},
         {&parvix::clear_button, Kind::button, "Clear", std::nullopt, colour("#ffffff"), 109, 5},
-        {&parvix::bitstobytes_button, Kind::button, "Bits To Bytes", std::nullopt, colour("#FFF633"), 43, 305},
-        {&parvix::bytestokb_button, Kind::button, "Bytes To KB", std::nullopt, colour("#ff0000"), 46, 334},
-        {&parvix::kbtomb_button, Kind::button, "Kb To MB", std::nullopt, colour("#57d61c"), 51, 363},
-        {&parvix::mbtogb_button, Kind::button, "Mb To Gb", std::nullopt, colour("#9900cc"), 50, 393},
+        {&parvix::bitstobytes_button, Kind::button, "Bits To Bytes", std::nullopt,
+         colour("#FFF633"), 43, 305},
+        {&parvix::bytestokb_button, Kind::button, "Bytes To KB", std::nullopt, colour("#ff0000"),
+         46, 334},
+        {&parvix::kbtomb_button, Kind::button, "Kb To MB", std::nullopt, colour("#57d61c"), 51,
+         363},
+        {&parvix::mbtogb_button, Kind::button, "Mb To Gb", std::nullopt, colour("#9900cc"), 50,
+         393},
         {&parvix::about_button, Kind::button, "About", std::nullopt, colour("#ffffff"), 60, 422},
         {&parvix::BitsLabel, Kind::label, "Bits", green, black, 15, 10},
         {&parvix::BitsTextbox, Kind::field, "", std::nullopt, std::nullopt, 15, 36},
@@ -66,7 +72,8 @@ TEST_F(Gui, MainWindowIsAFixedBlackWindowWithTitleAndIcon) {
     run_with_main_window([] {
         toolkit::Window& root = *parvix::root;
         EXPECT_EQ(inspect::windows(), std::vector<toolkit::Window*>{&root});
-        EXPECT_EQ(inspect::title(root), "File Size Measurement Converter [By " + host() + "] Jorvane");
+        EXPECT_EQ(inspect::title(root),
+                  "File Size Measurement Converter [By " + host() + "] Jorvane");
         EXPECT_EQ(inspect::interior(root).width, 162);
         EXPECT_EQ(inspect::interior(root).height, 521);
         EXPECT_FALSE(inspect::resizable(root));
@@ -114,10 +121,10 @@ TEST_F(Gui, TabMovesThroughTheButtonsThenTheFieldsAndSkipsTheLabels) {
     run_with_main_window([] {
         toolkit::Window& root = *parvix::root;
         const std::vector<toolkit::Control*> expected = {
-            parvix::clear_button,   parvix::bitstobytes_button, parvix::bytestokb_button,
-            parvix::kbtomb_button,  parvix::mbtogb_button,      parvix::about_button,
-            parvix::BitsTextbox,    parvix::BytesTextbox,       parvix::KbsTextbox,
-            parvix::mbTextbox,      parvix::gbTextbox,          parvix::btn,
+            parvix::clear_button,  parvix::bitstobytes_button, parvix::bytestokb_button,
+            parvix::kbtomb_button, parvix::mbtogb_button,      parvix::about_button,
+            parvix::BitsTextbox,   parvix::BytesTextbox,       parvix::KbsTextbox,
+            parvix::mbTextbox,     parvix::gbTextbox,          parvix::btn,
             parvix::clear_button};
         std::vector<toolkit::Control*> seen;
         for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -141,7 +148,8 @@ TEST_F(Gui, ReturnAndEscapeInAFieldRunNothing) {
         inspect::press_key(root, inspect::Key::escape);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(size_field_texts(), (std::vector<std::string>{"8", "", "", "", ""}));
-        EXPECT_EQ(inspect::windows(), std::vector<toolkit::Window*>{&root}) << "Escape closes nothing";
+        EXPECT_EQ(inspect::windows(), std::vector<toolkit::Window*>{&root})
+            << "Escape closes nothing";
         close_all_windows();
     });
 }
@@ -151,7 +159,8 @@ class WorkingFolder {
 public:
     WorkingFolder() : previous_(std::filesystem::current_path()) {
         folder_ = std::filesystem::temp_directory_path() /
-                  ("parvix-icon-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+                  ("parvix-icon-" +
+                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         std::filesystem::create_directory(folder_);
         std::filesystem::current_path(folder_);
     }
@@ -231,9 +240,7 @@ TEST_F(Gui, AWindowWhoseIconCannotBeReadOpensWithoutOneAndSaysWhy) {
         if (c.icon) {
             EXPECT_EQ(errors, "");
         } else {
-            EXPECT_NE(errors.find("code.ico"), std::string::npos) << errors;
-            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-            EXPECT_EQ(errors.back(), '\n');
+            EXPECT_TRUE(test_support::one_diagnostic_line(errors, "code.ico"));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -119,6 +120,14 @@ void retype(toolkit::Control* field, std::string_view text) {
 std::vector<toolkit::Control*> size_fields() {
     return {parvix::BitsTextbox, parvix::BytesTextbox, parvix::KbsTextbox, parvix::mbTextbox,
             parvix::gbTextbox};
+}
+
+void fill_size_fields(const std::vector<std::string>& texts) {
+    const std::vector<toolkit::Control*> fields = size_fields();
+    if (texts.size() != fields.size())
+        throw std::invalid_argument("five texts fill the five fields");
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        retype(fields[i], texts[i]);
 }
 
 std::vector<std::string> size_field_texts() {

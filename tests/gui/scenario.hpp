@@ -48,4 +48,7 @@ void retype(toolkit::Control* field, std::string_view text);
 std::vector<toolkit::Control*> size_fields();
 std::vector<std::string> size_field_texts();
 
+// Puts the five texts, Bits to GB, into the five size fields as a user would type them.
+void fill_size_fields(const std::vector<std::string>& texts);
+
 } // namespace scenario

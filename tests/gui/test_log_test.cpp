@@ -1,10 +1,9 @@
 // "Convert": a record with the Bits field's text appended to the test log.
 #include "tests/gui/scenario.hpp"
+#include "tests/support/test_support.hpp"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -12,13 +11,7 @@ using namespace scenario;
 namespace inspect = toolkit::inspect;
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using test_support::read_file;
 
 TEST_F(Gui, ConvertAppendsTheBitsFieldAsItStands) {
     struct Case {
@@ -43,10 +36,11 @@ TEST_F(Gui, ConvertAppendsTheBitsFieldAsItStands) {
             fs::remove(harness::log_file());
             if (c.earlier) std::ofstream(harness::log_file(), std::ios::binary) << *c.earlier;
             const Texts fields = {c.bits, "2", "3", "4", "5"};
-            for (std::size_t i = 0; i < fields.size(); ++i) retype(size_fields()[i], fields[i]);
+            fill_size_fields(fields);
 
             testing::internal::CaptureStdout();
-            for (int i = 0; i < c.presses; ++i) inspect::press(*parvix::btn);
+            for (int i = 0; i < c.presses; ++i)
+                inspect::press(*parvix::btn);
             EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
             EXPECT_EQ(read_file(harness::log_file()), c.log);
             EXPECT_EQ(size_field_texts(), fields);
@@ -64,8 +58,7 @@ TEST_F(Gui, ALogThatCannotBeWrittenIsReportedAndTheNextPressWorks) {
         inspect::press(*parvix::btn);
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-        EXPECT_NE(errors.find("\"Convert\""), std::string::npos) << errors;
+        EXPECT_TRUE(test_support::one_diagnostic_line(errors, "Convert"));
         EXPECT_EQ(size_field_texts(), (Texts{"42", "", "", "", ""}));
 
         harness::unblock_log_file();

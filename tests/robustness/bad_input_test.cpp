@@ -3,8 +3,8 @@
 // changes no field.
 #include "tests/gui/scenario.hpp"
 #include "tests/robustness/conversion_buttons.hpp"
+#include "tests/support/test_support.hpp"
 
-#include <algorithm>
 #include <random>
 
 namespace {
@@ -13,6 +13,7 @@ using namespace scenario;
 namespace inspect = toolkit::inspect;
 using expected::Source;
 using Texts = std::vector<std::string>;
+using test_support::brief;
 
 struct BadInput {
     const char* what;
@@ -22,12 +23,9 @@ struct BadInput {
 std::string letters(std::size_t count) {
     std::mt19937 random(7);
     std::string text(count, 'a');
-    for (char& c : text) c = static_cast<char>('a' + random() % 26);
+    for (char& c : text)
+        c = static_cast<char>('a' + random() % 26);
     return text;
-}
-
-std::string brief(const std::string& text) {
-    return text.size() <= 80 ? text : text.substr(0, 40) + "..." + text.substr(text.size() - 40);
 }
 
 TEST_F(Gui, NoNumberInAnySourceFieldChangesNothingAndGetsOneLineOfDiagnostic) {
@@ -42,13 +40,17 @@ TEST_F(Gui, NoNumberInAnySourceFieldChangesNothingAndGetsOneLineOfDiagnostic) {
         {"a blank between digits", "1 2"},
         {"a hexadecimal prefix", "0x10"},
         {"an exponent", "1e3"},
-        {"a control character between digits", "1\x07" "2"},
+        {"a control character between digits", "1\x07"
+                                               "2"},
         {"a terminal escape before digits", "\x1b[31m5"},
         {"a backspace after digits", "5\x08"},
-        {"a delete character", "\x7f" "9"},
+        {"a delete character", "\x7f"
+                               "9"},
         {"Arabic-Indic digits", "\xD9\xA1\xD9\xA2\xD9\xA3"},
         {"fullwidth digits", "\xEF\xBC\x91\xEF\xBC\x92"},
-        {"no-break spaces around digits", "\xC2\xA0" "12" "\xC2\xA0"},
+        {"no-break spaces around digits", "\xC2\xA0"
+                                          "12"
+                                          "\xC2\xA0"},
         {"one comma", ","},
         {"only commas", ",,,,"},
         {"a line of a million letters", letters(1'000'000)},
@@ -62,19 +64,18 @@ TEST_F(Gui, NoNumberInAnySourceFieldChangesNothingAndGetsOneLineOfDiagnostic) {
                 SCOPED_TRACE(caption + " with " + row.what);
                 Texts before = {"bits", "bytes", "KB", "MB", "GB"};
                 before[static_cast<std::size_t>(source)] = row.text;
-                for (std::size_t i = 0; i < before.size(); ++i) retype(size_fields()[i], before[i]);
+                fill_size_fields(before);
 
                 testing::internal::CaptureStdout();
                 testing::internal::CaptureStderr();
                 inspect::press(*button_for(source));
                 const std::string errors = testing::internal::GetCapturedStderr();
                 EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-                EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << brief(errors);
-                EXPECT_TRUE(!errors.empty() && errors.back() == '\n') << brief(errors);
-                EXPECT_NE(errors.find("\"" + caption + "\""), std::string::npos) << brief(errors);
+                EXPECT_TRUE(test_support::one_diagnostic_line(errors, caption));
                 const Texts after = size_field_texts();
                 for (std::size_t i = 0; i < after.size(); ++i) {
-                    EXPECT_TRUE(after[i] == before[i]) << "field " << i << ": \"" << brief(after[i]) << "\"";
+                    EXPECT_TRUE(after[i] == before[i])
+                        << "field " << i << ": \"" << brief(after[i]) << "\"";
                 }
             }
         }

@@ -25,9 +25,8 @@ Decimal decimal(bool negative, std::string_view digits);
 Decimal times(const Decimal& value, std::uint32_t factor);
 Decimal floor_div(const Decimal& value, std::uint32_t divisor); // rounds toward -infinity
 
-// The four conversion buttons, and the fields in the window's order.
+// The four conversion buttons, by the field each reads.
 enum class Source { bits, bytes, kb, mb };
-enum Field { bits_field, bytes_field, kb_field, mb_field, gb_field };
 
 // The decimal texts of the five values of one conversion, the source's canonical text among
 // them, however they were computed.

@@ -1,6 +1,8 @@
 // "Convert" with a test log that the user may not write to.
 #include "tests/robustness/refused_log.hpp"
 
+#include <fstream>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -13,12 +15,12 @@ TEST_F(Gui, ALogWithoutWritePermissionIsLeftAloneThenAppendedOnceWritable) {
     fs::permissions(log, write, fs::perm_options::remove);
     if (std::ofstream(log, std::ios::app)) {
         fs::permissions(log, write, fs::perm_options::add);
-        GTEST_SKIP() << "this user may write to a file without write permission (root does), so the case "
-                        "cannot be made here";
+        GTEST_SKIP()
+            << "this user may write to a file without write permission (root does), so the case "
+               "cannot be made here";
     }
-    refused_log::refused_then_appended("earlier\n", [&] {
-        fs::permissions(log, fs::perms::owner_write, fs::perm_options::add);
-    });
+    refused_log::refused_then_appended(
+        "earlier\n", [&] { fs::permissions(log, fs::perms::owner_write, fs::perm_options::add); });
 }
 
 } // namespace

@@ -7,15 +7,13 @@
 #include "tests/gui/scenario.hpp"
 #include "tests/robustness/conversion_buttons.hpp"
 #include "tests/robustness/expected_conversion.hpp"
-#include "tests/robustness/long_session.hpp"
 #include "tests/robustness/output_capture.hpp"
+#include "tests/support/test_support.hpp"
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 namespace {
 
@@ -24,38 +22,11 @@ namespace inspect = toolkit::inspect;
 namespace fs = std::filesystem;
 using expected::Source;
 using Texts = std::vector<std::string>;
+using test_support::brief;
 
 constexpr int commands = 10'000;
 constexpr int batch = 100; // commands between two turns of the event loop
 constexpr std::size_t huge_digits = 100'000;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-std::string brief(const std::string& text) {
-    return text.size() <= 120 ? text : text.substr(0, 60) + "..." + text.substr(text.size() - 60);
-}
-
-// The first line where two texts part, each shortened.
-std::string first_difference(const std::string& got, const std::string& want) {
-    std::istringstream a(got);
-    std::istringstream b(want);
-    std::string line_a;
-    std::string line_b;
-    for (int line = 1;; ++line) {
-        const bool more_a = static_cast<bool>(std::getline(a, line_a));
-        const bool more_b = static_cast<bool>(std::getline(b, line_b));
-        if (!more_a && !more_b) return "the same";
-        if (more_a != more_b || line_a != line_b) {
-            return "line " + std::to_string(line) + " is \"" + (more_a ? brief(line_a) : "(none)") +
-                   "\", expected \"" + (more_b ? brief(line_b) : "(none)") + "\"";
-        }
-    }
-}
 
 class Soak {
 public:
@@ -67,7 +38,8 @@ public:
         const int end = std::min(first + batch, commands);
         for (int i = first; i < end && !problem_; ++i) {
             one_command();
-            if (problem_) *problem_ = "command " + std::to_string(i) + ", " + last_ + ": " + *problem_;
+            if (problem_)
+                *problem_ = "command " + std::to_string(i) + ", " + last_ + ": " + *problem_;
         }
         if (problem_) {
             stop_capture();
@@ -99,7 +71,8 @@ private:
 
     std::string digits(std::size_t count) {
         std::string text(count, '0');
-        for (char& d : text) d = static_cast<char>('0' + below(10));
+        for (char& d : text)
+            d = static_cast<char>('0' + below(10));
         return text;
     }
 
@@ -124,14 +97,24 @@ private:
     // Text that is no whole number: a few whole texts, or a valid one with a character in it
     // that no field text may hold.
     std::string malformed() {
-        static const std::array<std::string, 9> whole = {"", " ", ",,,", "-", "+", "+-5", "--5", "5-", "1 2"};
-        static const std::array<std::string, 10> foreign = {
-            "k", ".", "x", "e", "_", "\x01", "\x7f", "\xC2\xA0" /* no-break space */,
-            "\xEF\xBC\x91" /* fullwidth 1 */, "\xD9\xA1" /* Arabic-Indic 1 */};
-        if (below(4) == 0) return whole[static_cast<std::size_t>(below(static_cast<int>(whole.size())))];
+        static const std::array<std::string, 9> whole = {"",    " ",   ",,,", "-",  "+",
+                                                         "+-5", "--5", "5-",  "1 2"};
+        static const std::array<std::string, 10> foreign = {"k",
+                                                            ".",
+                                                            "x",
+                                                            "e",
+                                                            "_",
+                                                            "\x01",
+                                                            "\x7f",
+                                                            "\xC2\xA0" /* no-break space */,
+                                                            "\xEF\xBC\x91" /* fullwidth 1 */,
+                                                            "\xD9\xA1" /* Arabic-Indic 1 */};
+        if (below(4) == 0)
+            return whole[static_cast<std::size_t>(below(static_cast<int>(whole.size())))];
         std::string text = typed(below(2) == 0, digits(static_cast<std::size_t>(below(12) + 1)));
         const auto at = static_cast<std::size_t>(below(static_cast<int>(text.size()) + 1));
-        return text.insert(at, foreign[static_cast<std::size_t>(below(static_cast<int>(foreign.size())))]);
+        return text.insert(
+            at, foreign[static_cast<std::size_t>(below(static_cast<int>(foreign.size())))]);
     }
 
     void one_command() {
@@ -142,12 +125,14 @@ private:
         const auto source = static_cast<Source>(below(4));
         if (kind == Kind::malformed) return conversion(source, malformed(), std::nullopt);
         const bool negative = kind == Kind::negative || (kind == Kind::huge && below(2) == 0);
-        const std::string number =
-            kind == Kind::huge ? digits(huge_digits) : digits(static_cast<std::size_t>(below(30) + 1));
+        const std::string number = kind == Kind::huge
+                                       ? digits(huge_digits)
+                                       : digits(static_cast<std::size_t>(below(30) + 1));
         conversion(source, typed(negative, number), expected::decimal(negative, number));
     }
 
-    void conversion(Source source, const std::string& text, const std::optional<expected::Decimal>& value) {
+    void conversion(Source source, const std::string& text,
+                    const std::optional<expected::Decimal>& value) {
         last_ = std::string(expected::caption(source)) + " with \"" + brief(text) + "\"";
         toolkit::Control* field = size_fields()[static_cast<std::size_t>(source)];
         retype(field, text);
@@ -156,19 +141,19 @@ private:
         const std::string out = stdout_->take();
         const std::string errors = stderr_->take();
         if (value) {
-            const expected::Outcome must = expected::outcome(source, expected::values_from(source, *value));
+            const expected::Outcome must =
+                expected::outcome(source, expected::values_from(source, *value));
             for (std::size_t i = 0; i < shown_.size(); ++i) {
                 if (must.writes[i]) shown_[i] = *must.writes[i];
             }
-            if (out != must.trace) return fail("trace: " + first_difference(out, must.trace));
+            if (out != must.trace)
+                return fail("trace: " + test_support::where_they_differ(out, must.trace));
             if (!errors.empty()) return fail("standard error: " + errors);
         } else {
             if (!out.empty()) return fail("standard output: " + brief(out));
-            const std::string quoted = "\"" + std::string(expected::caption(source)) + "\"";
-            if (std::count(errors.begin(), errors.end(), '\n') != 1 || errors.back() != '\n' ||
-                errors.find(quoted) == std::string::npos) {
-                return fail("not one line on standard error naming " + quoted + ": " + errors);
-            }
+            const auto diagnostic =
+                test_support::one_diagnostic_line(errors, expected::caption(source));
+            if (!diagnostic) return fail(diagnostic.message());
         }
         check_fields();
     }
@@ -186,23 +171,25 @@ private:
         fs::remove(harness::log_file());
         inspect::press(*parvix::btn);
         check_quiet();
-        const std::string log = read_file(harness::log_file());
-        if (log != "It worked! HFS! " + shown_[0]) return fail("the test log holds \"" + brief(log) + "\"");
+        const std::string log = test_support::read_file(harness::log_file());
+        if (log != "It worked! HFS! " + shown_[0])
+            return fail("the test log holds \"" + brief(log) + "\"");
         check_fields();
     }
 
     void check_quiet() {
         const std::string out = stdout_->take();
         const std::string errors = stderr_->take();
-        if (!out.empty() || !errors.empty()) fail("output \"" + brief(out) + "\", errors \"" + errors + "\"");
+        if (!out.empty() || !errors.empty())
+            fail("output \"" + brief(out) + "\", errors \"" + errors + "\"");
     }
 
     void check_fields() {
         const Texts now = size_field_texts();
         for (std::size_t i = 0; i < now.size() && !problem_; ++i) {
             if (now[i] != shown_[i]) {
-                fail("field " + std::to_string(i) + " holds \"" + brief(now[i]) + "\", expected \"" + brief(shown_[i]) +
-                     "\"");
+                fail("field " + std::to_string(i) + " holds \"" + brief(now[i]) +
+                     "\", expected \"" + brief(shown_[i]) + "\"");
             }
         }
     }
@@ -235,7 +222,8 @@ private:
     }
 
     void empty_fields() {
-        for (toolkit::Control* field : size_fields()) toolkit::empty(*field);
+        for (toolkit::Control* field : size_fields())
+            toolkit::empty(*field);
     }
 
     std::mt19937 random_;
@@ -251,7 +239,7 @@ TEST_F(Gui, TenThousandCommandsLeaveTheWindowRightAndAnswering) {
     SCOPED_TRACE("random seed " + std::to_string(seed));
     Soak soak(seed);
     // Ten seconds or so, but minutes under the sanitizers or Wine on a busy machine.
-    run_long_session(std::chrono::minutes(5), [&soak] { soak.run_batch(0); });
+    run_with_main_window([&soak] { soak.run_batch(0); }, std::chrono::minutes(5));
 }
 
 } // namespace

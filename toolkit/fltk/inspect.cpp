@@ -2,6 +2,7 @@
 // own event dispatch (Fl::handle), as the X server's events would arrive.
 #include "toolkit/inspect.hpp"
 #include "toolkit/fltk/backend.hpp"
+#include "toolkit/report.hpp"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
@@ -9,8 +10,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
-#include <cstdio>
-#include <exception>
 #include <memory>
 #include <stdexcept>
 
@@ -45,11 +44,7 @@ void click(Fl_Window& window, const Fl_Widget& target) {
 
 void run_step(void* data) {
     std::unique_ptr<std::function<void()>> step(static_cast<std::function<void()>*>(data));
-    try {
-        (*step)();
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "a test step failed: %s\n", failure.what());
-    }
+    report::run_guarded("a test step", *step);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Windows, controls and the event loop on FLTK 1.3.
 #include "toolkit/fltk/backend.hpp"
 #include "toolkit/fltk/icon_file.hpp"
+#include "toolkit/report.hpp"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -8,12 +9,9 @@
 #include <FL/Fl_Input.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,7 +46,8 @@ void measure_plain_label(const Fl_Label* label, int& w, int& h) {
 void draw_sunken_frame(int border, int x, int y, int w, int h, Fl_Color fill) {
     const bool active = Fl::draw_box_active() != 0;
     for (int ring = 0; ring < border; ++ring) {
-        const float inward = border > 1 ? static_cast<float>(ring) / static_cast<float>(border - 1) : 0.0f;
+        const float inward =
+            border > 1 ? static_cast<float>(ring) / static_cast<float>(border - 1) : 0.0f;
         Fl_Color shadow = fl_color_average(FL_DARK1, FL_DARK3, inward);
         Fl_Color light = fl_color_average(FL_LIGHT1, FL_LIGHT3, inward);
         fl_color(active ? shadow : fl_inactive(shadow));
@@ -62,14 +61,13 @@ void draw_sunken_frame(int border, int x, int y, int w, int h, Fl_Color fill) {
     fl_rectf(x + border, y + border, w - 2 * border, h - 2 * border);
 }
 
-template <int Border>
-void draw_field_box(int x, int y, int w, int h, Fl_Color fill) {
+template <int Border> void draw_field_box(int x, int y, int w, int h, Fl_Color fill) {
     draw_sunken_frame(Border, x, y, w, h, fill);
 }
 
-template <std::size_t... Border>
-constexpr auto field_box_drawers(std::index_sequence<Border...>) {
-    return std::array<Fl_Box_Draw_F*, sizeof...(Border)>{&draw_field_box<static_cast<int>(Border)>...};
+template <std::size_t... Border> constexpr auto field_box_drawers(std::index_sequence<Border...>) {
+    return std::array<Fl_Box_Draw_F*, sizeof...(Border)>{
+        &draw_field_box<static_cast<int>(Border)>...};
 }
 
 constexpr auto field_box_drawer = field_box_drawers(std::make_index_sequence<widest_border + 1>{});
@@ -89,29 +87,24 @@ void prepare_toolkit() {
     Fl::set_labeltype(plain_label, draw_plain_label, measure_plain_label);
     for (int border = 0; border <= widest_border; ++border) {
         const auto inset = static_cast<uchar>(border);
-        Fl::set_boxtype(field_box(border), field_box_drawer[static_cast<std::size_t>(border)], inset,
-                        inset, static_cast<uchar>(2 * border), static_cast<uchar>(2 * border));
+        Fl::set_boxtype(field_box(border), field_box_drawer[static_cast<std::size_t>(border)],
+                        inset, inset, static_cast<uchar>(2 * border),
+                        static_cast<uchar>(2 * border));
     }
 }
 
-Fl_Color fl_colour(Colour c) { return fl_rgb_color(c.red, c.green, c.blue); }
+Fl_Color fl_colour(Colour c) {
+    return fl_rgb_color(c.red, c.green, c.blue);
+}
 
 // Runs a control's command; nothing it throws gets past here into FLTK.
 void run_command(const Control& control) {
-    if (control.args.command == nullptr) return;
-    try {
-        control.args.command();
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "parvix: \"%s\" failed: %s\n", control.args.text.c_str(), failure.what());
-    } catch (...) {
-        std::fprintf(stderr, "parvix: \"%s\" failed: an unknown error\n", control.args.text.c_str());
-    }
-    std::cout.flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
+    report::run_command(control.args.text, control.args.command);
 }
 
-void on_button(Fl_Widget*, void* control) { run_command(*static_cast<const Control*>(control)); }
+void on_button(Fl_Widget*, void* control) {
+    run_command(*static_cast<const Control*>(control));
+}
 
 // A fixed text; with a command, a press of mouse button 1 on it runs the command.
 class Label final : public Fl_Box {
@@ -120,7 +113,8 @@ public:
         : Fl_Box(x, y, w, h), control_(control) {}
 
     int handle(int event) override {
-        if (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE && control_.args.command != nullptr) {
+        if (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE &&
+            control_.args.command != nullptr) {
             run_command(control_);
             return 1;
         }
@@ -210,7 +204,8 @@ Fl_Widget* make_label(Control& control) {
     int w = 0;
     int h = 0;
     fl_measure(args.text.c_str(), w, h, 0);
-    auto* label = new Label(args.x, args.y, w + 2 * label_padding_x, h + 2 * label_padding_y, control);
+    auto* label =
+        new Label(args.x, args.y, w + 2 * label_padding_x, h + 2 * label_padding_y, control);
     label->copy_label(args.text.c_str());
     label->labeltype(plain_label);
     label->labelfont(font);
@@ -270,12 +265,6 @@ void on_close_box(Fl_Widget* widget, void*) {
     Fl::delete_widget(&window);
 }
 
-void no_icon(const Window& window, const char* reason) {
-    std::fprintf(stderr, "parvix: cannot read icon \"%s\": %s\n", window.args.icon_file.c_str(),
-                 reason);
-    std::fflush(stderr);
-}
-
 // Whatever goes wrong in reading or decoding, the window opens without an icon.
 void set_icon(Window& window) {
     try {
@@ -285,9 +274,9 @@ void set_icon(Window& window) {
             views.push_back(image.get());
         window.icons(views.data(), static_cast<int>(views.size())); // FLTK copies them
     } catch (const std::exception& failure) {
-        no_icon(window, failure.what());
+        report::icon_not_read(window.args.icon_file, failure.what(), false);
     } catch (...) {
-        no_icon(window, "an error of unknown type");
+        report::icon_not_read(window.args.icon_file, "an error of unknown type", false);
     }
 }
 
@@ -306,9 +295,12 @@ int font_number(const Font& font) {
 
 std::string font_family(int number) {
     switch (number) {
-    case FL_COURIER: return "Courier";
-    case FL_TIMES: return "Times";
-    default: return "Helvetica";
+    case FL_COURIER:
+        return "Courier";
+    case FL_TIMES:
+        return "Times";
+    default:
+        return "Helvetica";
     }
 }
 
@@ -372,16 +364,24 @@ Control& add_control(Window& window, const ControlArgs& args) {
     auto control = std::make_unique<Control>();
     control->args = args;
     switch (args.kind) {
-    case Kind::label: control->widget = fltk::make_label(*control); break;
-    case Kind::button: control->widget = fltk::make_button(*control); break;
-    case Kind::field: control->widget = fltk::make_field(*control); break;
+    case Kind::label:
+        control->widget = fltk::make_label(*control);
+        break;
+    case Kind::button:
+        control->widget = fltk::make_button(*control);
+        break;
+    case Kind::field:
+        control->widget = fltk::make_field(*control);
+        break;
     }
     window.add(control->widget);
     window.controls.push_back(std::move(control));
     return *window.controls.back();
 }
 
-void show(Window& window) { window.show(); }
+void show(Window& window) {
+    window.show();
+}
 
 namespace {
 
@@ -397,7 +397,9 @@ std::string text_of(const Control& field) {
     return std::string(input->value(), static_cast<std::size_t>(input->size()));
 }
 
-void empty(Control& field) { input_of(field).value(""); }
+void empty(Control& field) {
+    input_of(field).value("");
+}
 
 void put_text(Control& field, std::string_view text) {
     input_of(field).value(text.data(), static_cast<int>(text.size()));

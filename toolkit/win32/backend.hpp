@@ -2,12 +2,13 @@
 // inspect.cpp. Nothing outside toolkit/win32 includes it.
 #pragma once
 
+#include "toolkit/report.hpp"
 #include "toolkit/toolkit.hpp"
 #include "toolkit/win32/win32.hpp"
 
 #include <memory>
 #include <optional>
-#include <string_view>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -30,8 +31,25 @@ Brush solid_brush(Colour colour);
 // Pixels at 96 DPI to pixels at `dpi`.
 int scaled(int pixels, UINT dpi);
 
-// One line on standard error, "parvix: <message>".
-void complain(std::string_view message);
+// The system's text for an error code, on one line and without its closing full stop.
+std::string system_message(DWORD error);
+
+// Registers a window class of this program once: unless a class of that name is registered
+// already, fills in the size and the module and registers it. Returns the class's atom. A
+// class that cannot be registered throws std::runtime_error with the name and the reason.
+ATOM register_window_class(WNDCLASSEXW description);
+
+// No exception leaves a window procedure: every window class's procedure is registered
+// through this. What the procedure throws ends as one line on standard error, and the
+// message gets the default handling instead.
+template <LRESULT (*Procedure)(HWND, UINT, WPARAM, LPARAM)>
+LRESULT CALLBACK guarded(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+    LRESULT result = 0;
+    if (report::run_guarded("a window message", [&] { result = Procedure(hwnd, message, wparam, lparam); })) {
+        return result;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
 
 } // namespace toolkit::win32
 
@@ -78,7 +96,8 @@ HFONT font_for(Window& window, const std::optional<Font>& font);
 // Gives the control its font, natural size and position for the window's DPI.
 void lay_out(Control& control);
 
-// The entry fields' window class (field.cpp): one line of text of any length.
+// The entry fields' window class (field.cpp), registered on first use: one line of text of any
+// length.
 const wchar_t* field_class();
 
 // Paints the fields' borders; the window procedure's WM_PAINT.

@@ -41,9 +41,9 @@ ClassAndStyle class_and_style(const ControlArgs& args) {
 }
 
 // A press of mouse button 1 on a label with a command runs it; the release does not matter.
-// A quick second press arrives as a double click.
+// A quick second press arrives as a double click. It runs nothing that throws, and says so.
 LRESULT CALLBACK label_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
-                                 UINT_PTR id, DWORD_PTR control) {
+                                 UINT_PTR id, DWORD_PTR control) noexcept {
     switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:

@@ -299,7 +299,7 @@ void on_set_selection(Field& field, WPARAM start, LPARAM end) {
     select(field, static_cast<std::size_t>(signed_start), last);
 }
 
-LRESULT CALLBACK field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
         auto* field = new Field;
         field->hwnd = hwnd;
@@ -378,19 +378,14 @@ LRESULT CALLBACK field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
 } // namespace
 
 const wchar_t* field_class() {
-    static const wchar_t* const name = [] {
-        WNDCLASSEXW description{};
-        description.cbSize = sizeof description;
-        description.style = CS_DBLCLKS;
-        description.lpfnWndProc = field_procedure;
-        description.cbWndExtra = sizeof(Field*);
-        description.hInstance = GetModuleHandleW(nullptr);
-        description.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
-        description.lpszClassName = L"ToolkitField";
-        RegisterClassExW(&description);
-        return description.lpszClassName;
-    }();
-    return name;
+    static const ATOM atom = register_window_class({
+        .style = CS_DBLCLKS,
+        .lpfnWndProc = guarded<field_procedure>,
+        .cbWndExtra = sizeof(Field*),
+        .hCursor = LoadCursorW(nullptr, IDC_IBEAM),
+        .lpszClassName = L"ToolkitField",
+    });
+    return MAKEINTATOM(atom);
 }
 
 } // namespace toolkit::win32

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -37,15 +36,7 @@ std::wstring class_name(HWND hwnd) {
     return std::wstring(name, static_cast<std::size_t>(GetClassNameW(hwnd, name, 64)));
 }
 
-void run_step(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const std::exception& error) {
-        complain(std::string("a step run later failed: ") + error.what());
-    } catch (...) {
-        complain("a step run later failed");
-    }
-}
+void run_step(const std::function<void()>& step) { report::run_guarded("a test step", step); }
 
 void on_run_later() {
     if (steps.empty()) return;
@@ -63,7 +54,7 @@ void on_timer(HWND hwnd, UINT_PTR timer) {
     run_step(step);
 }
 
-LRESULT CALLBACK later_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT later_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case run_later:
         on_run_later();
@@ -80,14 +71,12 @@ LRESULT CALLBACK later_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
 // the message box's modal one included.
 HWND later_window() {
     static const HWND hwnd = [] {
-        WNDCLASSEXW description{};
-        description.cbSize = sizeof description;
-        description.lpfnWndProc = later_procedure;
-        description.hInstance = GetModuleHandleW(nullptr);
-        description.lpszClassName = L"ToolkitLater";
-        RegisterClassExW(&description);
-        return CreateWindowExW(0, description.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                               description.hInstance, nullptr);
+        const ATOM atom = register_window_class({
+            .lpfnWndProc = guarded<later_procedure>,
+            .lpszClassName = L"ToolkitLater",
+        });
+        return CreateWindowExW(0, MAKEINTATOM(atom), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
     }();
     return hwnd;
 }

@@ -1,37 +1,45 @@
-// How the backend reports what goes wrong: one line on standard error, and a command's
-// failure never leaves the window procedure.
+// What the backend adds to the layer's reporting: the system's reasons, window classes that
+// say why they could not be registered, and commands run without letting a failure through.
 #include "toolkit/win32/backend.hpp"
+#include "toolkit/win32/unicode.hpp"
 
-#include <cstdio>
-#include <exception>
+#include <cwctype>
+#include <stdexcept>
 #include <string>
 
 namespace toolkit::win32 {
 
-namespace {
-
-void report_failure(const Control& control, std::string_view reason) {
-    complain("\"" + control.args.text + "\" failed: " + std::string(reason));
+std::string system_message(DWORD error) {
+    wchar_t text[512] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, text, 512, nullptr);
+    std::wstring message(text, length);
+    while (!message.empty() && (iswspace(message.back()) != 0 || message.back() == L'.')) {
+        message.pop_back();
+    }
+    if (message.empty()) return "error " + std::to_string(error);
+    return narrow(message);
 }
 
-} // namespace
-
-void complain(std::string_view message) {
-    const std::string line = "parvix: " + std::string(message) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+ATOM register_window_class(WNDCLASSEXW description) {
+    description.cbSize = sizeof description;
+    description.hInstance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof existing;
+    // GetClassInfoExW answers with the class's atom.
+    const BOOL known = GetClassInfoExW(description.hInstance, description.lpszClassName, &existing);
+    if (known != 0) return static_cast<ATOM>(known);
+    const ATOM atom = RegisterClassExW(&description);
+    if (atom == 0) {
+        throw std::runtime_error("cannot register the window class \"" +
+                                 narrow(description.lpszClassName) +
+                                 "\": " + system_message(GetLastError()));
+    }
+    return atom;
 }
 
 void run_command(const Control& control) noexcept {
-    if (control.args.command == nullptr) return;
-    try {
-        control.args.command();
-    } catch (const std::exception& error) {
-        report_failure(control, error.what());
-    } catch (...) {
-        report_failure(control, "an exception of unknown type");
-    }
-    std::fflush(stdout);
+    report::run_command(control.args.text, control.args.command);
 }
 
 } // namespace toolkit::win32

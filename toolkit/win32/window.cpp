@@ -4,7 +4,6 @@
 #include "toolkit/win32/backend.hpp"
 #include "toolkit/win32/unicode.hpp"
 
-#include <cwctype>
 #include <stdexcept>
 #include <string>
 
@@ -13,24 +12,13 @@ namespace toolkit::win32 {
 namespace {
 
 constexpr wchar_t window_class[] = L"ToolkitWindow";
-constexpr DWORD window_style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD window_style =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD window_ex_style = 0;
 constexpr int built_in_icon = 1; // the icon resource that the executable carries, if any
 
 std::vector<std::unique_ptr<Window>> windows;
 int open_windows = 0;
-
-std::string system_message(DWORD error) {
-    wchar_t text[512] = {};
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, text, 512, nullptr);
-    std::wstring message(text, length);
-    while (!message.empty() && (iswspace(message.back()) != 0 || message.back() == L'.')) {
-        message.pop_back();
-    }
-    if (message.empty()) return "error " + std::to_string(error);
-    return narrow(message);
-}
 
 struct FontFamily {
     std::wstring name;
@@ -52,7 +40,8 @@ FontFamily windows_family(const std::string& family) {
 FontHandle default_font(UINT dpi) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
-    if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0, dpi) != 0) {
+    if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0, dpi) !=
+        0) {
         return FontHandle(CreateFontIndirectW(&metrics.lfMessageFont));
     }
     return FontHandle(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
@@ -104,9 +93,7 @@ void load_icons(Window& window) {
         const HINSTANCE self = GetModuleHandleW(nullptr);
         window.big_icon = load_icon(MAKEINTRESOURCEW(built_in_icon), self, big, 0);
         window.small_icon = load_icon(MAKEINTRESOURCEW(built_in_icon), self, small, 0);
-        complain(
-            "cannot read the icon file \"" + window.args.icon_file + "\": " + reason + "; " +
-            (window.big_icon ? "the window shows the built-in icon" : "the window has no icon"));
+        report::icon_not_read(window.args.icon_file, reason, static_cast<bool>(window.big_icon));
     }
     SendMessageW(window.hwnd, WM_SETICON, ICON_BIG,
                  reinterpret_cast<LPARAM>(window.big_icon.get()));
@@ -123,7 +110,8 @@ SIZE outer_size(const Window& window) {
 
 void size_to_interior(const Window& window) {
     SIZE outer = outer_size(window);
-    SetWindowPos(window.hwnd, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window.hwnd, nullptr, 0, 0, outer.cx, outer.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // Should the frame differ from what AdjustWindowRectEx says, the interior still counts.
     RECT interior{};
     GetClientRect(window.hwnd, &interior);
@@ -241,9 +229,10 @@ void on_final_destroy(Window& window) {
     window.small_icon.reset();
 }
 
-LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
-        auto* window = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        auto* window =
+            static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
         window->hwnd = hwnd;
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
     }
@@ -259,7 +248,8 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         on_paint(*window);
         return 0;
     case WM_CTLCOLORSTATIC:
-        return on_colour_static(*window, reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
+        return on_colour_static(*window, reinterpret_cast<HDC>(wparam),
+                                reinterpret_cast<HWND>(lparam));
     case WM_DRAWITEM:
         return on_draw_item(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
     case WM_COMMAND:
@@ -287,27 +277,23 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
 }
 
 ATOM window_class_atom() {
-    static const ATOM atom = [] {
-        WNDCLASSEXW description{};
-        description.cbSize = sizeof description;
-        description.lpfnWndProc = window_procedure;
-        description.hInstance = GetModuleHandleW(nullptr);
-        description.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        description.lpszClassName = window_class;
-        const ATOM registered = RegisterClassExW(&description);
-        if (registered == 0) {
-            throw std::runtime_error("cannot register the window class: " + system_message(GetLastError()));
-        }
-        return registered;
-    }();
+    static const ATOM atom = register_window_class({
+        .lpfnWndProc = guarded<window_procedure>,
+        .hCursor = LoadCursorW(nullptr, IDC_ARROW),
+        .lpszClassName = window_class,
+    });
     return atom;
 }
 
 } // namespace
 
-COLORREF colour_ref(Colour colour) { return RGB(colour.red, colour.green, colour.blue); }
+COLORREF colour_ref(Colour colour) {
+    return RGB(colour.red, colour.green, colour.blue);
+}
 
-Brush solid_brush(Colour colour) { return Brush(CreateSolidBrush(colour_ref(colour))); }
+Brush solid_brush(Colour colour) {
+    return Brush(CreateSolidBrush(colour_ref(colour)));
+}
 
 int scaled(int pixels, UINT dpi) {
     return MulDiv(pixels, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
@@ -324,11 +310,14 @@ bool took_key(const MSG& message) {
     return true;
 }
 
-const std::vector<std::unique_ptr<Window>>& all_windows() { return windows; }
+const std::vector<std::unique_ptr<Window>>& all_windows() {
+    return windows;
+}
 
 Window* window_of(HWND hwnd) {
     const HWND top = hwnd != nullptr ? GetAncestor(hwnd, GA_ROOT) : nullptr;
-    if (top == nullptr || static_cast<ATOM>(GetClassLongPtrW(top, GCW_ATOM)) != window_class_atom()) {
+    if (top == nullptr ||
+        static_cast<ATOM>(GetClassLongPtrW(top, GCW_ATOM)) != window_class_atom()) {
         return nullptr;
     }
     return reinterpret_cast<Window*>(GetWindowLongPtrW(top, GWLP_USERDATA));
@@ -350,8 +339,8 @@ HFONT font_for(Window& window, const std::optional<Font>& font) {
     const FontFamily family = windows_family(font->family);
     const int height = -MulDiv(font->points, static_cast<int>(window.dpi), 72);
     FontHandle handle(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                  OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, family.pitch_and_family,
-                                  family.name.c_str()));
+                                  OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                  family.pitch_and_family, family.name.c_str()));
     if (!handle) return window.default_font.get();
     window.fonts.emplace_back(*font, std::move(handle));
     return window.fonts.back().second.get();
@@ -368,13 +357,15 @@ Window& create_window(const WindowArgs& args) {
     windows.push_back(std::make_unique<Window>());
     Window& window = *windows.back();
     window.args = args;
-    const HWND hwnd = CreateWindowExW(window_ex_style, MAKEINTATOM(atom), widen(args.title).c_str(),
-                                      window_style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                      CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), &window);
+    const HWND hwnd =
+        CreateWindowExW(window_ex_style, MAKEINTATOM(atom), widen(args.title).c_str(), window_style,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                        nullptr, GetModuleHandleW(nullptr), &window);
     if (hwnd == nullptr) {
         const DWORD error = GetLastError();
         windows.pop_back();
-        throw std::runtime_error("cannot create the window \"" + args.title + "\": " + system_message(error));
+        throw std::runtime_error("cannot create the window \"" + args.title +
+                                 "\": " + system_message(error));
     }
     return window;
 }
@@ -386,7 +377,8 @@ void show(Window& window) {
 }
 
 void show_notice(Window& owner, std::string_view title, std::string_view message) {
-    MessageBoxW(owner.hwnd, widen(message).c_str(), widen(title).c_str(), MB_OK | MB_ICONINFORMATION);
+    MessageBoxW(owner.hwnd, widen(message).c_str(), widen(title).c_str(),
+                MB_OK | MB_ICONINFORMATION);
 }
 
 int run_event_loop() {

@@ -1,0 +1,151 @@
+#include "cli/report.hpp"
+
+#include "convert/conversion_trace.hpp"
+#include "convert/size_arithmetic.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+namespace parvix::cli {
+namespace {
+
+// The text as a JSON string: quotes, backslashes and control characters escaped; other
+// bytes, UTF-8 included, as they are.
+void append_json_string(std::string& out, std::string_view text) {
+    constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7f) {
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+} // namespace
+
+WriteFailed::WriteFailed(int error_number)
+    : std::runtime_error(std::strerror(error_number)), error(error_number) {}
+
+void Output::flush() {
+    errno = 0;
+    if (!buffer_.empty() &&
+        std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size()) {
+        throw WriteFailed(errno != 0 ? errno : EIO);
+    }
+    buffer_.clear();
+    if (std::fflush(stream_) != 0 || std::ferror(stream_))
+        throw WriteFailed(errno != 0 ? errno : EIO);
+}
+
+bool traceable(Unit unit, Steps steps) {
+    switch (unit.family) {
+    case Unit::Family::bit:
+    case Unit::Family::byte:
+        return true;
+    case Unit::Family::kb:
+        return !steps.si && unit.level <= 2;
+    case Unit::Family::kib:
+        return unit.level <= 2;
+    }
+    return false;
+}
+
+bool Report::refuse(Place place, const std::string& what) {
+    std::string line = "parvix-cli: ";
+    if (!place.file.empty()) line.append(place.file).append(": ");
+    if (place.line != 0) line.append("line ").append(std::to_string(place.line)).append(": ");
+    line += what;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    // Keep the streams in step: one output line for each input line, even one that is bad.
+    if (settings_.streaming && settings_.format == Format::plain) out_.line_done();
+    return false;
+}
+
+bool Report::value(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
+    const std::optional<Value> value = parse_value(text);
+    if (!value || (settings_.format == Format::trace && value->fraction_digits != 0)) {
+        return refuse(place, "not a whole number: " + quoted_for_message(text));
+    }
+    if (settings_.format == Format::trace) {
+        trace(*value, unit);
+        return true;
+    }
+
+    results_.clear();
+    for (const Unit to : settings_.to) {
+        std::optional<WholeNumber> result =
+            convert(*value, unit, to, settings_.steps, settings_.rounding);
+        if (!result) {
+            return refuse(place, "not a whole number of " + label_of(to, settings_.steps) + ": " +
+                                     quoted_for_message(text));
+        }
+        results_.push_back(std::move(*result));
+    }
+
+    std::string& out = out_.buffer();
+    const bool bare = settings_.to_given && settings_.to.size() == 1;
+    if (settings_.format == Format::json) {
+        out += "{\"input\":";
+        append_json_string(out, text);
+        out += ",\"unit\":";
+        append_json_string(out, unit_name);
+        for (std::size_t i = 0; i < results_.size(); ++i) {
+            out += ',';
+            append_json_string(out, label_of(settings_.to[i], settings_.steps));
+            out += ":\"";
+            results_[i].append_decimal(out);
+            out += '"';
+        }
+        out += '}';
+        out_.line_done();
+    } else if (settings_.streaming || bare) {
+        for (std::size_t i = 0; i < results_.size(); ++i) {
+            if (i != 0) out += '\t';
+            results_[i].append_decimal(out);
+        }
+        out_.line_done();
+    } else {
+        for (std::size_t i = 0; i < results_.size(); ++i) {
+            results_[i].append_decimal(out);
+            out += ' ';
+            out += label_of(settings_.to[i], settings_.steps);
+            out_.line_done();
+        }
+    }
+    return true;
+}
+
+void Report::trace(const Value& value, Unit unit) {
+    out_.flush();
+    std::FILE* stream = out_.stream();
+    const TraceSink sink = stream_sink(stream);
+    switch (unit.level == 0 ? unit.family : Unit::Family::kb) {
+    case Unit::Family::bit:
+        trace_from_bits(sink, texts_from_bits(value.scaled));
+        break;
+    case Unit::Family::byte:
+        trace_from_bytes(sink, texts_from_bytes(value.scaled));
+        break;
+    default:
+        if (unit.level == 1) {
+            trace_from_kb(sink, texts_from_kb(value.scaled));
+        } else {
+            const UnitTexts texts = texts_from_mb(value.scaled);
+            trace_bits_of_mb(sink, texts);
+            trace_from_mb(sink, texts);
+        }
+    }
+    if (std::ferror(stream)) throw WriteFailed(errno != 0 ? errno : EIO);
+}
+
+} // namespace parvix::cli

@@ -1,0 +1,76 @@
+// parvix-cli --format trace against the window's own trace: the same text typed into a field
+// and given to the console program must write the same bytes.
+#include "tests/gui/scenario.hpp"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using namespace scenario;
+namespace inspect = toolkit::inspect;
+
+// What the real parvix-cli writes on standard output for these arguments.
+std::string console_trace(const std::string& value, const std::string& unit) {
+    std::string quoted = "'";
+    for (const char c : value) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += "'";
+    const std::string command =
+        std::string(PARVIX_CLI) + " --format trace -- " + quoted + " " + unit + " 2>&1";
+    std::string out;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char block[4096];
+        std::size_t got;
+        while ((got = std::fread(block, 1, sizeof block, pipe)) > 0)
+            out.append(block, got);
+        pclose(pipe);
+    }
+    return out;
+}
+
+TEST_F(Gui, TheConsoleTraceIsTheWindowsTrace) {
+    struct Row {
+        toolkit::Control* const* button;
+        std::size_t field; // Bits 0, Bytes 1, KB 2, MB 3
+        std::string text;
+        const char* unit;
+    };
+    const std::string many(100000, '7');
+    const Row rows[] = {
+        {&parvix::bitstobytes_button, 0, "1,000,000", "bits"},
+        {&parvix::bitstobytes_button, 0, " +0008,589,934,592 ", "bits"},
+        {&parvix::bitstobytes_button, 0, "-1", "bits"},
+        {&parvix::bitstobytes_button, 0, many, "bits"},
+        {&parvix::bytestokb_button, 1, "5,000,000,000", "bytes"},
+        {&parvix::bytestokb_button, 1, "-1023", "B"},
+        {&parvix::kbtomb_button, 2, "0,001", "KB"},
+        {&parvix::kbtomb_button, 2, "- 12345678901234567890", "KB"},
+        {&parvix::mbtogb_button, 3, "1", "MB"},
+        {&parvix::mbtogb_button, 3, "4096", "MB"},
+        {&parvix::mbtogb_button, 3, many, "MB"},
+    };
+    run_with_main_window([&] {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.text.substr(0, 40) + " " + row.unit);
+            retype(size_fields()[row.field], row.text);
+            testing::internal::CaptureStdout();
+            inspect::press(**row.button);
+            const std::string window = testing::internal::GetCapturedStdout();
+            const std::string console = console_trace(row.text, row.unit);
+            EXPECT_FALSE(window.empty());
+            EXPECT_TRUE(console == window)
+                << "console, " << console.size() << " bytes:\n"
+                << console.substr(0, 300) << "\nwindow, " << window.size() << " bytes:\n"
+                << window.substr(0, 300);
+        }
+        close_all_windows();
+    });
+}
+
+} // namespace
