@@ -15,8 +15,9 @@ using toolkit::Colour;
 
 constexpr Colour black = colour("#000000");
 
-const std::string_view _cheat_sheet = "\n\t  8 Bits = 1 Byte\n\t  1024 Bytes = 1 KB\n\t  1024 KB = 1 "
-                                      "MB\n\t  1024 MB = 1 GB\n\n\t  (#_#)\n\t";
+const std::string_view _cheat_sheet =
+    "\n\t  8 Bits = 1 Byte\n\t  1024 Bytes = 1 KB\n\t  1024 KB = 1 "
+    "MB\n\t  1024 MB = 1 GB\n\n\t  (#_#)\n\t";
 
 struct AboutLabel {
     std::string text;
@@ -38,7 +39,8 @@ std::array<AboutLabel, 5> about_labels() {
 }
 
 std::string notice_message() {
-    return "Parvix V1.0 is a TEST version and there are bugs.\n Let me know about them via email @ " +
+    return "Parvix V1.0 is a TEST version and there are bugs.\n Let me know about them via email "
+           "@ " +
            std::string(_Contact) + " or visit: " + std::string(_Website) +
            " ! Thanks!\n\n Remember that these numbers are not precise to the decimal point. For "
            "example, there are roughly 8000000 bits in a single MB, yet the calculator will show "
@@ -51,9 +53,13 @@ std::string notice_message() {
 
 } // namespace
 
-void _exec_KVO(std::string_view url) { toolkit::open_in_browser(url); }
+void _exec_KVO(std::string_view url) {
+    toolkit::open_in_browser(url);
+}
 
-void visit_site_host() { _exec_KVO(lower_case(site_host())); }
+void visit_site_host() {
+    _exec_KVO(lower_case(site_host()));
+}
 
 void about_parvix() {
     toolkit::Window& about = toolkit::create_window({

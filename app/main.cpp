@@ -1,3 +1,5 @@
 #include "app/main_window.hpp"
 
-int main() { return parvix::run_parvix(); }
+int main() {
+    return parvix::run_parvix();
+}

@@ -64,8 +64,14 @@ ControlArgs button(std::string_view text, Colour face, int x, int y, Command com
             .command = command};
 }
 
-ControlArgs field(int x, int y) {
-    return {.kind = Kind::field, .x = x, .y = y, .border = 5, .width_in_characters = 20};
+// A field is named after the caption above it, for screen readers.
+ControlArgs field(int x, int y, std::string_view caption) {
+    return {.kind = Kind::field,
+            .x = x,
+            .y = y,
+            .border = 5,
+            .width_in_characters = 20,
+            .caption = std::string(caption)};
 }
 
 struct Row {
@@ -88,15 +94,15 @@ std::array<Row, 20> main_window_controls() {
         {&mbtogb_button, button("Mb To Gb", colour("#9900cc"), 50, 393, mb_to_gb)},
         {&about_button, button("About", colour("#ffffff"), 60, 422, about_parvix)},
         {&BitsLabel, label("Bits", colour("#40FF00"), 15, 10)},
-        {&BitsTextbox, field(15, 36)},
+        {&BitsTextbox, field(15, 36, "Bits")},
         {&BytesLabel, label("Bytes", colour("#40FF00"), 15, 70)},
-        {&BytesTextbox, field(15, 96)},
+        {&BytesTextbox, field(15, 96, "Bytes")},
         {&KbsLabel, label("KB's", colour("#40FF00"), 15, 130)},
-        {&KbsTextbox, field(15, 156)},
+        {&KbsTextbox, field(15, 156, "KB's")},
         {&mbLabel, label("MB's", colour("#40FF00"), 15, 190)},
-        {&mbTextbox, field(15, 215)},
+        {&mbTextbox, field(15, 215, "MB's")},
         {&gbLabel, label("GB's", colour("#40FF00"), 15, 250)},
-        {&gbTextbox, field(15, 270)},
+        {&gbTextbox, field(15, 270, "GB's")},
     }};
 }
 

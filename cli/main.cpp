@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace parvix::cli {
@@ -37,6 +39,14 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+bool is_terminal(std::FILE* stream) {
+#ifdef _WIN32
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
+}
+
 Unit unit_named(std::string_view name) {
     const std::optional<Unit> unit = find_unit(name);
     if (!unit) throw UsageError(unknown_unit_message(name));
@@ -53,6 +63,10 @@ std::vector<Unit> units_named(const std::string& list) {
         begin = comma + 1;
     }
 }
+
+struct ReadFailed {
+    std::string reason;
+};
 
 // Reads one stream a block at a time and hands each line to the report without its line
 // break and without a carriage return before it. A line may be of any length.
@@ -89,7 +103,7 @@ public:
                 at = newline + 1;
             }
             if (got < block_.size()) {
-                if (std::ferror(stream)) throw std::runtime_error(std::strerror(errno));
+                if (std::ferror(stream)) throw ReadFailed{std::strerror(errno)};
                 break;
             }
         }
@@ -186,7 +200,7 @@ int run(int argc, char** argv) {
     settings.streaming = !from_name.empty();
     settings.to_given = !to_list.empty();
 
-    Output out(stdout);
+    Output out(stdout, is_terminal(stdout));
     Report report(settings, out);
     try {
         settings.to = settings.to_given ? units_named(to_list)
@@ -244,8 +258,8 @@ int run(int argc, char** argv) {
             }
             try {
                 all_converted &= reader.read(stream, name == "-" ? "" : name);
-            } catch (const std::runtime_error& e) {
-                message("cannot read \"" + name + "\": " + e.what());
+            } catch (const ReadFailed& e) {
+                message("cannot read \"" + name + "\": " + e.reason);
                 all_read = false;
             }
             if (stream != stdin) std::fclose(stream);
@@ -257,7 +271,7 @@ int run(int argc, char** argv) {
         return usage_or_output_error;
     } catch (const WriteFailed& e) {
         // A reader that went away (`| head -1`) is no fault to report.
-        if (e.error != EPIPE) message(std::string("cannot write: ") + e.what());
+        if (!e.reader_gone) message("cannot write: " + e.reason);
         return usage_or_output_error;
     }
 }

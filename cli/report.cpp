@@ -6,6 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace parvix::cli {
 namespace {
 
@@ -32,18 +36,28 @@ void append_json_string(std::string& out, std::string_view text) {
 
 } // namespace
 
-WriteFailed::WriteFailed(int error_number)
-    : std::runtime_error(std::strerror(error_number)), error(error_number) {}
+// Why the last write failed. On Windows the C library reports a closed pipe as EINVAL, so the
+// system's own error tells.
+WriteFailed write_failure() {
+    const int error = errno != 0 ? errno : EIO;
+#ifdef _WIN32
+    const DWORD system_error = GetLastError();
+    const bool closed_pipe = system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE ||
+                             system_error == ERROR_PIPE_NOT_CONNECTED;
+#else
+    const bool closed_pipe = false;
+#endif
+    return {std::strerror(error), closed_pipe || error == EPIPE};
+}
 
 void Output::flush() {
     errno = 0;
     if (!buffer_.empty() &&
         std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size()) {
-        throw WriteFailed(errno != 0 ? errno : EIO);
+        throw write_failure();
     }
     buffer_.clear();
-    if (std::fflush(stream_) != 0 || std::ferror(stream_))
-        throw WriteFailed(errno != 0 ? errno : EIO);
+    if (std::fflush(stream_) != 0 || std::ferror(stream_)) throw write_failure();
 }
 
 bool traceable(Unit unit, Steps steps) {
@@ -81,42 +95,57 @@ bool Report::value(std::string_view text, std::string_view unit_name, Unit unit,
         return true;
     }
 
+    // Under --round exact every unit must take the value before any of it is written.
+    // Otherwise each result is written as soon as it is made, so that a value of millions of
+    // digits holds one result at a time.
+    const bool check_first = settings_.rounding == Rounding::exact;
     results_.clear();
-    for (const Unit to : settings_.to) {
-        std::optional<WholeNumber> result =
-            convert(*value, unit, to, settings_.steps, settings_.rounding);
-        if (!result) {
-            return refuse(place, "not a whole number of " + label_of(to, settings_.steps) + ": " +
-                                     quoted_for_message(text));
+    if (check_first) {
+        for (const Unit to : settings_.to) {
+            std::optional<WholeNumber> result =
+                convert(*value, unit, to, settings_.steps, settings_.rounding);
+            if (!result) {
+                return refuse(place, "not a whole number of " + label_of(to, settings_.steps) +
+                                         ": " + quoted_for_message(text));
+            }
+            results_.push_back(std::move(*result));
         }
-        results_.push_back(std::move(*result));
     }
-
     std::string& out = out_.buffer();
+    const auto put = [&](std::size_t i) {
+        if (check_first) {
+            results_[i].append_decimal(out);
+        } else {
+            convert(*value, unit, settings_.to[i], settings_.steps, settings_.rounding)
+                ->append_decimal(out);
+        }
+        out_.written();
+    };
+
     const bool bare = settings_.to_given && settings_.to.size() == 1;
     if (settings_.format == Format::json) {
         out += "{\"input\":";
         append_json_string(out, text);
         out += ",\"unit\":";
         append_json_string(out, unit_name);
-        for (std::size_t i = 0; i < results_.size(); ++i) {
+        for (std::size_t i = 0; i < settings_.to.size(); ++i) {
             out += ',';
             append_json_string(out, label_of(settings_.to[i], settings_.steps));
             out += ":\"";
-            results_[i].append_decimal(out);
+            put(i);
             out += '"';
         }
         out += '}';
         out_.line_done();
     } else if (settings_.streaming || bare) {
-        for (std::size_t i = 0; i < results_.size(); ++i) {
+        for (std::size_t i = 0; i < settings_.to.size(); ++i) {
             if (i != 0) out += '\t';
-            results_[i].append_decimal(out);
+            put(i);
         }
         out_.line_done();
     } else {
-        for (std::size_t i = 0; i < results_.size(); ++i) {
-            results_[i].append_decimal(out);
+        for (std::size_t i = 0; i < settings_.to.size(); ++i) {
+            put(i);
             out += ' ';
             out += label_of(settings_.to[i], settings_.steps);
             out_.line_done();
@@ -145,7 +174,7 @@ void Report::trace(const Value& value, Unit unit) {
             trace_from_mb(sink, texts);
         }
     }
-    if (std::ferror(stream)) throw WriteFailed(errno != 0 ? errno : EIO);
+    if (std::ferror(stream)) throw write_failure();
 }
 
 } // namespace parvix::cli

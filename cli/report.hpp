@@ -7,7 +7,6 @@
 #include "cli/value.hpp"
 
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,20 +24,32 @@ struct Settings {
     Format format = Format::plain;
 };
 
-// A write to standard output that failed; `error` is its errno.
-struct WriteFailed : std::runtime_error {
-    explicit WriteFailed(int error_number);
-    int error;
+// A write to standard output that failed: the reason, and whether it failed because the
+// reader went away (a closed pipe), which is no fault to report.
+struct WriteFailed {
+    std::string reason;
+    bool reader_gone = false;
 };
 
 // Standard output in large writes: a line is put together in the buffer whole and the buffer
 // goes out once it is full, so that a stream of short lines costs few system calls.
 class Output {
 public:
-    explicit Output(std::FILE* stream) : stream_(stream) {}
+    // On a terminal each line goes out as soon as it is whole, for a person who types values
+    // and waits for each answer.
+    Output(std::FILE* stream, bool each_line) : stream_(stream), each_line_(each_line) {}
     std::string& buffer() { return buffer_; }
     void line_done() {
         buffer_ += '\n';
+        if (each_line_) {
+            flush();
+        } else {
+            written();
+        }
+    }
+    // A long value goes out before the rest of its line is put together; the buffer keeps
+    // its room for the next one.
+    void written() {
         if (buffer_.size() >= flush_size) flush();
     }
     std::FILE* stream() const { return stream_; }
@@ -48,6 +59,7 @@ public:
 private:
     static constexpr std::size_t flush_size = 1 << 16;
     std::FILE* stream_;
+    bool each_line_;
     std::string buffer_;
 };
 

@@ -5,6 +5,7 @@
 #include "toolkit/toolkit.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,12 +22,13 @@ struct Geometry {
 
 struct ControlInfo {
     Kind kind = Kind::label;
-    std::string text;                     // for a field, its current text
-    std::optional<Colour> foreground;     // as set; absent where the default is used
+    std::string text;                 // for a field, its current text
+    std::optional<Colour> foreground; // as set; absent where the default is used
     std::optional<Colour> background;
     std::optional<Font> font;
-    Geometry geometry;                    // as placed on the screen, in pixels
-    int border = 0;                       // fields
+    Geometry geometry;   // as placed on the screen, in pixels
+    int border = 0;      // fields
+    std::string caption; // fields: the name screen readers are given
     bool takes_focus = false;
 };
 
@@ -44,15 +46,68 @@ std::vector<Control*> controls(const Window& window); // in creation order
 ControlInfo info(const Control& control);
 
 // Acting as a user would, through the toolkit's own event handling.
-void press(Control& control);                      // a click on a button or a label
-void type(Control& field, std::string_view text);  // appended at the end of the field's text
-void close(Window& window);                        // the close box of the window frame
+void press(Control& control);                     // a click on a button or a label
+void type(Control& field, std::string_view text); // appended at the end of the field's text
+void close(Window& window);                       // the close box of the window frame
 
-// The keyboard: a key pressed while `window` has it, and the control that keyboard focus is
-// on (nullptr when none of the window's controls has it).
-enum class Key { tab, enter, escape };
-void press_key(Window& window, Key key);
+// The keyboard: a key pressed while `window` has it, with the modifier keys held down, and
+// the control that keyboard focus is on (nullptr when none of the window's controls has it).
+// Letters stand for the keys that carry them, used with Ctrl.
+enum class Key {
+    tab,
+    enter,
+    escape,
+    left,
+    right,
+    home,
+    end,
+    backspace,
+    delete_,
+    insert,
+    f10,
+    menu,
+    a,
+    c,
+    v,
+    x,
+    z
+};
+enum Modifiers : unsigned { no_modifiers = 0, shift = 1, control = 2, alt = 4 };
+void press_key(Window& window, Key key, unsigned modifiers = no_modifiers);
 Control* focused(const Window& window);
+
+// An entry field's selection: byte offsets into its UTF-8 text. The caret is the end that
+// moves with Shift; the selection is empty when the two are equal.
+struct Selection {
+    std::size_t anchor = 0;
+    std::size_t caret = 0;
+
+    friend bool operator==(Selection, Selection) = default;
+};
+Selection selection(const Control& field);
+// Gives the field the keyboard focus and the selection, as the program would set them.
+void select(Control& field, Selection selection);
+
+// Characters typed on the keyboard into the field that has the focus, at its caret.
+void key_in(Control& field, std::string_view text);
+
+// A double click of mouse button 1 on the character that starts at byte `at`.
+void double_click(Control& field, std::size_t at);
+
+// The context menu of an entry field. open_context_menu() clicks mouse button 3 on the field
+// and returns when the menu has closed; `while_open` runs while it is up, and must choose an
+// item or dismiss the menu. Labels are as shown, without the underlined letter's mark.
+struct MenuItem {
+    std::string label;
+    bool enabled = false;
+
+    friend bool operator==(const MenuItem&, const MenuItem&) = default;
+};
+void open_context_menu(Control& field, std::function<void()> while_open);
+bool context_menu_open();
+std::vector<MenuItem> context_menu();
+void choose(std::string_view label); // as a press of the item's underlined letter
+void dismiss_context_menu();         // Escape
 
 // The notice box, while one is up.
 bool notice_open();

@@ -75,15 +75,17 @@ enum class Kind { label, button, field };
 
 struct ControlArgs {
     Kind kind = Kind::label;
-    std::string text;                     // labels and buttons; a field starts empty
-    std::optional<Colour> foreground;     // label text; absent: the toolkit's default
-    std::optional<Colour> background;     // label background, button face
-    std::optional<Font> font;             // absent: the toolkit's default font
-    int x = 0;                            // top-left corner in the window's interior
+    std::string text;                 // labels and buttons; a field starts empty
+    std::optional<Colour> foreground; // label text; absent: the toolkit's default
+    std::optional<Colour> background; // label background, button face
+    std::optional<Font> font;         // absent: the toolkit's default font
+    int x = 0;                        // top-left corner in the window's interior
     int y = 0;
-    Command command = nullptr;            // button: a press; label: a press of mouse button 1
-    int border = 5;                       // field: border width in pixels
-    int width_in_characters = 20;         // field: width in average characters
+    Command command = nullptr;    // button: a press; label: a press of mouse button 1
+    int border = 5;               // field: border width in pixels
+    int width_in_characters = 20; // field: width in average characters
+    std::string caption;          // field: the text of the label that names it, which
+                                  // screen readers say when the field has the focus
 };
 
 // Creates a top-level window that is not resizable. It is shown by show().

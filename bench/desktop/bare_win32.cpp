@@ -1,9 +1,8 @@
 // The yardstick for Parvix's start-up on Windows: the plain Win32 API showing one window with
 // the same twenty controls at the same places, in the same colours and sizes, and doing
 // nothing else. Coloured button faces need owner-drawn buttons in Win32, as in Parvix.
-#include <windows.h>
-
 #include <iterator>
+#include <windows.h>
 
 namespace {
 
@@ -45,11 +44,11 @@ HFONT message_font = nullptr;
 HBRUSH black = nullptr;
 HBRUSH button_faces[std::size(buttons)] = {};
 
-HWND child(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, DWORD ex_style, int x, int y,
-           int w, int h, int id) {
-    const HWND hwnd = CreateWindowExW(ex_style, kind, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
-                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                      nullptr);
+HWND child(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, DWORD ex_style,
+           int x, int y, int w, int h, int id) {
+    const HWND hwnd = CreateWindowExW(ex_style, kind, text, WS_CHILD | WS_VISIBLE | style, x, y, w,
+                                      h, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                      GetModuleHandleW(nullptr), nullptr);
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(message_font), FALSE);
     return hwnd;
 }
@@ -57,16 +56,18 @@ HWND child(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, D
 void on_create(HWND hwnd) {
     int id = 1;
     for (const Spot& spot : labels) {
-        child(hwnd, L"STATIC", spot.text, SS_CENTER | SS_NOPREFIX, 0, spot.x, spot.y, spot.w, spot.h, id++);
+        child(hwnd, L"STATIC", spot.text, SS_CENTER | SS_NOPREFIX, 0, spot.x, spot.y, spot.w,
+              spot.h, id++);
     }
     for (std::size_t i = 0; i < std::size(buttons); ++i) {
         const Spot& spot = buttons[i];
         button_faces[i] = CreateSolidBrush(spot.colour);
-        child(hwnd, L"BUTTON", spot.text, WS_TABSTOP | BS_OWNERDRAW, 0, spot.x, spot.y, spot.w, spot.h,
-              first_button_id + static_cast<int>(i));
+        child(hwnd, L"BUTTON", spot.text, WS_TABSTOP | BS_OWNERDRAW, 0, spot.x, spot.y, spot.w,
+              spot.h, first_button_id + static_cast<int>(i));
     }
     for (const int y : field_y) {
-        child(hwnd, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 15, y, field_w, field_h, id++);
+        child(hwnd, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 15, y, field_w,
+              field_h, id++);
     }
 }
 
@@ -84,20 +85,30 @@ void on_draw_item(const DRAWITEMSTRUCT& item) {
     if (index >= std::size(buttons)) return;
     RECT face = item.rcItem;
     FillRect(item.hDC, &face, button_faces[index]);
-    DrawEdge(item.hDC, &face, (item.itemState & ODS_SELECTED) != 0 ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    DrawEdge(item.hDC, &face, (item.itemState & ODS_SELECTED) != 0 ? EDGE_SUNKEN : EDGE_RAISED,
+             BF_RECT);
     SetBkMode(item.hDC, TRANSPARENT);
     const HGDIOBJ previous = SelectObject(item.hDC, message_font);
-    DrawTextW(item.hDC, buttons[index].text, -1, &face, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextW(item.hDC, buttons[index].text, -1, &face,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(item.hDC, previous);
 }
 
 LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case WM_CREATE: on_create(hwnd); return 0;
-    case WM_CTLCOLORSTATIC: return on_ctl_colour_static(reinterpret_cast<HWND>(lparam), reinterpret_cast<HDC>(wparam));
-    case WM_DRAWITEM: on_draw_item(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam)); return TRUE;
-    case WM_DESTROY: PostQuitMessage(0); return 0;
-    default: return DefWindowProcW(hwnd, message, wparam, lparam);
+    case WM_CREATE:
+        on_create(hwnd);
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        return on_ctl_colour_static(reinterpret_cast<HWND>(lparam), reinterpret_cast<HDC>(wparam));
+    case WM_DRAWITEM:
+        on_draw_item(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+        return TRUE;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(hwnd, message, wparam, lparam);
     }
 }
 
@@ -119,12 +130,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     description.lpszClassName = L"BareWindow";
     RegisterClassExW(&description);
 
-    constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    constexpr DWORD style =
+        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
     RECT frame{0, 0, 162, 521};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
-    const HWND hwnd = CreateWindowExW(0, L"BareWindow", L"File Size Measurement Converter [By Parvix.example] Jorvane",
-                                      style, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
-                                      frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
+    const HWND hwnd = CreateWindowExW(
+        0, L"BareWindow", L"File Size Measurement Converter [By Parvix.example] Jorvane", style,
+        CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+        nullptr, instance, nullptr);
     ShowWindow(hwnd, show);
     UpdateWindow(hwnd);
 

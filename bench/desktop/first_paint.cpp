@@ -12,20 +12,18 @@
 // half millisecond.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <poll.h>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -70,14 +68,17 @@ Options read_options(int argc, char** argv) {
             usage();
         }
     }
-    for (; i < argc; ++i) options.command.push_back(argv[i]);
+    for (; i < argc; ++i)
+        options.command.push_back(argv[i]);
     if (options.command.empty()) usage();
     options.command.push_back(nullptr);
     return options;
 }
 
 // A window that goes away between two requests makes XGetImage fail; that is no error here.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+int ignore_x_error(Display*, XErrorEvent*) {
+    return 0;
+}
 
 pid_t start(const Options& options) {
     const pid_t child = ::fork();
@@ -100,7 +101,8 @@ bool shows_colour(Display* display, ::Window window, int x, unsigned long colour
     unsigned height = 0;
     unsigned border = 0;
     unsigned depth = 0;
-    if (XGetGeometry(display, window, &root, &wx, &wy, &width, &height, &border, &depth) == 0) return false;
+    if (XGetGeometry(display, window, &root, &wx, &wy, &width, &height, &border, &depth) == 0)
+        return false;
     if (x < 0 || static_cast<unsigned>(x) >= width || height == 0) return false;
     XImage* image = XGetImage(display, window, x, 0, 1, height, AllPlanes, ZPixmap);
     if (image == nullptr) return false;
@@ -173,7 +175,8 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         if (::waitpid(child, nullptr, WNOHANG) == child) {
-            std::fputs("parvix_bench_first_paint: the program ended before the colour showed\n", stderr);
+            std::fputs("parvix_bench_first_paint: the program ended before the colour showed\n",
+                       stderr);
             return 1;
         }
     }

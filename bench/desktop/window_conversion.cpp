@@ -16,6 +16,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// psapi.h needs the types of windows.h.
 #include <psapi.h>
 #else
 #include <FL/Fl.H>
@@ -53,7 +54,8 @@ Options options;
 std::string field_text(std::size_t digits) {
     std::mt19937_64 random(digits);
     std::string text(digits, '0');
-    for (char& d : text) d = static_cast<char>('0' + random() % 10);
+    for (char& d : text)
+        d = static_cast<char>('0' + random() % 10);
     text.front() = '7';
     return text;
 }
@@ -91,7 +93,8 @@ Resident resident() {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    return {static_cast<double>(counters.WorkingSetSize), static_cast<double>(counters.PeakWorkingSetSize)};
+    return {static_cast<double>(counters.WorkingSetSize),
+            static_cast<double>(counters.PeakWorkingSetSize)};
 }
 void reset_peak() {} // Windows keeps the peak since the start; the memory round comes first.
 #else
@@ -111,7 +114,9 @@ Resident resident() {
     }
     return figures;
 }
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void reset_peak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 #endif
 
 void empty_trace() {
@@ -123,7 +128,8 @@ void empty_trace() {
 
 // Empties the fields and pastes the value into the Bits field, as the user would.
 void paste(const std::string& text) {
-    for (toolkit::Control* field : size_fields()) toolkit::empty(*field);
+    for (toolkit::Control* field : size_fields())
+        toolkit::empty(*field);
     inspect::type(*parvix::BitsTextbox, text);
 }
 
@@ -184,7 +190,8 @@ private:
 
     void check_fields() const {
         for (std::size_t i = 0; i < 3; ++i) {
-            if (toolkit::text_of(*size_fields()[i]) != expected_[i]) fail("a field holds the wrong text");
+            if (toolkit::text_of(*size_fields()[i]) != expected_[i])
+                fail("a field holds the wrong text");
         }
     }
 
@@ -197,16 +204,19 @@ private:
         const double arithmetic = median(arithmetic_ms_);
         const double window = median(window_ms_);
         const double drawn = median(drawn_ms_);
-        std::fprintf(stderr, "%zu digits, %d rounds, the window and the arithmetic alternated; medians:\n",
+        std::fprintf(stderr,
+                     "%zu digits, %d rounds, the window and the arithmetic alternated; medians:\n",
                      options.digits, options.rounds);
         std::fprintf(stderr, "  arithmetic alone                %10.2f ms\n", arithmetic);
-        std::fprintf(stderr, "  press, fields and trace written %10.2f ms  %5.2fx the arithmetic\n", window,
-                     window / arithmetic);
-        std::fprintf(stderr, "  press, until drawn on screen    %10.2f ms  %5.2fx the arithmetic\n", drawn,
-                     drawn / arithmetic);
+        std::fprintf(stderr, "  press, fields and trace written %10.2f ms  %5.2fx the arithmetic\n",
+                     window, window / arithmetic);
+        std::fprintf(stderr, "  press, until drawn on screen    %10.2f ms  %5.2fx the arithmetic\n",
+                     drawn, drawn / arithmetic);
         const double digits = static_cast<double>(options.digits);
-        std::fprintf(stderr, "  resident before the paste       %10.1f MiB\n", before_.now / (1 << 20));
-        std::fprintf(stderr, "  peak during paste and press     %10.1f MiB  %5.1f bytes per digit\n",
+        std::fprintf(stderr, "  resident before the paste       %10.1f MiB\n",
+                     before_.now / (1 << 20));
+        std::fprintf(stderr,
+                     "  peak during paste and press     %10.1f MiB  %5.1f bytes per digit\n",
                      peak_ / (1 << 20), (peak_ - before_.now) / digits);
     }
 
@@ -234,9 +244,12 @@ void read_options(int argc, char** argv) {
             std::exit(2);
         }
     }
-    if (options.trace.empty()) options.trace = std::filesystem::temp_directory_path() / "parvix_bench_trace.txt";
+    if (options.trace.empty())
+        options.trace = std::filesystem::temp_directory_path() / "parvix_bench_trace.txt";
     if (options.digits == 0 || options.rounds < 1) {
-        std::fputs("usage: parvix_bench_window_conversion [--digits N] [--rounds R] [--trace FILE]\n", stderr);
+        std::fputs(
+            "usage: parvix_bench_window_conversion [--digits N] [--rounds R] [--trace FILE]\n",
+            stderr);
         std::exit(2);
     }
 }

@@ -11,7 +11,7 @@ PARVIX_PACKAGES=(
     g++-mingw-w64-x86-64-posix wine wine64
     googletest libgmp-dev libbenchmark-dev libcli11-dev
     xvfb xauth xdotool xclip x11-utils imagemagick openbox
-    clang libclang-rt-14-dev clang-format python3 dpkg-dev unzip
+    clang libclang-rt-14-dev clang-format python3 dpkg-dev unzip time bc
 )
 
 say() { printf 'parvix: %s\n' "$*" >&2; }

@@ -1,5 +1,5 @@
 // The whole-number type on its own: decimal text in and out, multiplication and floor
-// division by small words.
+// division by small words, the other roundings and powers of ten.
 #include "arithmetic_testing.hpp"
 #include "convert/whole_number.hpp"
 
@@ -72,7 +72,7 @@ TEST(WholeNumberText, RefusesAnythingButDigits) {
 }
 
 TEST(WholeNumberArithmetic, MultipliesAndDividesRoundingDown) {
-    enum class Op { times, floor_div };
+    enum class Op { times, floor_div, ceil_div };
     struct Row {
         std::string_view number;
         Op op;
@@ -110,17 +110,64 @@ TEST(WholeNumberArithmetic, MultipliesAndDividesRoundingDown) {
         {"-100000000000000000000", Op::floor_div, 7, "-14285714285714285715"},
         {"1000000000000000000000000001", Op::floor_div, 1000, "1000000000000000000000000"},
         {"-123456789123456789", Op::floor_div, 1, "-123456789123456789"},
+        // Rounding up: toward positive infinity, for negative numbers too.
+        {"0", Op::ceil_div, 8, "0"},
+        {"1", Op::ceil_div, 8, "1"},
+        {"8", Op::ceil_div, 8, "1"},
+        {"9", Op::ceil_div, 8, "2"},
+        {"-1", Op::ceil_div, 8, "0"},
+        {"-9", Op::ceil_div, 8, "-1"},
+        {"7999999999999999993", Op::ceil_div, 8, "1000000000000000000"},
+        {"100000000000000000000", Op::ceil_div, 7, "14285714285714285715"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.number) + (row.op == Op::times ? " times " : " floor_div ") +
-                     std::to_string(row.word));
+        SCOPED_TRACE(std::string(row.number) + " op " + std::to_string(static_cast<int>(row.op)) +
+                     " " + std::to_string(row.word));
         const WholeNumber number = whole(row.number);
-        const WholeNumber result =
-            row.op == Op::times ? number.times(row.word) : number.floor_div(row.word);
+        const WholeNumber result = row.op == Op::times       ? number.times(row.word)
+                                   : row.op == Op::floor_div ? number.floor_div(row.word)
+                                                             : number.ceil_div(row.word);
         EXPECT_EQ(result.to_decimal(), row.result);
         EXPECT_EQ(result, whole(row.result)); // normalised: equal to the value read afresh
     }
     EXPECT_THROW((void)whole("12").floor_div(0), std::domain_error);
+}
+
+TEST(WholeNumberArithmetic, PowersOfTenRemaindersAndAppendedText) {
+    struct Row {
+        std::string_view number;
+        std::size_t exponent;
+        std::string_view times, floor_div, ceil_div; // by 10^exponent
+        bool divisible;
+        std::uint32_t floor_mod_1024;
+    };
+    const Row rows[] = {
+        {"0", 5, "0", "0", "0", true, 0},
+        {"12345", 0, "12345", "12345", "12345", true, 57},
+        {"12345", 2, "1234500", "123", "124", false, 57},
+        {"-12345", 2, "-1234500", "-124", "-123", false, 967},
+        {"-12300", 2, "-1230000", "-123", "-123", true, 1012},
+        // Exponents on and across limb edges, and beyond the number's digits.
+        {"1000000000", 9, "1000000000000000000", "1", "1", true, 512},
+        {"-1000000000000000001", 9, "-1000000000000000001000000000", "-1000000001", "-1000000000",
+         false, 1023}, // 10^18 is a multiple of 2^18
+        {"999999999999999999", 10, "9999999999999999990000000000", "99999999", "100000000", false,
+         1023},
+        {"7", 30, "7000000000000000000000000000000", "0", "1", false, 7},
+        {"-7", 30, "-7000000000000000000000000000000", "-1", "0", false, 1017},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.number) + " and 10^" + std::to_string(row.exponent));
+        const WholeNumber number = whole(row.number);
+        EXPECT_EQ(number.times_pow10(row.exponent), whole(row.times));
+        EXPECT_EQ(number.floor_div_pow10(row.exponent), whole(row.floor_div));
+        EXPECT_EQ(number.ceil_div_pow10(row.exponent), whole(row.ceil_div));
+        EXPECT_EQ(number.divisible_by_pow10(row.exponent), row.divisible);
+        EXPECT_EQ(number.floor_mod(1024), row.floor_mod_1024);
+        std::string appended = "x";
+        number.append_decimal(appended);
+        EXPECT_EQ(appended, "x" + number.to_decimal());
+    }
 }
 
 // Returns `decimal` + `small`, worked out digit by digit on the text; 0 <= small <= 9.

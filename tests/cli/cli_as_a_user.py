@@ -158,16 +158,20 @@ def main(arguments):
               f"a 10^6-digit value through standard input (status {status}, {len(out)} characters out)")
 
         if not windows:
-            # A write that fails, and a reader that goes away.
+            # A write that fails.
             with open("/dev/full", "wb") as full:
                 done = subprocess.run(command + ["1", "KB"], stdout=full, capture_output=False,
                                       stderr=subprocess.PIPE, timeout=60)
             check(done.returncode == 1 and done.stderr == b"parvix-cli: cannot write: No space left on device\n",
                   f"a write to /dev/full: status 1 and one message (got {done.returncode}, {done.stderr!r})")
 
-            # Output goes out in large blocks, so the reader sees a first line only after many.
+        # A reader that goes away, as `| head -1` does: with SIGPIPE as the system leaves it,
+        # and ignored, as some parents start their children (then the write fails with EPIPE).
+        # Output goes out in large blocks, so the reader sees a first line only after many.
+        for signals_as_usual in ([True, False] if not windows else [True]):
             reader = subprocess.Popen(command + ["--from", "bytes"], stdin=subprocess.PIPE,
-                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=work,
+                                      restore_signals=signals_as_usual)
 
             def feed():
                 try:
@@ -179,12 +183,14 @@ def main(arguments):
             feeder = threading.Thread(target=feed)
             feeder.start()
             first = reader.stdout.readline()
-            reader.stdout.close()  # the reader goes away, as `| head -1` does
-            reader.wait(timeout=60)
+            reader.stdout.close()
+            reader.wait(timeout=120)
             feeder.join()
             err = reader.stderr.read()
-            check(first == b"8\t1\t0\t0\t0\n" and err == b"" and reader.returncode in (-13, 1),
-                  f"a closed pipe ends it quietly (status {reader.returncode}, standard error {err[:200]!r})")
+            statuses = (-13, 1) if signals_as_usual else (1,)
+            check(first.rstrip(b"\r\n") == b"8\t1\t0\t0\t0" and err == b"" and reader.returncode in statuses,
+                  f"a closed pipe ends it quietly, SIGPIPE {'as usual' if signals_as_usual else 'ignored'} "
+                  f"(status {reader.returncode}, standard error {err[:200]!r})")
 
     print(f"{len(failures)} failed" if failures else "all passed")
     return 1 if failures else 0

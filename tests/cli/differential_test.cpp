@@ -3,6 +3,7 @@
 // unit pair, both step sizes, every rounding, negative values included. The seed is fixed and
 // printed with a failure.
 #include "tests/arithmetic/arithmetic_testing.hpp"
+#include "tests/support/gmp_reference.hpp"
 
 #include <array>
 #include <cmath>
@@ -22,20 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using parvix::testing::draw;
 
-// One GMP integer, freed on leaving scope.
-struct Mpz {
-    mpz_t value;
-    Mpz() { mpz_init(value); }
-    Mpz(const Mpz&) = delete;
-    Mpz& operator=(const Mpz&) = delete;
-    ~Mpz() { mpz_clear(value); }
-    std::string text() const {
-        std::string decimal(mpz_sizeinbase(value, 10) + 2, '\0');
-        mpz_get_str(decimal.data(), 10, value);
-        decimal.resize(decimal.find('\0'));
-        return decimal;
-    }
-};
+using test_support::Mpz;
 
 // The units by name, with their size in bits written out independently of the program: the
 // KB family steps by 1000 with --si, the KiB family always by 1024.
@@ -121,8 +109,8 @@ void random_sample(std::mt19937_64& random, std::size_t max_digits, Sample& samp
             random, 1 + draw(random, draw(random, 10) == 0 ? 2000 : 12));
     }
     sample.text = (negative ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction);
-    mpz_set_str(sample.scaled.value, (whole + fraction).c_str(), 10);
-    if (negative) mpz_neg(sample.scaled.value, sample.scaled.value);
+    mpz_set_str(sample.scaled.get(), (whole + fraction).c_str(), 10);
+    if (negative) mpz_neg(sample.scaled.get(), sample.scaled.get());
     sample.fraction_digits = fraction.size();
 }
 
@@ -186,22 +174,22 @@ TEST_F(Differential, EveryUnitPairAgainstGmp) {
                                      std::to_string(samples[i].text.size()) +
                                      " characters: " + samples[i].text.substr(0, 40));
                         Mpz numerator, denominator, size, quotient;
-                        size_in_bits(size.value, from, si);
-                        mpz_mul(numerator.value, samples[i].scaled.value, size.value);
-                        mpz_ui_pow_ui(denominator.value, 10, samples[i].fraction_digits);
+                        size_in_bits(size.get(), from, si);
+                        mpz_mul(numerator.get(), samples[i].scaled.get(), size.get());
+                        mpz_ui_pow_ui(denominator.get(), 10, samples[i].fraction_digits);
                         std::vector<std::string> expected;
                         bool exact = true;
                         for (std::size_t t = 0; t < units.size(); ++t) {
                             if (one_at_a_time && t != to) continue;
                             Mpz divisor;
-                            size_in_bits(size.value, units[t], si);
-                            mpz_mul(divisor.value, denominator.value, size.value);
+                            size_in_bits(size.get(), units[t], si);
+                            mpz_mul(divisor.get(), denominator.get(), size.get());
                             if (std::string(rounding) == "ceil") {
-                                mpz_cdiv_q(quotient.value, numerator.value, divisor.value);
+                                mpz_cdiv_q(quotient.get(), numerator.get(), divisor.get());
                             } else {
-                                mpz_fdiv_q(quotient.value, numerator.value, divisor.value);
+                                mpz_fdiv_q(quotient.get(), numerator.get(), divisor.get());
                             }
-                            exact = exact && mpz_divisible_p(numerator.value, divisor.value);
+                            exact = exact && mpz_divisible_p(numerator.get(), divisor.get());
                             expected.push_back(quotient.text());
                         }
                         std::string line;
@@ -234,8 +222,8 @@ TEST_F(Differential, WholeValuesAgainstNumfmt) {
     for (const bool si : {false, true}) {
         for (const UnitRow& from : small) {
             Mpz size;
-            size_in_bits(size.value, from, si);
-            const double room = 63.0 - std::log2(mpz_get_d(size.value)); // bits left for the value
+            size_in_bits(size.get(), from, si);
+            const double room = 63.0 - std::log2(mpz_get_d(size.get())); // bits left for the value
             std::vector<std::string> lines;
             for (int i = 0; i < 100; ++i) {
                 const auto bits =
@@ -260,7 +248,7 @@ TEST_F(Differential, WholeValuesAgainstNumfmt) {
                 ASSERT_EQ(our_lines.size(), lines.size());
                 for (std::size_t t = 0; t < small.size(); ++t) {
                     Mpz to_size;
-                    size_in_bits(to_size.value, small[t], si);
+                    size_in_bits(to_size.get(), small[t], si);
                     const std::string command =
                         "numfmt --from-unit=" + size.text() + " --to-unit=" + to_size.text() +
                         " --round=" + (std::string(rounding) == "floor" ? "down" : "up") + " < " +

@@ -1,7 +1,6 @@
 // "About", its window and notice, the web site requests, and how long the program runs.
-#include "tests/gui/scenario.hpp"
-
 #include "app/texts.hpp"
+#include "tests/gui/scenario.hpp"
 
 #include <cctype>
 
@@ -14,22 +13,30 @@ namespace inspect = toolkit::inspect;
 using Windows = std::vector<toolkit::Window*>;
 using Requests = std::vector<std::string>;
 
-std::string host() { return std::string(parvix::_Website.substr(std::string_view("https://").size())); }
+std::string host() {
+    return std::string(parvix::_Website.substr(std::string_view("https://").size()));
+}
 
 std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
 std::string notice_message() {
-    return "Parvix V1.0 is a TEST version and there are bugs.\n Let me know about them via email @ " +
+    return "Parvix V1.0 is a TEST version and there are bugs.\n Let me know about them via email "
+           "@ " +
            std::string(parvix::_Contact) + " or visit: " + std::string(parvix::_Website) +
-           " ! Thanks!\n\n Remember that these numbers are not precise to the decimal point. For example, "
-           "there are roughly 8000000 bits in a single MB, yet the calculator will show 976kb which is "
+           " ! Thanks!\n\n Remember that these numbers are not precise to the decimal point. For "
+           "example, "
+           "there are roughly 8000000 bits in a single MB, yet the calculator will show 976kb "
+           "which is "
            "roughly equal to 1mb. It's based off 1024 vs 1000 measurement ideology. There will be "
            "improved versions down the road, including a terminal based system argument style "
-           "application.\n\n I made this software because of how the command prompt in Windows really "
-           "only displays bytes when you issue the DIR command. \n\n (#_#)\nSoftware release date: 7/17/19";
+           "application.\n\n I made this software because of how the command prompt in Windows "
+           "really "
+           "only displays bytes when you issue the DIR command. \n\n (#_#)\nSoftware release date: "
+           "7/17/19";
 }
 
 void expect_about_window(toolkit::Window& about) {
@@ -50,9 +57,11 @@ void expect_about_window(toolkit::Window& about) {
         {"Parvix v1.0", colour("#33FFE9"), 152, 7},
         {"By: Jorvane", colour("#FF8000"), 130, 37},
         {host(), colour("#FFF633"), 97, 67},
-        {"Parvix converts from bits, to bytes,\n to kb, to mb, to gb.\n\n Enjoy your nerd-ware! \n\n(#_#)",
+        {"Parvix converts from bits, to bytes,\n to kb, to mb, to gb.\n\n Enjoy your nerd-ware! "
+         "\n\n(#_#)",
          colour("#52FF33"), 12, 97},
-        {"\n\t  8 Bits = 1 Byte\n\t  1024 Bytes = 1 KB\n\t  1024 KB = 1 MB\n\t  1024 MB = 1 GB\n\n\t  (#_#)\n\t",
+        {"\n\t  8 Bits = 1 Byte\n\t  1024 Bytes = 1 KB\n\t  1024 KB = 1 MB\n\t  1024 MB = 1 "
+         "GB\n\n\t  (#_#)\n\t",
          colour("#52FF33"), 17, 197},
     };
     const std::vector<toolkit::Control*> controls = inspect::controls(about);
@@ -73,8 +82,10 @@ void expect_about_window(toolkit::Window& about) {
     }
     // Lines are centred: the label of several lines is as wide as its longest line needs,
     // which is wider than the one-line labels above it.
-    EXPECT_GT(inspect::info(*controls[3]).geometry.width, inspect::info(*controls[0]).geometry.width);
-    EXPECT_GT(inspect::info(*controls[3]).geometry.height, 4 * inspect::info(*controls[0]).geometry.height);
+    EXPECT_GT(inspect::info(*controls[3]).geometry.width,
+              inspect::info(*controls[0]).geometry.width);
+    EXPECT_GT(inspect::info(*controls[3]).geometry.height,
+              4 * inspect::info(*controls[0]).geometry.height);
 }
 
 TEST_F(Gui, AboutOpensItsWindowAndTheNoticeWhichHoldsOnlyTheMainWindow) {

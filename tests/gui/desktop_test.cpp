@@ -2,22 +2,20 @@
 // Linux, with the real programs replaced by recording stand-ins on PATH.
 #include "toolkit/toolkit.hpp"
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -29,11 +27,13 @@ class StandIns {
 public:
     explicit StandIns(const std::vector<std::string>& names) {
         std::string pattern = (fs::temp_directory_path() / "parvix-desktop-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a temporary folder");
         folder_ = pattern;
         for (const std::string& name : names) {
             const fs::path script = folder_ / name;
-            std::ofstream(script) << "#!/bin/sh\nline='" << name << "'\nfor a in \"$@\"; do line=\"$line [$a]\"; done\n"
+            std::ofstream(script) << "#!/bin/sh\nline='" << name
+                                  << "'\nfor a in \"$@\"; do line=\"$line [$a]\"; done\n"
                                   << "printf '%s\\n' \"$line\" >> '" << record().string() << "'\n";
             fs::permissions(script, fs::perms::owner_all);
         }
@@ -58,7 +58,8 @@ public:
         while (true) {
             std::vector<std::string> lines;
             std::ifstream in(record());
-            for (std::string line; std::getline(in, line);) lines.push_back(line);
+            for (std::string line; std::getline(in, line);)
+                lines.push_back(line);
             if (lines.size() >= count || std::chrono::steady_clock::now() >= deadline) return lines;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -81,11 +82,17 @@ TEST(OpenInBrowser, HandsTheAddressOverUnchangedAndNeverAsAFileOrThroughAShell) 
         std::string call;
     };
     const std::vector<Case> cases = {
-        {"https://Parvix.example", {"x-www-browser", "xdg-open"}, "xdg-open [https://Parvix.example]"},
-        {"mailto:jorvane@parvix.example", {"x-www-browser", "xdg-open"}, "xdg-open [mailto:jorvane@parvix.example]"},
+        {"https://Parvix.example",
+         {"x-www-browser", "xdg-open"},
+         "xdg-open [https://Parvix.example]"},
+        {"mailto:jorvane@parvix.example",
+         {"x-www-browser", "xdg-open"},
+         "xdg-open [mailto:jorvane@parvix.example]"},
         {"parvix.example", {"x-www-browser", "xdg-open"}, "x-www-browser [parvix.example]"},
         {"parvix.example", {"xdg-open"}, "xdg-open [https://parvix.example]"},
-        {"a b;$(touch shell-ran)'\"", {"x-www-browser"}, "x-www-browser [a b;$(touch shell-ran)'\"]"},
+        {"a b;$(touch shell-ran)'\"",
+         {"x-www-browser"},
+         "x-www-browser [a b;$(touch shell-ran)'\"]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
@@ -116,7 +123,8 @@ std::string console_output(std::string_view command_line, Sink sink) {
     int write_end = -1;
     switch (sink) {
     case Sink::terminal:
-        if (::openpty(&read_end, &write_end, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("no pty");
+        if (::openpty(&read_end, &write_end, nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("no pty");
         break;
     case Sink::pipe: {
         int ends[2];
@@ -168,7 +176,7 @@ TEST(ConsoleCommand, ColoursAndClearsOnlyATerminal) {
         {"COLOR 1F", Sink::terminal, "\033[44;97m"},
         {"color 07  &&  cls", Sink::terminal, "\033[40;37m" + clear},
         {"color", Sink::terminal, "\033[0m"},
-        {"color aa", Sink::terminal, ""},        // cmd refuses one colour on itself
+        {"color aa", Sink::terminal, ""},                    // cmd refuses one colour on itself
         {"cls && bogus && color 0a", Sink::terminal, clear}, // a failing command ends the line
         {"echo hello", Sink::terminal, ""},
     };

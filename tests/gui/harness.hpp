@@ -31,6 +31,11 @@ std::filesystem::path browser_record();
 void block_log_file();
 void unblock_log_file();
 
+#ifdef _WIN32
+// Whether the Windows build runs under Wine, whose system libraries lack some parts.
+bool under_wine();
+#endif
+
 // The addresses handed to the browser since set_up(), in order. Waits until there are
 // `count` of them or `patience` has passed, since the browser is started without waiting.
 std::vector<std::string> browser_requests(std::size_t count, std::chrono::milliseconds patience);

@@ -22,11 +22,6 @@ constexpr wchar_t requests_variable[] = L"PARVIX_BROWSER_REQUESTS";
 fs::path sandbox;
 fs::path set_aside; // where a log file that was there before the test waits
 
-bool under_wine() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 std::wstring https_handler() {
     std::wstring command(4096, L'\0');
     DWORD size = static_cast<DWORD>(command.size());
@@ -49,6 +44,11 @@ fs::path fresh_folder() {
 }
 
 } // namespace
+
+bool under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
 
 fs::path browser_record() {
     return sandbox / "browser-requests";

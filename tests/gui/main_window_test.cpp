@@ -117,6 +117,35 @@ TEST_F(Gui, MainWindowHoldsTheTwentyControlsInTheirPlaces) {
     });
 }
 
+// A screen reader names each field after the label that starts right above it on the screen,
+// never after a neighbour that lies next to it in the stacking order.
+TEST_F(Gui, EachFieldIsNamedAfterTheLabelAboveIt) {
+    run_with_main_window([] {
+        std::vector<inspect::ControlInfo> labels;
+        std::vector<inspect::ControlInfo> fields;
+        for (toolkit::Control* control : inspect::controls(*parvix::root)) {
+            const inspect::ControlInfo info = inspect::info(*control);
+            if (info.kind == Kind::label) labels.push_back(info);
+            if (info.kind == Kind::field) fields.push_back(info);
+        }
+        std::vector<std::string> captions;
+        std::vector<std::string> labels_above;
+        for (const inspect::ControlInfo& field : fields) {
+            captions.push_back(field.caption);
+            const inspect::ControlInfo* above = nullptr;
+            for (const inspect::ControlInfo& label : labels) {
+                if (label.geometry.y >= field.geometry.y) continue;
+                if (label.geometry.x >= field.geometry.x + field.geometry.width) continue;
+                if (above == nullptr || label.geometry.y > above->geometry.y) above = &label;
+            }
+            labels_above.push_back(above != nullptr ? above->text : "");
+        }
+        EXPECT_EQ(captions, (std::vector<std::string>{"Bits", "Bytes", "KB's", "MB's", "GB's"}));
+        EXPECT_EQ(captions, labels_above);
+        close_all_windows();
+    });
+}
+
 TEST_F(Gui, TabMovesThroughTheButtonsThenTheFieldsAndSkipsTheLabels) {
     run_with_main_window([] {
         toolkit::Window& root = *parvix::root;

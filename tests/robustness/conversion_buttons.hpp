@@ -6,10 +6,14 @@
 
 inline toolkit::Control* button_for(expected::Source source) {
     switch (source) {
-    case expected::Source::bits: return parvix::bitstobytes_button;
-    case expected::Source::bytes: return parvix::bytestokb_button;
-    case expected::Source::kb: return parvix::kbtomb_button;
-    case expected::Source::mb: return parvix::mbtogb_button;
+    case expected::Source::bits:
+        return parvix::bitstobytes_button;
+    case expected::Source::bytes:
+        return parvix::bytestokb_button;
+    case expected::Source::kb:
+        return parvix::kbtomb_button;
+    case expected::Source::mb:
+        return parvix::mbtogb_button;
     }
     return nullptr;
 }

@@ -33,7 +33,8 @@ std::string divide(const std::string& digits, std::uint32_t divisor, std::uint32
 
 std::string add_one(std::string digits) {
     std::size_t i = digits.size();
-    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    while (i > 0 && digits[i - 1] == '9')
+        digits[--i] = '0';
     if (i == 0) return "1" + digits;
     ++digits[i - 1];
     return digits;
@@ -42,7 +43,8 @@ std::string add_one(std::string digits) {
 } // namespace
 
 Decimal decimal(bool negative, std::string_view digits) {
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         throw std::invalid_argument("not decimal digits");
     }
     return make(negative, std::string(digits));
@@ -57,7 +59,8 @@ Decimal times(const Decimal& value, std::uint32_t factor) {
         carry /= 10;
     }
     std::string high;
-    for (; carry > 0; carry /= 10) high.insert(high.begin(), static_cast<char>('0' + carry % 10));
+    for (; carry > 0; carry /= 10)
+        high.insert(high.begin(), static_cast<char>('0' + carry % 10));
     return make(value.negative, high + product);
 }
 
@@ -88,8 +91,8 @@ Values values_from(Source source, const Decimal& value) {
                 floor_div(mb, 1024).text()};
     }
     case Source::mb:
-        return {times(value, 8388608).text(), times(value, 1048576).text(), times(value, 1024).text(),
-                value.text(), floor_div(value, 1024).text()};
+        return {times(value, 8388608).text(), times(value, 1048576).text(),
+                times(value, 1024).text(), value.text(), floor_div(value, 1024).text()};
     }
     throw std::logic_error("no such source");
 }
@@ -98,7 +101,8 @@ Outcome outcome(Source source, const Values& v) {
     Outcome out;
     // One trace line: a line break, the two values with the words between and after them,
     // and the line break that ends every line.
-    auto line = [&out](const std::string& a, std::string_view middle, const std::string& b, std::string_view tail) {
+    auto line = [&out](const std::string& a, std::string_view middle, const std::string& b,
+                       std::string_view tail) {
         out.trace.append("\n").append(a).append(middle).append(b).append(tail).append("\n");
     };
     switch (source) {
@@ -140,10 +144,14 @@ Outcome outcome(Source source, const Values& v) {
 
 std::string_view caption(Source source) {
     switch (source) {
-    case Source::bits: return "Bits To Bytes";
-    case Source::bytes: return "Bytes To KB";
-    case Source::kb: return "Kb To MB";
-    case Source::mb: return "Mb To Gb";
+    case Source::bits:
+        return "Bits To Bytes";
+    case Source::bytes:
+        return "Bytes To KB";
+    case Source::kb:
+        return "Kb To MB";
+    case Source::mb:
+        return "Mb To Gb";
     }
     return "";
 }

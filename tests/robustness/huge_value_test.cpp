@@ -127,19 +127,10 @@ TEST_P(TenMillionDigits, ConvertExactly) {
         std::chrono::minutes(2));
 }
 
-// The source field's unit, as the test's name ends.
+// The test's name ends with the source field's unit, the first word of its button's caption.
 std::string unit_of(const testing::TestParamInfo<Source>& info) {
-    switch (info.param) {
-    case Source::bits:
-        return "Bits";
-    case Source::bytes:
-        return "Bytes";
-    case Source::kb:
-        return "Kb";
-    case Source::mb:
-        return "Mb";
-    }
-    return "";
+    const std::string_view caption = expected::caption(info.param);
+    return std::string(caption.substr(0, caption.find(' ')));
 }
 
 INSTANTIATE_TEST_SUITE_P(InEachSourceField, TenMillionDigits,

@@ -18,23 +18,43 @@
 namespace {
 
 #ifdef _WIN32
-int file_number(std::FILE* stream) { return _fileno(stream); }
-int duplicate(int descriptor) { return _dup(descriptor); }
-int duplicate_onto(int from, int to) { return _dup2(from, to); }
-int close_descriptor(int descriptor) { return _close(descriptor); }
+int file_number(std::FILE* stream) {
+    return _fileno(stream);
+}
+int duplicate(int descriptor) {
+    return _dup(descriptor);
+}
+int duplicate_onto(int from, int to) {
+    return _dup2(from, to);
+}
+int close_descriptor(int descriptor) {
+    return _close(descriptor);
+}
 int open_empty(const std::filesystem::path& file) {
     return _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
-unsigned long process_id() { return GetCurrentProcessId(); }
+unsigned long process_id() {
+    return GetCurrentProcessId();
+}
 #else
-int file_number(std::FILE* stream) { return fileno(stream); }
-int duplicate(int descriptor) { return dup(descriptor); }
-int duplicate_onto(int from, int to) { return dup2(from, to); }
-int close_descriptor(int descriptor) { return close(descriptor); }
+int file_number(std::FILE* stream) {
+    return fileno(stream);
+}
+int duplicate(int descriptor) {
+    return dup(descriptor);
+}
+int duplicate_onto(int from, int to) {
+    return dup2(from, to);
+}
+int close_descriptor(int descriptor) {
+    return close(descriptor);
+}
 int open_empty(const std::filesystem::path& file) {
     return open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 }
-unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
+unsigned long process_id() {
+    return static_cast<unsigned long>(getpid());
+}
 #endif
 
 // Past this much, the file is emptied at the next take().

@@ -1,17 +1,17 @@
 // Stands in for the web browser in the Windows tests. Registered as the https handler of the
 // tests' Wine prefix (see prepare-prefix), it opens nothing: it appends the address it is given
 // as one line to the file that PARVIX_BROWSER_REQUESTS names, or to C:\browser-requests.txt.
-#include <windows.h>
-
 #include <cstdlib>
 #include <string>
+#include <windows.h>
 
 namespace {
 
 std::string utf8(const std::wstring& text) {
     if (text.empty()) return {};
     const int size = static_cast<int>(text.size());
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
     std::string result(static_cast<std::size_t>(bytes), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), bytes, nullptr, nullptr);
     return result;
@@ -34,11 +34,13 @@ int wmain(int argc, wchar_t** argv) {
 
     // Opened for appending only, and written in one piece, so that two requests at once do not
     // mix their lines.
-    const HANDLE file = CreateFileW(record_file().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(record_file().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 1;
     DWORD written = 0;
-    const BOOL wrote = WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    const BOOL wrote =
+        WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     CloseHandle(file);
     return wrote != 0 && written == line.size() ? 0 : 1;
 }

@@ -5,8 +5,9 @@
 #include "toolkit/toolkit.hpp"
 
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Widget.H>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,29 @@ struct Notice final : Fl_Double_Window {
     Fl_Widget* dismiss_button = nullptr;
 };
 Notice* current_notice();
+
+// An entry field (field.cpp): FLTK's one-line input, with the context menu that a desktop's
+// text fields have (mouse button 3, the Menu key, Shift+F10).
+class Field final : public Fl_Input {
+public:
+    Field(int x, int y, int w, int h);
+
+    int handle(int event) override;
+
+    // Puts a text in, as the program does; the user's last change can no longer be undone.
+    void put(std::string_view text);
+
+    // The x in the window of the boundary before byte `at` of the text as it is shown.
+    int x_of(int at);
+
+private:
+    int handle_as_given(int event); // the event as FLTK delivered it, pastes made safe
+    void show_context_menu(int x, int y);
+    void act_on(int command);
+};
+
+// The items of a field's context menu while it is up, else null.
+const Fl_Menu_Item* open_field_menu();
 
 // The FLTK font for a toolkit font; FL_HELVETICA where the family is unknown.
 int font_number(const Font& font);

@@ -7,7 +7,6 @@
 #include <FL/Fl_Return_Button.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
-
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -24,10 +23,14 @@ constexpr int button_min_width = 80;
 
 Notice* showing = nullptr;
 
-void on_dismiss(Fl_Widget*, void* notice) { static_cast<Notice*>(notice)->hide(); }
+void on_dismiss(Fl_Widget*, void* notice) {
+    static_cast<Notice*>(notice)->hide();
+}
 
 // The close box, Escape and the button all dismiss it.
-void on_notice_close(Fl_Widget* notice, void*) { notice->hide(); }
+void on_notice_close(Fl_Widget* notice, void*) {
+    notice->hide();
+}
 
 } // namespace
 
@@ -76,7 +79,9 @@ Notice::Notice(Window& owner_window, std::string_view title, std::string_view te
              std::max(0, owner.y() + (owner.h() - height) / 2));
 }
 
-Notice* current_notice() { return showing; }
+Notice* current_notice() {
+    return showing;
+}
 
 } // namespace fltk
 

@@ -132,70 +132,6 @@ public:
     }
 };
 
-// The length of the well-formed UTF-8 sequence at the start of `text`, or 0 where there is
-// none: no overlong forms, no surrogates, nothing beyond U+10FFFF.
-std::size_t utf8_sequence(std::string_view text) {
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const auto continues = [&](std::size_t at, unsigned char low = 0x80,
-                               unsigned char high = 0xBF) {
-        return at < text.size() && byte(at) >= low && byte(at) <= high;
-    };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return continues(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-        return continues(1, low, high) && continues(2) ? 3 : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-        return continues(1, low, high) && continues(2) && continues(3) ? 4 : 0;
-    }
-    return 0;
-}
-
-// What a paste may put into a field: the text up to its first NUL, each byte that begins no
-// well-formed UTF-8 character replaced by U+FFFD.
-std::string pasteable(std::string_view text) {
-    text = text.substr(0, text.find('\0'));
-    std::string result;
-    result.reserve(text.size());
-    while (!text.empty()) {
-        const std::size_t length = utf8_sequence(text);
-        if (length == 0) {
-            result += "\xEF\xBF\xBD";
-            text.remove_prefix(1);
-        } else {
-            result.append(text.substr(0, length));
-            text.remove_prefix(length);
-        }
-    }
-    return result;
-}
-
-// An entry field that takes from every paste (keys, the mouse, a menu, a drop) only what
-// pasteable() leaves: FLTK's own insertion reads past invalid UTF-8.
-class Field final : public Fl_Input {
-public:
-    Field(int x, int y, int w, int h) : Fl_Input(x, y, w, h) {}
-
-    int handle(int event) override {
-        if (event != FL_PASTE || Fl::event_text() == nullptr) return Fl_Input::handle(event);
-        std::string text = pasteable(
-            std::string_view(Fl::event_text(), static_cast<std::size_t>(Fl::event_length())));
-        char* const given = Fl::e_text;
-        const int given_length = Fl::e_length;
-        Fl::e_text = text.data();
-        Fl::e_length = static_cast<int>(text.size());
-        const int handled = Fl_Input::handle(event);
-        Fl::e_text = given;
-        Fl::e_length = given_length;
-        return handled;
-    }
-};
-
 Fl_Widget* make_label(Control& control) {
     const ControlArgs& args = control.args;
     const Fl_Font font = args.font ? font_number(*args.font) : FL_HELVETICA;
@@ -385,9 +321,9 @@ void show(Window& window) {
 
 namespace {
 
-Fl_Input& input_of(const Control& field) {
+fltk::Field& input_of(const Control& field) {
     if (field.args.kind != Kind::field) throw std::logic_error("not an entry field");
-    return *static_cast<Fl_Input*>(field.widget);
+    return *static_cast<fltk::Field*>(field.widget);
 }
 
 } // namespace
@@ -398,11 +334,11 @@ std::string text_of(const Control& field) {
 }
 
 void empty(Control& field) {
-    input_of(field).value("");
+    input_of(field).put("");
 }
 
 void put_text(Control& field, std::string_view text) {
-    input_of(field).value(text.data(), static_cast<int>(text.size()));
+    input_of(field).put(text);
 }
 
 int run_event_loop() {

@@ -45,7 +45,8 @@ ATOM register_window_class(WNDCLASSEXW description);
 template <LRESULT (*Procedure)(HWND, UINT, WPARAM, LPARAM)>
 LRESULT CALLBACK guarded(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
     LRESULT result = 0;
-    if (report::run_guarded("a window message", [&] { result = Procedure(hwnd, message, wparam, lparam); })) {
+    if (report::run_guarded("a window message",
+                            [&] { result = Procedure(hwnd, message, wparam, lparam); })) {
         return result;
     }
     return DefWindowProcW(hwnd, message, wparam, lparam);
@@ -58,16 +59,16 @@ namespace toolkit {
 struct Control {
     Window& window;
     ControlArgs args;
-    HWND hwnd = nullptr;         // the STATIC, BUTTON or field; null once the window is gone
-    win32::Brush background;     // label background, button face
-    HFONT font = nullptr;        // owned by the window
-    RECT frame{};                // field: the border's outer edge, in the window's interior
-    int border = 0;              // field: the border's width in pixels at the window's DPI
+    HWND hwnd = nullptr;     // the STATIC, BUTTON or field; null once the window is gone
+    win32::Brush background; // label background, button face
+    HFONT font = nullptr;    // owned by the window
+    RECT frame{};            // field: the border's outer edge, in the window's interior
+    int border = 0;          // field: the border's width in pixels at the window's DPI
 };
 
 struct Window {
     WindowArgs args;
-    HWND hwnd = nullptr;         // null once the window has been destroyed
+    HWND hwnd = nullptr; // null once the window has been destroyed
     UINT dpi = USER_DEFAULT_SCREEN_DPI;
     win32::Brush background;
     win32::Icon big_icon;
@@ -75,7 +76,7 @@ struct Window {
     win32::FontHandle default_font;
     std::vector<std::pair<Font, win32::FontHandle>> fonts; // those the controls asked for
     std::vector<std::unique_ptr<Control>> controls;        // in creation order
-    HWND focus = nullptr;        // the control that had the focus when the window lost it
+    HWND focus = nullptr; // the control that had the focus when the window lost it
 };
 
 } // namespace toolkit
@@ -99,6 +100,24 @@ void lay_out(Control& control);
 // The entry fields' window class (field.cpp), registered on first use: one line of text of any
 // length.
 const wchar_t* field_class();
+
+// The two ends of a field's selection, in UTF-16 units: the caret moves, the anchor stays.
+struct FieldSelection {
+    std::size_t anchor = 0;
+    std::size_t caret = 0;
+};
+FieldSelection field_selection(HWND field);
+
+// The context menu of a field while it is up, else null.
+HMENU open_field_menu();
+
+// WM_GETOBJECT for a field (accessibility.cpp): the system's accessible object for an edit
+// control, named after the field's caption. The libraries it needs are loaded on the first
+// request, so a program that no screen reader looks at never loads them.
+LRESULT accessible_field(HWND field, WPARAM flags, LPARAM object) noexcept;
+
+// When a field goes: what accessible_field() left on it.
+void forget_accessible_field(HWND field) noexcept;
 
 // Paints the fields' borders; the window procedure's WM_PAINT.
 void paint_field_borders(const Window& window, HDC dc);

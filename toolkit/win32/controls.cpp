@@ -3,9 +3,8 @@
 #include "toolkit/win32/backend.hpp"
 #include "toolkit/win32/unicode.hpp"
 
-#include <commctrl.h>
-
 #include <algorithm>
+#include <commctrl.h>
 #include <stdexcept>
 #include <string>
 
@@ -31,7 +30,8 @@ ClassAndStyle class_and_style(const ControlArgs& args) {
     switch (args.kind) {
     case Kind::label:
         // SS_NOTIFY makes the label take mouse presses; without it they reach the window.
-        return {L"STATIC", child | SS_CENTER | SS_NOPREFIX | (args.command != nullptr ? SS_NOTIFY : 0u)};
+        return {L"STATIC",
+                child | SS_CENTER | SS_NOPREFIX | (args.command != nullptr ? SS_NOTIFY : 0u)};
     case Kind::button:
         return {L"BUTTON", child | WS_TABSTOP | BS_OWNERDRAW};
     case Kind::field:
@@ -42,8 +42,8 @@ ClassAndStyle class_and_style(const ControlArgs& args) {
 
 // A press of mouse button 1 on a label with a command runs it; the release does not matter.
 // A quick second press arrives as a double click. It runs nothing that throws, and says so.
-LRESULT CALLBACK label_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
-                                 UINT_PTR id, DWORD_PTR control) noexcept {
+LRESULT CALLBACK label_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
+                                 DWORD_PTR control) noexcept {
     switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -141,13 +141,15 @@ void lay_out(Control& control) {
     control.border = scaled(control.args.border, dpi);
     control.frame = {x, y, x + size.cx, y + size.cy};
     const int inset = control.border + scaled(field_padding, dpi);
-    SetWindowPos(control.hwnd, nullptr, x + inset, y + inset, size.cx - 2 * inset, size.cy - 2 * inset, keep);
+    SetWindowPos(control.hwnd, nullptr, x + inset, y + inset, size.cx - 2 * inset,
+                 size.cy - 2 * inset, keep);
     InvalidateRect(control.window.hwnd, &control.frame, TRUE);
 }
 
 void paint_field_borders(const Window& window, HDC dc) {
     for (const auto& control : window.controls) {
-        if (control->args.kind == Kind::field && control->hwnd != nullptr) paint_field_border(dc, *control);
+        if (control->args.kind == Kind::field && control->hwnd != nullptr)
+            paint_field_border(dc, *control);
     }
 }
 
@@ -157,12 +159,14 @@ void draw_button(const Control& button, const DRAWITEMSTRUCT& item) {
     const HDC dc = item.hDC;
     RECT face = item.rcItem;
     const bool pressed = (item.itemState & ODS_SELECTED) != 0;
-    FillRect(dc, &face, button.background ? button.background.get() : GetSysColorBrush(COLOR_BTNFACE));
+    FillRect(dc, &face,
+             button.background ? button.background.get() : GetSysColorBrush(COLOR_BTNFACE));
     DrawEdge(dc, &face, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
 
     const HGDIOBJ previous = SelectObject(dc, button.font);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor((item.itemState & ODS_DISABLED) != 0 ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    SetTextColor(
+        dc, GetSysColor((item.itemState & ODS_DISABLED) != 0 ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
     RECT caption = face;
     if (pressed) OffsetRect(&caption, 1, 1);
     const std::wstring text = widen(button.args.text);
@@ -212,13 +216,15 @@ Control& add_control(Window& window, const ControlArgs& args) {
     const auto id = static_cast<INT_PTR>(first_control_id + window.controls.size());
     control.hwnd = CreateWindowExW(0, class_name, text.c_str(), style, 0, 0, 0, 0, window.hwnd,
                                    reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
-    if (control.hwnd == nullptr) throw std::runtime_error("cannot create the control \"" + args.text + "\"");
+    if (control.hwnd == nullptr)
+        throw std::runtime_error("cannot create the control \"" + args.text + "\"");
     SetWindowLongPtrW(control.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
     window.controls.push_back(std::move(made));
 
     // On top of those created before.
     SetWindowPos(control.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (args.kind != Kind::field && args.background) control.background = solid_brush(*args.background);
+    if (args.kind != Kind::field && args.background)
+        control.background = solid_brush(*args.background);
     if (args.kind == Kind::label && args.command != nullptr) {
         SetWindowSubclass(control.hwnd, label_procedure, 0, reinterpret_cast<DWORD_PTR>(&control));
     }
@@ -234,8 +240,12 @@ std::string text_of(const Control& field) {
     return narrow(text);
 }
 
-void empty(Control& field) { SetWindowTextW(live_field(field), L""); }
+void empty(Control& field) {
+    SetWindowTextW(live_field(field), L"");
+}
 
-void put_text(Control& field, std::string_view text) { SetWindowTextW(live_field(field), widen(text).c_str()); }
+void put_text(Control& field, std::string_view text) {
+    SetWindowTextW(live_field(field), widen(text).c_str());
+}
 
 } // namespace toolkit

@@ -1,49 +1,142 @@
 // The entry field's own window class: one line of text of any length. The system's EDIT
 // control lays out its whole text on every change (Wine's takes seconds for 10^5 characters
 // and grows with the square), so a field of ten million digits needs one that measures and
-// draws only what shows. It answers the EDIT messages the toolkit uses (WM_SETTEXT,
-// WM_GETTEXT, EM_SETSEL, EM_REPLACESEL) and the usual keys: characters, Backspace, Delete,
-// arrows, Home, End (with Shift to select), Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V, and the mouse.
+// draws only what shows. Otherwise it acts as EDIT does: the keys, the mouse, single-level
+// undo, the context menu, and the messages that tools and screen readers send an edit control.
 #include "toolkit/win32/backend.hpp"
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <map>
+#include <optional>
 #include <string>
 
 namespace toolkit::win32 {
 
 namespace {
 
-constexpr int caret_width = 1;
+constexpr UINT_PTR drag_timer = 1;
+constexpr UINT drag_interval_ms = 100;
+constexpr std::size_t no_limit = std::numeric_limits<std::size_t>::max();
+
+// What the last change did, so that it can be taken back: at `position` it put `inserted`
+// characters in the place of `removed`. Taking it back records the opposite change, so a
+// second undo redoes it, as in EDIT.
+struct Undo {
+    std::size_t position = 0;
+    std::size_t inserted = 0;
+    std::wstring removed;
+
+    bool empty() const { return inserted == 0 && removed.empty(); }
+};
 
 struct Field {
     HWND hwnd = nullptr;
     std::wstring text;
-    std::size_t caret = 0;    // where typing goes
-    std::size_t anchor = 0;   // the other end of the selection
-    std::size_t first = 0;    // the first character shown
+    std::size_t caret = 0;  // where typing goes
+    std::size_t anchor = 0; // the other end of the selection
+    std::size_t first = 0;  // the first character shown
     HFONT font = nullptr;
     int line_height = 16;
-    std::array<int, 0x10000> widths{}; // of each UTF-16 unit in the font, 0 until measured
+    int caret_width = 1;
+    std::array<int, 0x10000> widths{};       // of each UTF-16 unit in the font, 0 until measured
+    std::map<std::wstring, int> pair_widths; // of characters written as surrogate pairs
     bool focused = false;
+    std::size_t limit = no_limit; // the most characters typing and pasting may leave
+    Undo undo;
+    int drag_direction = 0; // -1 or 1 while a drag past the left or right edge scrolls
 
     std::size_t selection_start() const { return std::min(caret, anchor); }
     std::size_t selection_end() const { return std::max(caret, anchor); }
+    bool has_selection() const { return caret != anchor; }
+    bool read_only() const { return (GetWindowLongW(hwnd, GWL_STYLE) & ES_READONLY) != 0; }
 };
 
-Field& field_of(HWND hwnd) { return *reinterpret_cast<Field*>(GetWindowLongPtrW(hwnd, 0)); }
+HMENU open_menu = nullptr; // the context menu while it is up
 
-int width_of(Field& field, wchar_t c) {
-    int& width = field.widths[static_cast<std::size_t>(c)];
-    if (width == 0) {
-        const HDC dc = GetDC(field.hwnd);
-        const HGDIOBJ previous = SelectObject(dc, field.font);
-        SIZE size{};
-        GetTextExtentPoint32W(dc, &c, 1, &size);
-        SelectObject(dc, previous);
-        ReleaseDC(field.hwnd, dc);
-        width = std::max(1, static_cast<int>(size.cx));
+Field& field_of(HWND hwnd) {
+    return *reinterpret_cast<Field*>(GetWindowLongPtrW(hwnd, 0));
+}
+
+// ---- Characters: a surrogate pair is one, and words are separated by white space ---------
+
+bool high_surrogate(wchar_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool low_surrogate(wchar_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+bool pair_at(const std::wstring& text, std::size_t at) {
+    return at + 1 < text.size() && high_surrogate(text[at]) && low_surrogate(text[at + 1]);
+}
+
+// The boundary after the character that starts at `at`.
+std::size_t next_character(const std::wstring& text, std::size_t at) {
+    if (at >= text.size()) return text.size();
+    return at + (pair_at(text, at) ? 2 : 1);
+}
+
+// The boundary before the character that ends at `at`.
+std::size_t previous_character(const std::wstring& text, std::size_t at) {
+    if (at == 0) return 0;
+    const std::size_t before = std::min(at, text.size()) - 1;
+    return before > 0 && pair_at(text, before - 1) ? before - 1 : before;
+}
+
+bool white_space(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == 0x3000;
+}
+
+// A word starts at the text's start and after white space.
+bool word_starts_at(const std::wstring& text, std::size_t at) {
+    if (at == 0) return true;
+    return at < text.size() && white_space(text[at - 1]) && !white_space(text[at]);
+}
+
+std::size_t next_word(const std::wstring& text, std::size_t at) {
+    std::size_t to = std::min(at, text.size());
+    if (to < text.size()) ++to;
+    while (to < text.size() && !word_starts_at(text, to))
+        ++to;
+    return to;
+}
+
+std::size_t previous_word(const std::wstring& text, std::size_t at) {
+    std::size_t to = std::min(at, text.size());
+    if (to > 0) --to;
+    while (to > 0 && !word_starts_at(text, to))
+        --to;
+    return to;
+}
+
+// ---- Measuring ---------------------------------------------------------------------------
+
+int measure(Field& field, const wchar_t* characters, int count) {
+    const HDC dc = GetDC(field.hwnd);
+    const HGDIOBJ previous = SelectObject(dc, field.font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, characters, count, &size);
+    SelectObject(dc, previous);
+    ReleaseDC(field.hwnd, dc);
+    return std::max(1, static_cast<int>(size.cx));
+}
+
+// The width of the UTF-16 unit at `at`: a surrogate pair's width counts at its first unit.
+int width_at(Field& field, std::size_t at) {
+    const std::wstring& text = field.text;
+    if (pair_at(text, at)) {
+        const std::wstring pair = text.substr(at, 2);
+        auto found = field.pair_widths.find(pair);
+        if (found == field.pair_widths.end()) {
+            found = field.pair_widths.emplace(pair, measure(field, pair.c_str(), 2)).first;
+        }
+        return found->second;
     }
+    if (low_surrogate(text[at]) && at > 0 && high_surrogate(text[at - 1])) return 0;
+    int& width = field.widths[static_cast<std::size_t>(text[at])];
+    if (width == 0) width = measure(field, &text[at], 1);
     return width;
 }
 
@@ -53,46 +146,74 @@ int inner_width(const Field& field) {
     return area.right;
 }
 
-// The x of the boundary before character `at`, from the first one shown.
+// The x of the boundary before character `at`, from the first one shown: negative for those
+// scrolled out at the left.
 int x_of(Field& field, std::size_t at) {
+    at = std::min(at, field.text.size());
     int x = 0;
-    for (std::size_t i = field.first; i < at && i < field.text.size(); ++i) x += width_of(field, field.text[i]);
+    for (std::size_t i = field.first; i < at; ++i)
+        x += width_at(field, i);
+    for (std::size_t i = at; i < field.first; ++i)
+        x -= width_at(field, i);
     return x;
 }
 
 // The boundary nearest to x.
 std::size_t index_at(Field& field, int x) {
     int left = 0;
-    for (std::size_t i = field.first; i < field.text.size(); ++i) {
-        const int width = width_of(field, field.text[i]);
+    const int right_edge = inner_width(field);
+    for (std::size_t i = field.first; i < field.text.size(); i = next_character(field.text, i)) {
+        const int width = width_at(field, i);
         if (x < left + width / 2) return i;
         left += width;
-        if (left > inner_width(field) + width) return i + 1;
+        if (left > right_edge + width) return next_character(field.text, i);
+    }
+    return field.text.size();
+}
+
+// The character under x, as a boundary before it.
+std::size_t character_at(Field& field, int x) {
+    int left = 0;
+    for (std::size_t i = field.first; i < field.text.size(); i = next_character(field.text, i)) {
+        left += width_at(field, i);
+        if (x < left) return i;
     }
     return field.text.size();
 }
 
 // Scrolls so that the caret shows; a caret past the right edge ends up at it.
 void show_caret_position(Field& field) {
+    const std::wstring& text = field.text;
+    if (field.first > text.size()) field.first = 0;
     if (field.caret < field.first) field.first = field.caret;
-    const int room = inner_width(field) - caret_width;
+    const int room = inner_width(field) - field.caret_width;
     int x = 0;
     std::size_t first = field.caret;
     while (first > field.first) {
-        const int width = width_of(field, field.text[first - 1]);
+        const std::size_t before = previous_character(text, first);
+        const int width = width_at(field, before);
         if (x + width > room) break;
         x += width;
-        --first;
+        first = before;
     }
     if (first > field.first) field.first = first;
     // Empty room at the right, as after a deletion at the end, is filled when the text allows.
     int rest = 0;
-    for (std::size_t i = field.first; i < field.text.size() && rest <= room; ++i) rest += width_of(field, field.text[i]);
+    for (std::size_t i = field.first; i < text.size() && rest <= room; ++i)
+        rest += width_at(field, i);
     while (field.first > 0 && rest <= room) {
-        rest += width_of(field, field.text[field.first - 1]);
+        const std::size_t before = previous_character(text, field.first);
+        rest += width_at(field, before);
         if (rest > room) break;
-        --field.first;
+        field.first = before;
     }
+}
+
+// ---- Changing the text and the selection -------------------------------------------------
+
+// Screen readers learn of changes from these events, as from an edit control.
+void announce(const Field& field, DWORD event) {
+    NotifyWinEvent(event, field.hwnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void refresh(Field& field) {
@@ -102,21 +223,100 @@ void refresh(Field& field) {
 }
 
 void select(Field& field, std::size_t anchor, std::size_t caret) {
+    const std::size_t old_anchor = field.anchor;
+    const std::size_t old_caret = field.caret;
     field.anchor = std::min(anchor, field.text.size());
     field.caret = std::min(caret, field.text.size());
     refresh(field);
+    if (field.anchor != old_anchor || field.caret != old_caret) {
+        announce(field, EVENT_OBJECT_TEXTSELECTIONCHANGED);
+    }
 }
 
-void replace_selection(Field& field, std::wstring_view with) {
-    const std::size_t start = field.selection_start();
-    field.text.replace(start, field.selection_end() - start, with);
+// Records the replacement of [start, end) by `inserted` characters. Deletions that follow
+// one another at one place, and insertions that continue one another, are taken back as one.
+void remember(Undo& undo, const std::wstring& text, std::size_t start, std::size_t end,
+              std::size_t inserted) {
+    if (end > start) {
+        const std::wstring_view gone(text.data() + start, end - start);
+        const bool deleting = undo.inserted == 0 && !undo.removed.empty();
+        if (deleting && start == undo.position) {
+            undo.removed.append(gone); // Delete, again and again
+        } else if (deleting && end == undo.position) {
+            undo.removed.insert(0, gone); // Backspace, again and again
+            undo.position = start;
+        } else {
+            undo.removed.assign(gone);
+            undo.position = start;
+        }
+        undo.inserted = 0;
+    }
+    if (inserted > 0) {
+        if (start == undo.position ||
+            (undo.inserted > 0 && start == undo.position + undo.inserted)) {
+            undo.inserted += inserted;
+        } else {
+            undo.position = start;
+            undo.inserted = inserted;
+            undo.removed.clear();
+        }
+    }
+}
+
+// Puts `with` in the place of [start, end) and the caret after it; `undoable` changes can be
+// taken back, others empty the undo record.
+void change(Field& field, std::size_t start, std::size_t end, std::wstring_view with,
+            bool undoable) {
+    if (start == end && with.empty()) return select(field, start, start);
+    if (undoable) {
+        remember(field.undo, field.text, start, end, with.size());
+    } else {
+        field.undo = {};
+    }
+    field.text.replace(start, end - start, with);
     field.caret = field.anchor = start + with.size();
-    if (field.first > field.text.size()) field.first = 0;
     refresh(field);
+    announce(field, EVENT_OBJECT_VALUECHANGE);
+    announce(field, EVENT_OBJECT_TEXTSELECTIONCHANGED);
+}
+
+// What the user types or pastes in the place of the selection, cut short where the field's
+// limit would be passed, never inside a surrogate pair.
+void replace_selection(Field& field, std::wstring_view with, bool undoable = true) {
+    const std::size_t start = field.selection_start();
+    const std::size_t end = field.selection_end();
+    const std::size_t kept = field.text.size() - (end - start);
+    const std::size_t room = field.limit > kept ? field.limit - kept : 0;
+    if (with.size() > room) {
+        std::size_t cut = room;
+        if (cut > 0 && high_surrogate(with[cut - 1])) --cut;
+        with = with.substr(0, cut);
+        if (with.empty() && start == end) return;
+    }
+    change(field, start, end, with, undoable);
+}
+
+void erase(Field& field, std::size_t from, std::size_t to) {
+    if (field.read_only()) return;
+    if (field.has_selection()) return replace_selection(field, L"");
+    change(field, std::min(from, to), std::max(from, to), L"", true);
+}
+
+void take_back(Field& field) {
+    if (field.read_only() || field.undo.empty()) return;
+    const Undo undo = field.undo;
+    const std::size_t start = std::min(undo.position, field.text.size());
+    const std::size_t end = std::min(start + undo.inserted, field.text.size());
+    field.undo = {start, undo.removed.size(), field.text.substr(start, end - start)};
+    field.text.replace(start, end - start, undo.removed);
+    field.caret = field.anchor = start;
+    announce(field, EVENT_OBJECT_VALUECHANGE);
+    select(field, start, start + undo.removed.size());
 }
 
 std::wstring selected(const Field& field) {
-    return field.text.substr(field.selection_start(), field.selection_end() - field.selection_start());
+    return field.text.substr(field.selection_start(),
+                             field.selection_end() - field.selection_start());
 }
 
 void copy(const Field& field) {
@@ -133,10 +333,16 @@ void copy(const Field& field) {
     CloseClipboard();
 }
 
+void cut(Field& field) {
+    if (field.read_only() || !field.has_selection()) return;
+    copy(field);
+    replace_selection(field, L"");
+}
+
 // The clipboard's first line: a field holds one.
 void paste(Field& field) {
-    if (OpenClipboard(field.hwnd) == 0) return;
-    std::wstring text;
+    if (field.read_only() || OpenClipboard(field.hwnd) == 0) return;
+    std::optional<std::wstring> text; // none when the clipboard holds no text: nothing changes
     if (const HANDLE memory = GetClipboardData(CF_UNICODETEXT); memory != nullptr) {
         if (const auto* data = static_cast<const wchar_t*>(GlobalLock(memory)); data != nullptr) {
             text = data;
@@ -144,8 +350,56 @@ void paste(Field& field) {
         }
     }
     CloseClipboard();
-    text.erase(std::min(text.find_first_of(L"\r\n"), text.size()));
-    replace_selection(field, text);
+    if (!text) return;
+    text->erase(std::min(text->find_first_of(L"\r\n"), text->size()));
+    replace_selection(field, *text);
+}
+
+void select_all(Field& field) {
+    select(field, 0, field.text.size());
+}
+
+// ---- The context menu --------------------------------------------------------------------
+
+// The items of EDIT's menu, each with the message it sends and enabled as EDIT enables it.
+void show_context_menu(Field& field, LPARAM where) {
+    const HWND hwnd = field.hwnd;
+    if (GetFocus() != hwnd) SetFocus(hwnd);
+    POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+    if (at.x == -1 && at.y == -1) { // from the keyboard: below the caret
+        at = {x_of(field, field.caret), field.line_height};
+        ClientToScreen(hwnd, &at);
+    }
+    const bool editable = !field.read_only();
+    const bool selection = field.has_selection();
+    const bool everything =
+        field.selection_start() == 0 && field.selection_end() == field.text.size();
+    const HMENU menu = CreatePopupMenu();
+    if (menu == nullptr) return;
+    auto item = [menu](UINT message, const wchar_t* label, bool enabled) {
+        const UINT state = enabled ? MF_ENABLED : MF_GRAYED;
+        AppendMenuW(menu, MF_STRING | state, message, label);
+    };
+    item(WM_UNDO, L"&Undo", editable && !field.undo.empty());
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    item(WM_CUT, L"Cu&t", editable && selection);
+    item(WM_COPY, L"&Copy", selection);
+    item(WM_PASTE, L"&Paste", editable && IsClipboardFormatAvailable(CF_UNICODETEXT) != 0);
+    item(WM_CLEAR, L"&Delete", editable && selection);
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    item(EM_SETSEL, L"Select &All", !everything);
+    open_menu = menu;
+    const auto chosen = static_cast<UINT>(TrackPopupMenu(
+        menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, at.x,
+        at.y, 0, hwnd, nullptr));
+    open_menu = nullptr;
+    DestroyMenu(menu);
+    if (chosen == 0 || IsWindow(hwnd) == 0) return;
+    if (chosen == EM_SETSEL) {
+        SendMessageW(hwnd, EM_SETSEL, 0, -1);
+    } else {
+        SendMessageW(hwnd, chosen, 0, 0);
+    }
 }
 
 // ---- One function per message ------------------------------------------------------------
@@ -160,8 +414,10 @@ void on_paint(Field& field) {
     SetBkMode(dc, OPAQUE);
     // The characters that show, as three runs: before, in and after the selection.
     std::size_t end = field.first;
-    for (int x = 0; end < field.text.size() && x <= area.right; ++end) x += width_of(field, field.text[end]);
-    const bool marked = field.focused && field.caret != field.anchor;
+    for (int x = 0; end < field.text.size() && x <= area.right; ++end)
+        x += width_at(field, end);
+    if (end < field.text.size() && low_surrogate(field.text[end])) ++end;
+    const bool marked = field.focused && field.has_selection();
     const std::array<std::size_t, 4> bounds = {
         field.first, std::clamp(marked ? field.selection_start() : end, field.first, end),
         std::clamp(marked ? field.selection_end() : end, field.first, end), end};
@@ -173,7 +429,8 @@ void on_paint(Field& field) {
         SetTextColor(dc, GetSysColor(run == 1 ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         SetBkColor(dc, GetSysColor(run == 1 ? COLOR_HIGHLIGHT : COLOR_WINDOW));
         TextOutW(dc, x, 0, field.text.c_str() + from, static_cast<int>(to - from));
-        for (std::size_t i = from; i < to; ++i) x += width_of(field, field.text[i]);
+        for (std::size_t i = from; i < to; ++i)
+            x += width_at(field, i);
     }
     SelectObject(dc, previous);
     EndPaint(field.hwnd, &paint);
@@ -182,6 +439,7 @@ void on_paint(Field& field) {
 void on_set_font(Field& field, HFONT font) {
     field.font = font;
     field.widths.fill(0);
+    field.pair_widths.clear();
     const HDC dc = GetDC(field.hwnd);
     const HGDIOBJ previous = SelectObject(dc, font);
     TEXTMETRICW metrics{};
@@ -192,9 +450,14 @@ void on_set_font(Field& field, HFONT font) {
     refresh(field);
 }
 
+// The caret is as wide as the user has asked the system for.
 void on_set_focus(Field& field) {
     field.focused = true;
-    CreateCaret(field.hwnd, nullptr, caret_width, field.line_height);
+    DWORD width = 1;
+    if (SystemParametersInfoW(SPI_GETCARETWIDTH, 0, &width, 0) == 0) width = 1;
+    field.caret_width = std::max(1, static_cast<int>(width));
+    CreateCaret(field.hwnd, nullptr, field.caret_width, field.line_height);
+    show_caret_position(field);
     SetCaretPos(x_of(field, field.caret), 0);
     ShowCaret(field.hwnd);
     InvalidateRect(field.hwnd, nullptr, TRUE);
@@ -206,7 +469,8 @@ void on_kill_focus(Field& field) {
     InvalidateRect(field.hwnd, nullptr, TRUE);
 }
 
-// Moves the caret; with Shift the selection follows it, else it collapses there.
+// Moves the caret; with Shift the selection follows it, else it collapses there. As in EDIT,
+// an arrow moves from the caret, not from the selection's edge.
 void move_caret(Field& field, std::size_t to) {
     select(field, GetKeyState(VK_SHIFT) < 0 ? field.anchor : to, to);
 }
@@ -214,26 +478,28 @@ void move_caret(Field& field, std::size_t to) {
 void on_key_down(Field& field, WPARAM key) {
     const bool control = GetKeyState(VK_CONTROL) < 0;
     const bool shift = GetKeyState(VK_SHIFT) < 0;
-    const bool selection = field.caret != field.anchor;
+    const std::wstring& text = field.text;
     switch (key) {
     case VK_LEFT:
-        if (!shift && selection) return select(field, field.selection_start(), field.selection_start());
-        return move_caret(field, field.caret > 0 ? field.caret - 1 : 0);
+        if (control) return move_caret(field, previous_word(text, field.caret));
+        return move_caret(field, previous_character(text, field.caret));
     case VK_RIGHT:
-        if (!shift && selection) return select(field, field.selection_end(), field.selection_end());
-        return move_caret(field, field.caret + 1);
+        if (control) return move_caret(field, next_word(text, field.caret));
+        return move_caret(field, next_character(text, field.caret));
     case VK_HOME:
         return move_caret(field, 0);
     case VK_END:
-        return move_caret(field, field.text.size());
+        return move_caret(field, text.size());
     case VK_DELETE:
-        if (shift) copy(field);
-        if (!selection && field.caret < field.text.size()) field.anchor = field.caret + 1;
-        return replace_selection(field, L"");
+        if (shift && !control) return cut(field);
+        if (control) return erase(field, field.caret, next_word(text, field.caret));
+        return erase(field, field.caret, next_character(text, field.caret));
     case VK_INSERT:
-        if (control) copy(field);
-        if (shift) paste(field);
+        if (control && !shift) copy(field);
+        if (shift && !control) paste(field);
         return;
+    case VK_APPS:
+        return show_context_menu(field, -1);
     default:
         return;
     }
@@ -242,38 +508,92 @@ void on_key_down(Field& field, WPARAM key) {
 void on_char(Field& field, wchar_t c) {
     switch (c) {
     case 0x01: // Ctrl+A
-        return select(field, 0, field.text.size());
+        return select_all(field);
     case 0x03: // Ctrl+C
         return copy(field);
     case 0x16: // Ctrl+V
         return paste(field);
     case 0x18: // Ctrl+X
-        copy(field);
-        return replace_selection(field, L"");
+        return cut(field);
+    case 0x1A: // Ctrl+Z
+        return take_back(field);
     case L'\b':
-        if (field.caret == field.anchor && field.caret > 0) field.anchor = field.caret - 1;
-        return replace_selection(field, L"");
+    case 0x7F: // Ctrl+Backspace, which Wine sends as '\b' (unlike Ctrl+H, with Backspace down)
+        if (c == 0x7F || (GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_BACK) < 0)) {
+            return erase(field, field.caret, previous_word(field.text, field.caret));
+        }
+        return erase(field, field.caret, previous_character(field.text, field.caret));
     default:
         // Return, Escape, Tab and the other control characters type nothing.
-        if (c >= 0x20 && c != 0x7F) replace_selection(field, std::wstring_view(&c, 1));
+        if (c >= 0x20 && !field.read_only()) replace_selection(field, std::wstring_view(&c, 1));
         return;
     }
 }
 
-void on_button_down(Field& field, LPARAM position, bool twice) {
-    SetFocus(field.hwnd);
-    if (twice) return select(field, 0, field.text.size());
-    SetCapture(field.hwnd);
-    move_caret(field, index_at(field, static_cast<short>(LOWORD(position))));
+// Shift+F10 opens the context menu and Alt+Backspace undoes, as in EDIT. True when the key
+// was one of those; the others go to the system (Alt+F4, the window menu).
+bool on_system_key(Field& field, WPARAM key) {
+    if (key == VK_F10 && GetKeyState(VK_SHIFT) < 0) {
+        show_context_menu(field, -1);
+        return true;
+    }
+    if (key == VK_BACK) {
+        take_back(field);
+        return true;
+    }
+    return false;
 }
 
+void on_button_down(Field& field, LPARAM position, bool twice) {
+    SetFocus(field.hwnd);
+    const int x = static_cast<short>(LOWORD(position));
+    if (twice) {
+        // A double click selects the word under the pointer with the white space after it.
+        const std::size_t at = character_at(field, x);
+        const std::size_t start =
+            word_starts_at(field.text, at) ? at : previous_word(field.text, at);
+        return select(field, start, next_word(field.text, at));
+    }
+    SetCapture(field.hwnd);
+    move_caret(field, index_at(field, x));
+}
+
+void stop_drag_scroll(Field& field) {
+    if (field.drag_direction == 0) return;
+    field.drag_direction = 0;
+    KillTimer(field.hwnd, drag_timer);
+}
+
+// While the button is held past either edge, the text scrolls a character at a time.
 void on_mouse_move(Field& field, LPARAM position) {
     if (GetCapture() != field.hwnd) return;
-    // Dragging past either end scrolls the text one character at a time.
     const int x = static_cast<short>(LOWORD(position));
-    std::size_t to = index_at(field, x);
-    if (x < 0 && field.first > 0) to = field.first - 1;
+    const int direction = x < 0 ? -1 : (x >= inner_width(field) ? 1 : 0);
+    if (direction == 0) {
+        stop_drag_scroll(field);
+        return select(field, field.anchor, index_at(field, x));
+    }
+    if (direction != field.drag_direction) {
+        field.drag_direction = direction;
+        SetTimer(field.hwnd, drag_timer, drag_interval_ms, nullptr);
+    }
+    const std::wstring& text = field.text;
+    select(field, field.anchor,
+           direction < 0 ? previous_character(text, field.first) : index_at(field, x));
+}
+
+void on_timer(Field& field, UINT_PTR timer) {
+    if (timer != drag_timer || field.drag_direction == 0) return;
+    if (GetCapture() != field.hwnd) return stop_drag_scroll(field);
+    const std::wstring& text = field.text;
+    const std::size_t to = field.drag_direction < 0 ? previous_character(text, field.caret)
+                                                    : next_character(text, field.caret);
     select(field, field.anchor, to);
+}
+
+void on_button_up(Field& field) {
+    stop_drag_scroll(field);
+    if (GetCapture() == field.hwnd) ReleaseCapture();
 }
 
 LRESULT on_get_text(const Field& field, std::size_t room, wchar_t* buffer) {
@@ -284,14 +604,17 @@ LRESULT on_get_text(const Field& field, std::size_t room, wchar_t* buffer) {
     return static_cast<LRESULT>(count);
 }
 
-// Like EDIT: a new text puts the caret at its start.
+// Like EDIT: a new text puts the caret at its start and cannot be taken back.
 void on_set_text(Field& field, const wchar_t* text) {
     field.text = text != nullptr ? text : L"";
     field.caret = field.anchor = field.first = 0;
+    field.undo = {};
     refresh(field);
+    announce(field, EVENT_OBJECT_VALUECHANGE);
 }
 
-// EM_SETSEL: -1 as the start removes the selection; -1 as the end means the text's end.
+// EM_SETSEL: -1 as the start removes the selection; -1 as the end means the text's end. The
+// caret goes to the end given, which may lie before the start.
 void on_set_selection(Field& field, WPARAM start, LPARAM end) {
     const auto signed_start = static_cast<INT_PTR>(start);
     if (signed_start < 0) return select(field, field.caret, field.caret);
@@ -299,21 +622,47 @@ void on_set_selection(Field& field, WPARAM start, LPARAM end) {
     select(field, static_cast<std::size_t>(signed_start), last);
 }
 
-LRESULT field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        auto* field = new Field;
-        field->hwnd = hwnd;
-        field->font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-        SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(field));
-        return TRUE;
-    }
-    if (GetWindowLongPtrW(hwnd, 0) == 0) return DefWindowProcW(hwnd, message, wparam, lparam);
-    Field& field = field_of(hwnd);
+LRESULT on_get_selection(const Field& field, WPARAM start, LPARAM end) {
+    const std::size_t from = field.selection_start();
+    const std::size_t to = field.selection_end();
+    if (start != 0) *reinterpret_cast<DWORD*>(start) = static_cast<DWORD>(from);
+    if (end != 0) *reinterpret_cast<DWORD*>(end) = static_cast<DWORD>(to);
+    if (to > 0xFFFF) return -1;
+    return static_cast<LRESULT>(MAKELONG(from, to));
+}
+
+// EM_POSFROMCHAR: the character's top-left corner; -1 past the last character.
+LRESULT on_position_of(Field& field, WPARAM at) {
+    if (at >= field.text.size()) return -1;
+    return static_cast<LRESULT>(
+        static_cast<DWORD>(MAKELONG(static_cast<WORD>(x_of(field, at)), 0)));
+}
+
+// EM_CHARFROMPOS: the nearest boundary in the low word, the line (always 0) in the high one;
+// -1 for a point outside the field.
+LRESULT on_character_at(Field& field, LPARAM point) {
+    RECT area{};
+    GetClientRect(field.hwnd, &area);
+    const POINT at_point{static_cast<short>(LOWORD(point)), static_cast<short>(HIWORD(point))};
+    if (PtInRect(&area, at_point) == 0) return -1;
+    const std::size_t at = index_at(field, at_point.x);
+    return static_cast<LRESULT>(std::min<std::size_t>(at, 0xFFFF));
+}
+
+void on_set_limit(Field& field, WPARAM limit) {
+    field.limit = limit == 0 ? no_limit : limit;
+}
+
+void on_set_read_only(Field& field, WPARAM read_only) {
+    const LONG style = GetWindowLongW(field.hwnd, GWL_STYLE);
+    SetWindowLongW(field.hwnd, GWL_STYLE,
+                   read_only != 0 ? style | ES_READONLY : style & ~ES_READONLY);
+    InvalidateRect(field.hwnd, nullptr, TRUE);
+}
+
+LRESULT dispatch(Field& field, UINT message, WPARAM wparam, LPARAM lparam) {
+    const HWND hwnd = field.hwnd;
     switch (message) {
-    case WM_NCDESTROY:
-        SetWindowLongPtrW(hwnd, 0, 0);
-        delete &field;
-        return 0;
     case WM_PAINT:
         on_paint(field);
         return 0;
@@ -338,9 +687,19 @@ LRESULT field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_KEYDOWN:
         on_key_down(field, wparam);
         return 0;
+    case WM_KEYUP:
+        return wparam == VK_APPS ? 0 : DefWindowProcW(hwnd, message, wparam, lparam);
+    case WM_SYSKEYDOWN:
+        return on_system_key(field, wparam) ? 0 : DefWindowProcW(hwnd, message, wparam, lparam);
+    case WM_SYSKEYUP:
+        // The release of a key that the field took; F10 alone goes on to the window's menu.
+        if (wparam == VK_BACK || (wparam == VK_F10 && GetKeyState(VK_SHIFT) < 0)) return 0;
+        return DefWindowProcW(hwnd, message, wparam, lparam);
     case WM_CHAR:
         on_char(field, static_cast<wchar_t>(wparam));
         return 0;
+    case WM_SYSCHAR:
+        return wparam == L'\b' ? 0 : DefWindowProcW(hwnd, message, wparam, lparam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         on_button_down(field, lparam, message == WM_LBUTTONDBLCLK);
@@ -349,8 +708,19 @@ LRESULT field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         on_mouse_move(field, lparam);
         return 0;
     case WM_LBUTTONUP:
-        if (GetCapture() == hwnd) ReleaseCapture();
+        on_button_up(field);
         return 0;
+    case WM_CAPTURECHANGED:
+        stop_drag_scroll(field);
+        return 0;
+    case WM_TIMER:
+        on_timer(field, wparam);
+        return 0;
+    case WM_CONTEXTMENU:
+        show_context_menu(field, lparam);
+        return 0;
+    case WM_GETOBJECT:
+        return accessible_field(hwnd, wparam, lparam);
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(field.text.size());
     case WM_GETTEXT:
@@ -358,11 +728,49 @@ LRESULT field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETTEXT:
         on_set_text(field, reinterpret_cast<const wchar_t*>(lparam));
         return TRUE;
+    case EM_GETSEL:
+        return on_get_selection(field, wparam, lparam);
     case EM_SETSEL:
         on_set_selection(field, wparam, lparam);
         return 0;
     case EM_REPLACESEL:
-        replace_selection(field, reinterpret_cast<const wchar_t*>(lparam));
+        if (lparam != 0 && !field.read_only())
+            replace_selection(field, reinterpret_cast<const wchar_t*>(lparam), wparam != 0);
+        return 0;
+    case EM_LIMITTEXT:
+        on_set_limit(field, wparam);
+        return 0;
+    case EM_GETLIMITTEXT:
+        return static_cast<LRESULT>(std::min<std::size_t>(field.limit, 0x7FFFFFFE));
+    case EM_SETREADONLY:
+        on_set_read_only(field, wparam);
+        return TRUE;
+    case EM_POSFROMCHAR:
+        return on_position_of(field, wparam);
+    case EM_CHARFROMPOS:
+        return on_character_at(field, lparam);
+    case EM_LINELENGTH:
+        return static_cast<LRESULT>(field.text.size()); // one line, whatever is asked
+    case EM_GETLINECOUNT:
+        return 1;
+    case EM_LINEINDEX:
+        return wparam == 0 || static_cast<INT_PTR>(wparam) == -1 ? 0 : -1;
+    case EM_LINEFROMCHAR:
+        return 0;
+    case EM_SCROLLCARET:
+        refresh(field);
+        return TRUE;
+    case EM_CANUNDO:
+        return field.undo.empty() ? FALSE : TRUE;
+    case EM_EMPTYUNDOBUFFER:
+        field.undo = {};
+        return 0;
+    case EM_UNDO:
+    case WM_UNDO:
+        take_back(field);
+        return TRUE;
+    case WM_CUT:
+        cut(field);
         return 0;
     case WM_COPY:
         copy(field);
@@ -370,9 +778,31 @@ LRESULT field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_PASTE:
         paste(field);
         return 0;
+    case WM_CLEAR:
+        erase(field, field.caret, field.caret);
+        return 0;
     default:
         return DefWindowProcW(hwnd, message, wparam, lparam);
     }
+}
+
+LRESULT field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* field = new Field;
+        field->hwnd = hwnd;
+        field->font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(field));
+        return TRUE;
+    }
+    if (GetWindowLongPtrW(hwnd, 0) == 0) return DefWindowProcW(hwnd, message, wparam, lparam);
+    Field& field = field_of(hwnd);
+    if (message == WM_NCDESTROY) {
+        forget_accessible_field(hwnd);
+        SetWindowLongPtrW(hwnd, 0, 0);
+        delete &field;
+        return 0;
+    }
+    return dispatch(field, message, wparam, lparam);
 }
 
 } // namespace
@@ -386,6 +816,16 @@ const wchar_t* field_class() {
         .lpszClassName = L"ToolkitField",
     });
     return MAKEINTATOM(atom);
+}
+
+FieldSelection field_selection(HWND field) {
+    if (GetWindowLongPtrW(field, 0) == 0) return {};
+    const Field& state = field_of(field);
+    return {state.anchor, state.caret};
+}
+
+HMENU open_field_menu() {
+    return open_menu;
 }
 
 } // namespace toolkit::win32

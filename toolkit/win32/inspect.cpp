@@ -6,8 +6,11 @@
 #include "toolkit/win32/unicode.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cwctype>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -21,13 +24,14 @@ namespace {
 constexpr UINT run_later = WM_APP + 1;
 constexpr int message_box_text = 0xFFFF; // the identifier of a message box's text
 
-std::deque<std::function<void()>> steps;             // for later(), in order
+std::deque<std::function<void()>> steps;               // for later(), in order
 std::map<UINT_PTR, std::function<void()>> timed_steps; // for after(), by timer
 UINT_PTR last_timer = 0;
 
 std::wstring text_of_window(HWND hwnd) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    text.resize(
+        static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
     return text;
 }
 
@@ -36,7 +40,9 @@ std::wstring class_name(HWND hwnd) {
     return std::wstring(name, static_cast<std::size_t>(GetClassNameW(hwnd, name, 64)));
 }
 
-void run_step(const std::function<void()>& step) { report::run_guarded("a test step", step); }
+void run_step(const std::function<void()>& step) {
+    report::run_guarded("a test step", step);
+}
 
 void on_run_later() {
     if (steps.empty()) return;
@@ -86,7 +92,8 @@ HWND later_window() {
 BOOL CALLBACK find_notice(HWND hwnd, LPARAM found) {
     if (class_name(hwnd) != L"#32770") return TRUE;
     const HWND owner = GetWindow(hwnd, GW_OWNER);
-    if (IsWindowVisible(hwnd) == 0 && (owner == nullptr || IsWindowEnabled(owner) != 0)) return TRUE;
+    if (IsWindowVisible(hwnd) == 0 && (owner == nullptr || IsWindowEnabled(owner) != 0))
+        return TRUE;
     *reinterpret_cast<HWND*>(found) = hwnd;
     return FALSE;
 }
@@ -104,7 +111,8 @@ HWND up_notice() {
 }
 
 BOOL CALLBACK find_message_text(HWND hwnd, LPARAM found) {
-    if (class_name(hwnd) != L"Static" || (GetWindowLongW(hwnd, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+    if (class_name(hwnd) != L"Static" ||
+        (GetWindowLongW(hwnd, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
         return TRUE;
     }
     *reinterpret_cast<HWND*>(found) = hwnd;
@@ -119,8 +127,10 @@ HWND notice_text(HWND box) {
 
 std::optional<Colour> colour_of(const Brush& brush) {
     LOGBRUSH description{};
-    if (!brush || GetObjectW(brush.get(), sizeof description, &description) == 0) return std::nullopt;
-    return Colour{GetRValue(description.lbColor), GetGValue(description.lbColor), GetBValue(description.lbColor)};
+    if (!brush || GetObjectW(brush.get(), sizeof description, &description) == 0)
+        return std::nullopt;
+    return Colour{GetRValue(description.lbColor), GetGValue(description.lbColor),
+                  GetBValue(description.lbColor)};
 }
 
 std::optional<Font> font_of(const Control& control) {
@@ -128,7 +138,8 @@ std::optional<Font> font_of(const Control& control) {
     LOGFONTW description{};
     if (GetObjectW(control.font, sizeof description, &description) == 0) return std::nullopt;
     // The family as asked for: "Courier" is made with the face "Courier New".
-    return Font{control.args.font->family, MulDiv(-description.lfHeight, 72, static_cast<int>(control.window.dpi))};
+    return Font{control.args.font->family,
+                MulDiv(-description.lfHeight, 72, static_cast<int>(control.window.dpi))};
 }
 
 Geometry geometry_of(const Control& control) {
@@ -141,7 +152,9 @@ Geometry geometry_of(const Control& control) {
 }
 
 // A user cannot act on a window that takes no input while a notice is up.
-bool can_act_on(const Window& window) { return window.hwnd != nullptr && IsWindowEnabled(window.hwnd) != 0; }
+bool can_act_on(const Window& window) {
+    return window.hwnd != nullptr && IsWindowEnabled(window.hwnd) != 0;
+}
 
 } // namespace
 
@@ -153,7 +166,9 @@ std::vector<Window*> windows() {
     return open;
 }
 
-std::string title(const Window& window) { return narrow(text_of_window(window.hwnd)); }
+std::string title(const Window& window) {
+    return narrow(text_of_window(window.hwnd));
+}
 
 Geometry interior(const Window& window) {
     RECT inside{};
@@ -167,18 +182,23 @@ bool resizable(const Window& window) {
     return (GetWindowLongW(window.hwnd, GWL_STYLE) & (WS_THICKFRAME | WS_MAXIMIZEBOX)) != 0;
 }
 
-Colour background(const Window& window) { return colour_of(window.background).value_or(Colour{}); }
+Colour background(const Window& window) {
+    return colour_of(window.background).value_or(Colour{});
+}
 
 bool has_icon(const Window& window) {
     return SendMessageW(window.hwnd, WM_GETICON, ICON_BIG, 0) != 0 &&
            SendMessageW(window.hwnd, WM_GETICON, ICON_SMALL, 0) != 0;
 }
 
-bool accepts_input(const Window& window) { return can_act_on(window); }
+bool accepts_input(const Window& window) {
+    return can_act_on(window);
+}
 
 std::vector<Control*> controls(const Window& window) {
     std::vector<Control*> all;
-    for (const auto& control : window.controls) all.push_back(control.get());
+    for (const auto& control : window.controls)
+        all.push_back(control.get());
     return all;
 }
 
@@ -191,6 +211,7 @@ ControlInfo info(const Control& control) {
     shown.font = font_of(control);
     shown.geometry = geometry_of(control);
     shown.border = control.args.kind == Kind::field ? control.border : 0;
+    shown.caption = control.args.caption;
     shown.takes_focus = (GetWindowLongW(control.hwnd, GWL_STYLE) & WS_TABSTOP) != 0;
     return shown;
 }
@@ -220,28 +241,235 @@ void close(Window& window) {
     SendMessageW(window.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+namespace {
+
+UINT virtual_key(Key key) {
+    switch (key) {
+    case Key::tab:
+        return VK_TAB;
+    case Key::enter:
+        return VK_RETURN;
+    case Key::escape:
+        return VK_ESCAPE;
+    case Key::left:
+        return VK_LEFT;
+    case Key::right:
+        return VK_RIGHT;
+    case Key::home:
+        return VK_HOME;
+    case Key::end:
+        return VK_END;
+    case Key::backspace:
+        return VK_BACK;
+    case Key::delete_:
+        return VK_DELETE;
+    case Key::insert:
+        return VK_INSERT;
+    case Key::f10:
+        return VK_F10;
+    case Key::menu:
+        return VK_APPS;
+    case Key::a:
+        return 'A';
+    case Key::c:
+        return 'C';
+    case Key::v:
+        return 'V';
+    case Key::x:
+        return 'X';
+    case Key::z:
+        return 'Z';
+    }
+    throw std::invalid_argument("no such key");
+}
+
+// The keys that the keyboard's extended set carries, as the system marks them.
+bool extended(UINT code) {
+    switch (code) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_HOME:
+    case VK_END:
+    case VK_DELETE:
+    case VK_INSERT:
+    case VK_APPS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Holds the key and the modifier keys down in the thread's keyboard state, which GetKeyState
+// and TranslateMessage read, until it goes.
+class HeldKeys {
+public:
+    HeldKeys(UINT pressed, unsigned modifiers) {
+        GetKeyboardState(saved_.data());
+        std::array<BYTE, 256> state = saved_;
+        auto hold = [&state](std::initializer_list<int> keys, bool down) {
+            for (const int held : keys)
+                state[static_cast<std::size_t>(held)] = down ? 0x80 : 0;
+        };
+        hold({VK_SHIFT, VK_LSHIFT}, (modifiers & shift) != 0);
+        hold({VK_CONTROL, VK_LCONTROL}, (modifiers & control) != 0);
+        hold({VK_MENU, VK_LMENU}, (modifiers & alt) != 0);
+        hold({static_cast<int>(pressed)}, true);
+        SetKeyboardState(state.data());
+    }
+    ~HeldKeys() { SetKeyboardState(saved_.data()); }
+    HeldKeys(const HeldKeys&) = delete;
+    HeldKeys& operator=(const HeldKeys&) = delete;
+
+private:
+    std::array<BYTE, 256> saved_{};
+};
+
+// The characters typed at `target`, which TranslateMessage or the test put in the queue.
+void deliver_characters(HWND target) {
+    MSG typed{};
+    while (PeekMessageW(&typed, target, WM_CHAR, WM_SYSDEADCHAR, PM_REMOVE) != 0)
+        DispatchMessageW(&typed);
+}
+
+HWND live_field(const Control& field) {
+    if (field.args.kind != Kind::field) throw std::invalid_argument("not an entry field");
+    if (field.hwnd == nullptr) throw std::logic_error("the field's window has been closed");
+    return field.hwnd;
+}
+
+// Byte offsets in the UTF-8 text and UTF-16 offsets in the field's own.
+std::size_t utf16_offset(HWND field, std::size_t byte) {
+    const std::string text = narrow(text_of_window(field));
+    return widen(std::string_view(text).substr(0, std::min(byte, text.size()))).size();
+}
+
+std::size_t byte_offset(HWND field, std::size_t unit) {
+    const std::wstring text = text_of_window(field);
+    return narrow(std::wstring_view(text).substr(0, std::min(unit, text.size()))).size();
+}
+
+void click_twice(HWND field, LPARAM at) {
+    SendMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(field, WM_LBUTTONUP, 0, at);
+    SendMessageW(field, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageW(field, WM_LBUTTONUP, 0, at);
+}
+
+std::vector<std::pair<MenuItem, wchar_t>> menu_items() {
+    const HMENU menu = open_field_menu();
+    if (menu == nullptr) throw std::logic_error("no context menu is up");
+    std::vector<std::pair<MenuItem, wchar_t>> items;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        if ((state & MF_SEPARATOR) != 0) continue;
+        wchar_t label[128] = {};
+        GetMenuStringW(menu, static_cast<UINT>(i), label, 128, MF_BYPOSITION);
+        std::wstring shown;
+        wchar_t letter = 0;
+        for (const wchar_t* c = label; *c != 0; ++c) {
+            if (*c == L'&' && c[1] != 0) letter = *++c;
+            shown += *c;
+        }
+        items.push_back({{narrow(shown), (state & (MF_GRAYED | MF_DISABLED)) == 0}, letter});
+    }
+    return items;
+}
+
+} // namespace
+
 // A key goes where a real one would: to the control with the focus, else to the window,
 // through the event loop's own handling of keys, then the window procedures.
-void press_key(Window& window, Key key) {
+void press_key(Window& window, Key key, unsigned modifiers) {
     if (!can_act_on(window)) return;
     if (focused(window) == nullptr) SetFocus(window.hwnd);
     const HWND target = GetFocus() != nullptr ? GetFocus() : window.hwnd;
-    WPARAM code = VK_TAB;
-    switch (key) {
-    case Key::tab: code = VK_TAB; break;
-    case Key::enter: code = VK_RETURN; break;
-    case Key::escape: code = VK_ESCAPE; break;
-    }
-    const auto scan = static_cast<LPARAM>(MapVirtualKeyW(static_cast<UINT>(code), MAPVK_VK_TO_VSC));
-    MSG down{target, WM_KEYDOWN, code, 1 | (scan << 16), GetTickCount(), {}};
+    const UINT code = virtual_key(key);
+    const HeldKeys held(code, modifiers);
+    const bool system = (modifiers & alt) != 0 || code == VK_F10;
+    const auto scan = static_cast<LPARAM>(MapVirtualKeyW(code, MAPVK_VK_TO_VSC));
+    const LPARAM flags = 1 | (scan << 16) | (extended(code) ? LPARAM{1} << 24 : 0) |
+                         ((modifiers & alt) != 0 ? LPARAM{1} << 29 : 0);
+    const UINT pressed = system ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    MSG down{target, pressed, code, flags, GetTickCount(), {}};
     if (!took_key(down)) {
         TranslateMessage(&down);
         DispatchMessageW(&down);
-        MSG typed{};
-        while (PeekMessageW(&typed, target, WM_CHAR, WM_CHAR, PM_REMOVE) != 0) DispatchMessageW(&typed);
+        deliver_characters(target);
     }
-    MSG up{target, WM_KEYUP, code, 1 | (scan << 16) | (LPARAM{3} << 30), GetTickCount(), {}};
+    MSG up{target, pressed + 1, code, flags | (LPARAM{3} << 30), GetTickCount(), {}};
     DispatchMessageW(&up);
+}
+
+Selection selection(const Control& field) {
+    const HWND hwnd = live_field(field);
+    const FieldSelection ends = field_selection(hwnd);
+    return {byte_offset(hwnd, ends.anchor), byte_offset(hwnd, ends.caret)};
+}
+
+void select(Control& field, Selection selection) {
+    const HWND hwnd = live_field(field);
+    SetFocus(hwnd);
+    SendMessageW(hwnd, EM_SETSEL, utf16_offset(hwnd, selection.anchor),
+                 static_cast<LPARAM>(utf16_offset(hwnd, selection.caret)));
+}
+
+void key_in(Control& field, std::string_view text) {
+    const HWND hwnd = live_field(field);
+    if (GetFocus() != hwnd) SetFocus(hwnd);
+    for (const wchar_t unit : widen(text))
+        PostMessageW(hwnd, WM_CHAR, unit, 1);
+    deliver_characters(hwnd);
+}
+
+void double_click(Control& field, std::size_t at) {
+    const HWND hwnd = live_field(field);
+    const auto corner = SendMessageW(hwnd, EM_POSFROMCHAR, utf16_offset(hwnd, at), 0);
+    if (corner == -1) throw std::invalid_argument("no character starts there");
+    // A pixel inside the character's left edge, half a line down.
+    RECT area{};
+    GetClientRect(hwnd, &area);
+    click_twice(hwnd, MAKELPARAM(static_cast<short>(LOWORD(corner)) + 1, area.bottom / 2));
+}
+
+void open_context_menu(Control& field, std::function<void()> while_open) {
+    const HWND hwnd = live_field(field);
+    later(std::move(while_open));
+    RECT area{};
+    GetClientRect(hwnd, &area);
+    const LPARAM middle = MAKELPARAM(area.right / 2, area.bottom / 2);
+    SendMessageW(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, middle);
+    SendMessageW(hwnd, WM_RBUTTONUP, 0, middle); // the system turns it into WM_CONTEXTMENU
+}
+
+bool context_menu_open() {
+    return open_field_menu() != nullptr;
+}
+
+std::vector<MenuItem> context_menu() {
+    std::vector<MenuItem> shown;
+    for (const auto& item : menu_items())
+        shown.push_back(item.first);
+    return shown;
+}
+
+// The menu's own loop reads the keys that the thread is given.
+void choose(std::string_view label) {
+    for (const auto& [item, letter] : menu_items()) {
+        if (item.label != label) continue;
+        if (!item.enabled) {
+            dismiss_context_menu();
+            throw std::logic_error("the menu item \"" + item.label + "\" is disabled");
+        }
+        PostMessageW(GetFocus(), WM_CHAR, static_cast<WPARAM>(std::towlower(letter)), 1);
+        return;
+    }
+    dismiss_context_menu();
+    throw std::logic_error("the menu has no item \"" + std::string(label) + "\"");
+}
+
+void dismiss_context_menu() {
+    if (open_field_menu() == nullptr) return;
+    PostMessageW(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
 }
 
 Control* focused(const Window& window) {
@@ -252,9 +480,13 @@ Control* focused(const Window& window) {
     return nullptr;
 }
 
-bool notice_open() { return notice_box() != nullptr; }
+bool notice_open() {
+    return notice_box() != nullptr;
+}
 
-std::string notice_title() { return narrow(text_of_window(up_notice())); }
+std::string notice_title() {
+    return narrow(text_of_window(up_notice()));
+}
 
 std::string notice_message() {
     const HWND text = notice_text(up_notice());
@@ -279,7 +511,8 @@ void later(std::function<void()> step) {
 void after(std::chrono::milliseconds delay, std::function<void()> step) {
     const UINT_PTR timer = ++last_timer;
     timed_steps.emplace(timer, std::move(step));
-    SetTimer(later_window(), timer, static_cast<UINT>(std::max<std::int64_t>(delay.count(), USER_TIMER_MINIMUM)), nullptr);
+    SetTimer(later_window(), timer,
+             static_cast<UINT>(std::max<std::int64_t>(delay.count(), USER_TIMER_MINIMUM)), nullptr);
 }
 
 } // namespace toolkit::inspect

@@ -2,10 +2,9 @@
 #include "toolkit/win32/backend.hpp"
 #include "toolkit/win32/unicode.hpp"
 
-#include <shlwapi.h>
-
 #include <cstdio>
 #include <cwchar>
+#include <shlwapi.h>
 #include <string>
 
 namespace toolkit::win32 {
@@ -17,8 +16,8 @@ bool start(std::wstring command_line, const wchar_t* program, DWORD flags, bool 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(program, command_line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
-                       &startup, &process) == 0) {
+    if (CreateProcessW(program, command_line.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                       nullptr, &startup, &process) == 0) {
         return false;
     }
     if (wait) WaitForSingleObject(process.hProcess, INFINITE);
@@ -34,10 +33,12 @@ using AssocQueryString = HRESULT(WINAPI*)(ASSOCF, ASSOCSTR, LPCWSTR, LPCWSTR, LP
 
 AssocQueryString assoc_query_string() {
     static const AssocQueryString function = [] {
-        const HMODULE library = LoadLibraryExW(L"shlwapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        const HMODULE library =
+            LoadLibraryExW(L"shlwapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
         if (library == nullptr) return AssocQueryString{};
         // Through void (*)(), which converts to any function type without a warning.
-        const auto found = reinterpret_cast<void (*)()>(GetProcAddress(library, "AssocQueryStringW"));
+        const auto found =
+            reinterpret_cast<void (*)()>(GetProcAddress(library, "AssocQueryStringW"));
         return reinterpret_cast<AssocQueryString>(found);
     }();
     return function;
@@ -75,7 +76,8 @@ std::wstring handler_command(const std::wstring& handler, const std::wstring& ad
             continue;
         }
         const wchar_t placeholder = handler[++at];
-        if (placeholder == L'1' || placeholder == L'L' || placeholder == L'l' || placeholder == L'*') {
+        if (placeholder == L'1' || placeholder == L'L' || placeholder == L'l' ||
+            placeholder == L'*') {
             command += blank && !quoted ? L'"' + address + L'"' : address;
             placed = true;
         } else if (placeholder == L'%') {
@@ -89,7 +91,8 @@ std::wstring handler_command(const std::wstring& handler, const std::wstring& ad
 std::wstring system_folder() {
     wchar_t folder[MAX_PATH] = {};
     const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::wstring(folder, length) : L"C:\\Windows\\System32";
+    return length > 0 && length < MAX_PATH ? std::wstring(folder, length)
+                                           : L"C:\\Windows\\System32";
 }
 
 bool leads_to_file_or_pipe(DWORD which) {

@@ -1,0 +1,512 @@
+// Windows: the entry field as tools and screen readers see it, an edit control. They find the
+// window with the keyboard focus and send it the edit messages, or ask the accessibility
+// library for its object, which reads the field through those same messages.
+#include "tests/gui/scenario.hpp"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <initguid.h>
+#include <oleacc.h>
+#include <random>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+using namespace scenario;
+namespace inspect = toolkit::inspect;
+
+// The field's window, found as a screen reader finds it: the one with the keyboard focus.
+HWND window_of(toolkit::Control& field) {
+    inspect::select(field, inspect::selection(field));
+    return GetFocus();
+}
+
+std::wstring window_text(HWND hwnd) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(
+        static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::pair<DWORD, DWORD> selection_of(HWND hwnd) {
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {start, end};
+}
+
+LPARAM text_argument(const wchar_t* text) {
+    return reinterpret_cast<LPARAM>(text);
+}
+
+// Each row: a text and selection (as EM_SETSEL takes them), one message, what it returns, and
+// the text and selection after it.
+struct MessageRow {
+    const char* what;
+    std::wstring text;
+    int anchor;
+    int caret;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    LRESULT result;
+    std::wstring text_after;
+    std::pair<DWORD, DWORD> selection_after;
+};
+
+TEST_F(Gui, FieldAnswersTheEditMessages) {
+    const std::vector<MessageRow> rows = {
+        // Reading
+        {"length", L"h\u00e9llo", 0, 0, WM_GETTEXTLENGTH, 0, 0, 5, L"h\u00e9llo", {0, 0}},
+        {"selection", L"hello", 1, 3, EM_GETSEL, 0, 0, MAKELONG(1, 3), L"hello", {1, 3}},
+        {"backwards selection", L"hello", 4, 1, EM_GETSEL, 0, 0, MAKELONG(1, 4), L"hello", {1, 4}},
+        {"line count", L"hello", 0, 0, EM_GETLINECOUNT, 0, 0, 1, L"hello", {0, 0}},
+        {"line length", L"hello", 1, 2, EM_LINELENGTH, 0, 0, 5, L"hello", {1, 2}},
+        {"first line's start", L"hello", 0, 0, EM_LINEINDEX, 0, 0, 0, L"hello", {0, 0}},
+        {"first character's place", L"hello", 0, 0, EM_POSFROMCHAR, 0, 0, 0, L"hello", {0, 0}},
+        {"no character's place past the end",
+         L"hello",
+         0,
+         0,
+         EM_POSFROMCHAR,
+         5,
+         0,
+         -1,
+         L"hello",
+         {0, 0}},
+        {"no character outside the field",
+         L"hello",
+         0,
+         0,
+         EM_CHARFROMPOS,
+         0,
+         MAKELPARAM(-5, 2),
+         -1,
+         L"hello",
+         {0, 0}},
+        {"nothing to undo after a new text",
+         L"hello",
+         0,
+         0,
+         EM_CANUNDO,
+         0,
+         0,
+         FALSE,
+         L"hello",
+         {0, 0}},
+        // Selecting
+        {"select all", L"hello", 2, 2, EM_SETSEL, 0, -1, 0, L"hello", {0, 5}},
+        {"select nothing",
+         L"hello",
+         1,
+         3,
+         EM_SETSEL,
+         static_cast<WPARAM>(-1),
+         0,
+         0,
+         L"hello",
+         {3, 3}},
+        // Changing
+        {"replace the selection",
+         L"hello",
+         1,
+         3,
+         EM_REPLACESEL,
+         TRUE,
+         text_argument(L"XY"),
+         0,
+         L"hXYlo",
+         {3, 3}},
+        {"replace with no text at all",
+         L"hello",
+         1,
+         3,
+         EM_REPLACESEL,
+         TRUE,
+         0,
+         0,
+         L"hello",
+         {1, 3}},
+        {"clear", L"hello", 1, 3, WM_CLEAR, 0, 0, 0, L"hlo", {1, 1}},
+        {"clear without a selection", L"hello", 2, 2, WM_CLEAR, 0, 0, 0, L"hello", {2, 2}},
+        {"cut", L"hello", 0, 2, WM_CUT, 0, 0, 0, L"llo", {0, 0}},
+        {"undo with nothing to undo", L"hello", 1, 1, WM_UNDO, 0, 0, TRUE, L"hello", {1, 1}},
+        {"a surrogate pair is replaced whole",
+         L"a\U0001F600b",
+         1,
+         3,
+         EM_REPLACESEL,
+         TRUE,
+         text_argument(L"c"),
+         0,
+         L"acb",
+         {2, 2}},
+    };
+    run_with_main_window([&] {
+        const HWND field = window_of(*parvix::BitsTextbox);
+        for (const MessageRow& row : rows) {
+            SCOPED_TRACE(row.what);
+            SetWindowTextW(field, row.text.c_str());
+            SendMessageW(field, EM_SETSEL, static_cast<WPARAM>(row.anchor), row.caret);
+            EXPECT_EQ(SendMessageW(field, row.message, row.wparam, row.lparam), row.result);
+            EXPECT_EQ(window_text(field), row.text_after);
+            EXPECT_EQ(selection_of(field), row.selection_after);
+        }
+        close_all_windows();
+    });
+}
+
+// What the messages change together: the clipboard, the undo record, the limit, read-only.
+TEST_F(Gui, FieldMessagesWorkTogetherAsInAnEditControl) {
+    run_with_main_window([] {
+        toolkit::Control& bits = *parvix::BitsTextbox;
+        const HWND field = window_of(bits);
+        SetWindowTextW(field, L"hello");
+        SendMessageW(field, EM_SETSEL, 1, 3);
+        SendMessageW(field, WM_CUT, 0, 0);
+        SendMessageW(field, WM_PASTE, 0, 0);
+        SendMessageW(field, WM_PASTE, 0, 0);
+        EXPECT_EQ(window_text(field), L"helello");
+
+        SendMessageW(field, EM_SETSEL, 0, 2);
+        SendMessageW(field, WM_CLEAR, 0, 0);
+        EXPECT_EQ(SendMessageW(field, EM_CANUNDO, 0, 0), TRUE);
+        SendMessageW(field, WM_UNDO, 0, 0);
+        EXPECT_EQ(window_text(field), L"helello");
+        EXPECT_EQ(selection_of(field), (std::pair<DWORD, DWORD>{0, 2}));
+
+        // The limit holds typing and pasting, not the program's own texts.
+        SetWindowTextW(field, L"abc");
+        SendMessageW(field, EM_LIMITTEXT, 5, 0);
+        EXPECT_EQ(SendMessageW(field, EM_GETLIMITTEXT, 0, 0), 5);
+        SendMessageW(field, EM_SETSEL, 3, 3);
+        inspect::key_in(bits, "wxyz");
+        EXPECT_EQ(window_text(field), L"abcwx");
+        SetWindowTextW(field, L"0123456789");
+        EXPECT_EQ(window_text(field), L"0123456789");
+        SendMessageW(field, EM_LIMITTEXT, 0, 0);
+
+        // Read-only: the style says so, and typing, cutting and pasting change nothing.
+        EXPECT_EQ(SendMessageW(field, EM_SETREADONLY, TRUE, 0), TRUE);
+        EXPECT_NE(GetWindowLongW(field, GWL_STYLE) & ES_READONLY, 0);
+        SendMessageW(field, EM_SETSEL, 0, 2);
+        inspect::key_in(bits, "x");
+        SendMessageW(field, WM_CUT, 0, 0);
+        SendMessageW(field, WM_PASTE, 0, 0);
+        EXPECT_EQ(window_text(field), L"0123456789");
+        SendMessageW(field, EM_SETREADONLY, FALSE, 0);
+        EXPECT_EQ(GetWindowLongW(field, GWL_STYLE) & ES_READONLY, 0);
+        close_all_windows();
+    });
+}
+
+// EM_POSFROMCHAR and EM_CHARFROMPOS agree: a point just inside each character's left edge is
+// nearest the boundary before it.
+TEST_F(Gui, FieldPlacesOfCharactersAndCharactersAtPlacesAgree) {
+    run_with_main_window([] {
+        const HWND field = window_of(*parvix::BitsTextbox);
+        const std::wstring text = L"1,024 W\u00e9";
+        SetWindowTextW(field, text.c_str());
+        int previous_x = -1;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            SCOPED_TRACE("character " + std::to_string(at));
+            const LRESULT place = SendMessageW(field, EM_POSFROMCHAR, at, 0);
+            const int x = static_cast<short>(LOWORD(place));
+            EXPECT_GT(x, previous_x);
+            EXPECT_EQ(SendMessageW(field, EM_CHARFROMPOS, 0, MAKELPARAM(x + 1, 2)),
+                      static_cast<LRESULT>(at));
+            previous_x = x;
+        }
+        close_all_windows();
+    });
+}
+
+std::vector<DWORD> events_seen;
+HWND events_from = nullptr;
+
+void CALLBACK record_event(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD,
+                           DWORD) {
+    if (hwnd == events_from && object == OBJID_CLIENT && child == CHILDID_SELF)
+        events_seen.push_back(event);
+}
+
+// The events a screen reader follows: the value changes with the text, the text selection
+// with the caret.
+TEST_F(Gui, FieldTellsScreenReadersOfChangesToItsTextAndSelection) {
+    struct EventRow {
+        const char* what;
+        void (*act)(toolkit::Control&);
+        bool value_changes;
+        bool selection_changes;
+    };
+    const std::vector<EventRow> rows = {
+        {"the program puts a text", [](toolkit::Control& f) { toolkit::put_text(f, "125"); }, true,
+         false},
+        {"typing", [](toolkit::Control& f) { inspect::key_in(f, "7"); }, true, true},
+        {"a caret move",
+         [](toolkit::Control&) { inspect::press_key(*parvix::root, inspect::Key::home); }, false,
+         true},
+        {"selecting",
+         [](toolkit::Control& f) {
+             inspect::select(f, {0, 2});
+         },
+         false, true},
+        {"deleting",
+         [](toolkit::Control&) { inspect::press_key(*parvix::root, inspect::Key::delete_); }, true,
+         true},
+    };
+    // The events reach the hook through the event loop: each row is checked on its next turn.
+    static std::function<void(std::size_t)> act_then_check;
+    static HWINEVENTHOOK hook = nullptr;
+    act_then_check = [&rows](std::size_t at) {
+        toolkit::Control& bits = *parvix::BitsTextbox;
+        if (at == rows.size()) {
+            UnhookWinEvent(hook);
+            return close_all_windows();
+        }
+        events_seen.clear();
+        rows[at].act(bits);
+        inspect::later([&rows, at] {
+            const EventRow& row = rows[at];
+            SCOPED_TRACE(row.what);
+            auto seen = [](DWORD event) {
+                return std::find(events_seen.begin(), events_seen.end(), event) !=
+                       events_seen.end();
+            };
+            EXPECT_EQ(seen(EVENT_OBJECT_VALUECHANGE), row.value_changes);
+            EXPECT_EQ(seen(EVENT_OBJECT_TEXTSELECTIONCHANGED), row.selection_changes);
+            act_then_check(at + 1);
+        });
+    };
+    run_with_main_window([&] {
+        toolkit::Control& bits = *parvix::BitsTextbox;
+        events_from = window_of(bits);
+        toolkit::put_text(bits, "1000");
+        hook = SetWinEventHook(EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_TEXTSELECTIONCHANGED, nullptr,
+                               record_event, GetCurrentProcessId(), GetCurrentThreadId(),
+                               WINEVENT_OUTOFCONTEXT);
+        ASSERT_NE(hook, nullptr);
+        inspect::later([] { act_then_check(0); });
+    });
+}
+
+// The caret is as wide as the user's setting, which the field reads when it takes the focus.
+TEST_F(Gui, FieldCaretIsAsWideAsTheSystemSays) {
+    run_with_main_window([] {
+        DWORD saved = 1;
+        SystemParametersInfoW(SPI_GETCARETWIDTH, 0, &saved, 0);
+        for (const DWORD width : {DWORD{1}, DWORD{3}}) {
+            SCOPED_TRACE("width " + std::to_string(width));
+            SystemParametersInfoW(SPI_SETCARETWIDTH, 0,
+                                  reinterpret_cast<void*>(static_cast<UINT_PTR>(width)), 0);
+            inspect::select(*parvix::BytesTextbox, {0, 0}); // the focus moves away and back
+            const HWND field = window_of(*parvix::BitsTextbox);
+            GUITHREADINFO thread{};
+            thread.cbSize = sizeof thread;
+            ASSERT_NE(GetGUIThreadInfo(GetCurrentThreadId(), &thread), 0);
+            EXPECT_EQ(thread.hwndCaret, field);
+            EXPECT_EQ(thread.rcCaret.right - thread.rcCaret.left, static_cast<LONG>(width));
+        }
+        SystemParametersInfoW(SPI_SETCARETWIDTH, 0,
+                              reinterpret_cast<void*>(static_cast<UINT_PTR>(saved)), 0);
+        close_all_windows();
+    });
+}
+
+// Holding mouse button 1 past the right edge keeps selecting, a character at a time, until
+// the end of a text longer than the field shows.
+TEST_F(Gui, FieldDragPastAnEdgeScrollsUntilTheEnd) {
+    run_with_main_window([] {
+        toolkit::Control& bits = *parvix::BitsTextbox;
+        const HWND field = window_of(bits);
+        const std::wstring text(40, L'8');
+        SetWindowTextW(field, text.c_str());
+        RECT area{};
+        GetClientRect(field, &area);
+        ASSERT_EQ(SendMessageW(field, EM_CHARFROMPOS, 0, MAKELPARAM(area.right - 1, 2)) < 30, true)
+            << "the field shows too much of the text to scroll";
+        SendMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        SendMessageW(field, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(area.right + 20, 2));
+        // The timer moves the caret; look again until it has reached the end.
+        static std::function<void()> look;
+        look = [field, &bits, size = text.size(), beyond = area.right + 20] {
+            if (inspect::selection(bits).caret < size) return inspect::after(50ms, look);
+            SendMessageW(field, WM_LBUTTONUP, 0, MAKELPARAM(beyond, 2));
+            EXPECT_EQ(inspect::selection(bits), (inspect::Selection{0, size}));
+            EXPECT_LT(static_cast<short>(LOWORD(SendMessageW(field, EM_POSFROMCHAR, 0, 0))), 0)
+                << "not scrolled";
+            close_all_windows();
+        };
+        inspect::after(50ms, look);
+    });
+}
+
+// A key as the system delivers it to `target`: down, its characters, up, with the modifiers
+// held in the thread's keyboard state.
+void send_key(HWND target, UINT key, bool shift, bool control) {
+    std::array<BYTE, 256> saved{};
+    GetKeyboardState(saved.data());
+    std::array<BYTE, 256> state = saved;
+    state[VK_SHIFT] = state[VK_LSHIFT] = shift ? 0x80 : 0;
+    state[VK_CONTROL] = state[VK_LCONTROL] = control ? 0x80 : 0;
+    state[key] = 0x80;
+    SetKeyboardState(state.data());
+    MSG down{target, WM_KEYDOWN, key, 1, GetTickCount(), {}};
+    TranslateMessage(&down);
+    DispatchMessageW(&down);
+    MSG typed{};
+    while (PeekMessageW(&typed, target, WM_CHAR, WM_CHAR, PM_REMOVE) != 0)
+        DispatchMessageW(&typed);
+    SendMessageW(target, WM_KEYUP, key, LPARAM{3} << 30);
+    SetKeyboardState(saved.data());
+}
+
+std::wstring marked(HWND hwnd) {
+    std::wstring text = window_text(hwnd);
+    const auto [start, end] = selection_of(hwnd);
+    text.insert(end, L"]");
+    text.insert(start, L"[");
+    return text;
+}
+
+// Random keys on the field and on the system's EDIT control side by side, over plain text:
+// each key must leave both with the same text and selection. Left out are the keys where the
+// field does as Windows' newer text boxes do and Wine's EDIT does not: Ctrl+Backspace and
+// Ctrl+Delete delete a word, and a surrogate pair is one character.
+TEST_F(Gui, FieldDoesWhatTheSystemsEditControlDoesWithTheSameKeys) {
+    struct KeyChoice {
+        UINT key;
+        bool shift;
+        bool control;
+    };
+    const std::vector<KeyChoice> keys = {
+        {VK_LEFT, false, false}, {VK_RIGHT, false, false},  {VK_LEFT, true, false},
+        {VK_RIGHT, true, false}, {VK_LEFT, false, true},    {VK_RIGHT, false, true},
+        {VK_LEFT, true, true},   {VK_RIGHT, true, true},    {VK_HOME, false, false},
+        {VK_END, false, false},  {VK_HOME, true, false},    {VK_END, true, false},
+        {VK_BACK, false, false}, {VK_DELETE, false, false}, {'A', false, false},
+        {'B', false, false},     {VK_SPACE, false, false},  {'Z', false, true},
+        {'C', false, true},      {'X', false, true},        {'V', false, true},
+    };
+    const unsigned seed = 20261215;
+    run_with_main_window([&] {
+        const HWND field = window_of(*parvix::BitsTextbox);
+        const HWND edit =
+            CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_AUTOHSCROLL, 0, 0, 400, 20,
+                            GetParent(field), nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(edit, nullptr);
+        std::mt19937 random(seed);
+        for (int round = 0; round < 40; ++round) {
+            const std::wstring start = L"one two  three";
+            std::wstring done;
+            for (const HWND hwnd : {field, edit}) {
+                SetWindowTextW(hwnd, start.c_str());
+                SendMessageW(hwnd, EM_SETSEL, 4, 4);
+            }
+            for (int step = 0; step < 25; ++step) {
+                const KeyChoice& key = keys[random() % keys.size()];
+                // Both have something to undo, or neither; Wine's EDIT moves its caret on an
+                // undo with nothing to undo, which is left out.
+                const LRESULT can_undo = SendMessageW(edit, EM_CANUNDO, 0, 0);
+                ASSERT_EQ(SendMessageW(field, EM_CANUNDO, 0, 0), can_undo)
+                    << "seed " << seed << ", round " << round;
+                if (key.key == 'Z' && key.control && can_undo == FALSE) continue;
+                done += (key.control ? L"Ctrl+" : L"") + std::wstring(key.shift ? L"Shift+" : L"") +
+                        std::to_wstring(key.key) + L" ";
+                for (const HWND hwnd : {field, edit})
+                    send_key(hwnd, key.key, key.shift, key.control);
+                if (marked(field) != marked(edit)) break;
+            }
+            ASSERT_EQ(marked(field), marked(edit))
+                << "seed " << seed << ", round " << round << ", keys (virtual-key codes) "
+                << std::string(done.begin(), done.end());
+        }
+        DestroyWindow(edit);
+        close_all_windows();
+    });
+}
+
+const std::vector<std::pair<toolkit::Control**, std::wstring>>& fields_and_captions() {
+    static const std::vector<std::pair<toolkit::Control**, std::wstring>> fields = {
+        {&parvix::BitsTextbox, L"Bits"}, {&parvix::BytesTextbox, L"Bytes"},
+        {&parvix::KbsTextbox, L"KB's"},  {&parvix::mbTextbox, L"MB's"},
+        {&parvix::gbTextbox, L"GB's"},
+    };
+    return fields;
+}
+
+struct Accessible {
+    HRESULT found = E_FAIL;
+    long role = 0;
+    std::wstring name;
+    std::wstring value;
+};
+
+// What a screen reader reads of a field: its accessible object's role, name and value.
+Accessible read_as_a_screen_reader(toolkit::Control& field) {
+    Accessible read;
+    IAccessible* object = nullptr;
+    read.found = AccessibleObjectFromWindow(window_of(field), static_cast<DWORD>(OBJID_CLIENT),
+                                            IID_IAccessible, reinterpret_cast<void**>(&object));
+    if (FAILED(read.found) || object == nullptr) return read;
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT role{};
+    if (object->get_accRole(self, &role) == S_OK && role.vt == VT_I4) read.role = role.lVal;
+    for (auto [get, into] : {std::pair{&IAccessible::get_accName, &read.name},
+                             {&IAccessible::get_accValue, &read.value}}) {
+        BSTR text = nullptr;
+        if ((object->*get)(self, &text) == S_OK && text != nullptr) *into = text;
+        SysFreeString(text);
+    }
+    object->Release();
+    return read;
+}
+
+// Asking for a field's object is answered, and the program goes on. Under Wine the answer is
+// the system's default object for a window of an unknown class.
+TEST_F(Gui, ScreenReadersGetAnObjectForEachField) {
+    run_with_main_window([] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        for (const auto& [field, caption] : fields_and_captions()) {
+            SCOPED_TRACE(std::string(caption.begin(), caption.end()));
+            toolkit::put_text(**field, "1000000");
+            EXPECT_EQ(read_as_a_screen_reader(**field).found, S_OK);
+            EXPECT_EQ(toolkit::text_of(**field), "1000000");
+        }
+        CoUninitialize();
+        close_all_windows();
+    });
+}
+
+// The object is the system's edit control, named after the field's caption: "Bits, edit,
+// 1000000", never a neighbour's caption, which the stacking order would otherwise lend it.
+TEST_F(Gui, ScreenReadersReadEachFieldAsAnEditNamedAfterItsCaption) {
+    if (harness::under_wine()) {
+        // Seen with Wine 8: CreateStdAccessibleProxyW is a stub that ends the process, and
+        // IAccPropServices::SetHwndPropStr returns E_NOTIMPL; the edit messages the proxy
+        // reads are tested above.
+        GTEST_SKIP() << "Wine's accessibility library has no proxy for edit controls and keeps no "
+                        "annotations";
+    }
+    run_with_main_window([] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        for (const auto& [field, caption] : fields_and_captions()) {
+            SCOPED_TRACE(std::string(caption.begin(), caption.end()));
+            toolkit::put_text(**field, "1000000");
+            const Accessible read = read_as_a_screen_reader(**field);
+            EXPECT_EQ(read.found, S_OK);
+            EXPECT_EQ(read.role, ROLE_SYSTEM_TEXT);
+            EXPECT_EQ(read.name, caption);
+            EXPECT_EQ(read.value, L"1000000");
+        }
+        CoUninitialize();
+        close_all_windows();
+    });
+}
+
+} // namespace
