@@ -5,6 +5,7 @@
 #include "convert/conversion_commands.hpp"
 #include "convert/working_storage.hpp"
 #include "testlog/test_log.hpp"
+#include "toolkit/standard_output.hpp"
 
 #include <array>
 #include <cstdio>
@@ -124,10 +125,11 @@ void build_main_window() {
 
 int run_parvix() {
     keep_working_storage();
+    toolkit::prepare_standard_streams();
     toolkit::connect_console();
     toolkit::run_console_command("cls && color 0a");
-    std::fputs("Last Mod: 7/16/19\n\n", stdout);
-    std::fflush(stdout);
+    toolkit::write_output("Last Mod: 7/16/19\n\n");
+    toolkit::flush_output();
     build_main_window();
     return toolkit::run_event_loop();
 }

@@ -157,20 +157,21 @@ bool Report::value(std::string_view text, std::string_view unit_name, Unit unit,
 void Report::trace(const Value& value, Unit unit) {
     out_.flush();
     std::FILE* stream = out_.stream();
+    const TraceSink sink = stream_sink(stream);
     switch (unit.level == 0 ? unit.family : Unit::Family::kb) {
     case Unit::Family::bit:
-        trace_from_bits(stream, texts_from_bits(value.scaled));
+        trace_from_bits(sink, texts_from_bits(value.scaled));
         break;
     case Unit::Family::byte:
-        trace_from_bytes(stream, texts_from_bytes(value.scaled));
+        trace_from_bytes(sink, texts_from_bytes(value.scaled));
         break;
     default:
         if (unit.level == 1) {
-            trace_from_kb(stream, texts_from_kb(value.scaled));
+            trace_from_kb(sink, texts_from_kb(value.scaled));
         } else {
             const UnitTexts texts = texts_from_mb(value.scaled);
-            trace_bits_of_mb(stream, texts);
-            trace_from_mb(stream, texts);
+            trace_bits_of_mb(sink, texts);
+            trace_from_mb(sink, texts);
         }
     }
     if (std::ferror(stream)) throw write_failure();

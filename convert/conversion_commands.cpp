@@ -3,8 +3,8 @@
 #include "app/main_window.hpp"
 #include "convert/conversion_trace.hpp"
 #include "convert/size_arithmetic.hpp"
+#include "toolkit/standard_output.hpp"
 
-#include <cstdio>
 #include <initializer_list>
 #include <string_view>
 
@@ -25,11 +25,11 @@ void write(toolkit::Control* field, std::string_view decimal) {
 
 void bit_to_byte() {
     const UnitTexts t = texts_from_bits(read(BitsTextbox));
-    trace_from_bits(stdout, t);
+    trace_from_bits(toolkit::write_output, t);
     write(BytesTextbox, t.bytes);
     write(KbsTextbox, t.kb);
     write(BitsTextbox, t.bits);
-    std::fflush(stdout);
+    toolkit::flush_output();
 }
 
 void bytes_to_kb() {
@@ -38,8 +38,8 @@ void bytes_to_kb() {
     write(KbsTextbox, t.kb);
     write(mbTextbox, t.mb);
     write(gbTextbox, t.gb);
-    trace_from_bytes(stdout, t);
-    std::fflush(stdout);
+    trace_from_bytes(toolkit::write_output, t);
+    toolkit::flush_output();
 }
 
 void kb_to_mb() {
@@ -49,19 +49,19 @@ void kb_to_mb() {
     write(KbsTextbox, t.kb);
     write(mbTextbox, t.mb);
     write(gbTextbox, t.gb);
-    trace_from_kb(stdout, t);
-    std::fflush(stdout);
+    trace_from_kb(toolkit::write_output, t);
+    toolkit::flush_output();
 }
 
 void mb_to_gb() {
     const UnitTexts t = texts_from_mb(read(mbTextbox));
-    trace_bits_of_mb(stdout, t);
+    trace_bits_of_mb(toolkit::write_output, t);
     write(BitsTextbox, t.bits);
     write(BytesTextbox, t.bytes);
     write(KbsTextbox, t.kb);
     write(gbTextbox, t.gb);
-    trace_from_mb(stdout, t);
-    std::fflush(stdout);
+    trace_from_mb(toolkit::write_output, t);
+    toolkit::flush_output();
 }
 
 void _clear() {

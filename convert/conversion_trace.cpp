@@ -35,21 +35,25 @@ void write_text(std::FILE* out, std::string_view text) {
 // Writes one trace line: the format with each "%s" replaced in turn by the next value, then
 // a line break. The pieces go out one by one: a value may have millions of digits, and a line
 // put together first would copy them all once more.
-void trace(std::FILE* out, std::string_view format,
+void trace(const TraceSink& out, std::string_view format,
            std::initializer_list<std::string_view> values) {
     auto value = values.begin();
     std::size_t from = 0; // the first character of the format not yet written
     for (std::size_t at = format.find("%s"); at != std::string_view::npos && value != values.end();
          at = format.find("%s", from)) {
-        write_text(out, format.substr(from, at - from));
-        write_text(out, *value++);
+        out(format.substr(from, at - from));
+        out(*value++);
         from = at + 2;
     }
-    write_text(out, format.substr(from));
-    write_text(out, "\n");
+    out(format.substr(from));
+    out("\n");
 }
 
 } // namespace
+
+TraceSink stream_sink(std::FILE* out) {
+    return [out](std::string_view piece) { write_text(out, piece); };
+}
 
 UnitTexts texts_from_bits(const WholeNumber& bits) {
     const FromBits derived = from_bits(bits);
@@ -75,14 +79,14 @@ UnitTexts texts_from_mb(const WholeNumber& mb) {
             mb.to_decimal(), derived.gb.to_decimal()};
 }
 
-void trace_from_bits(std::FILE* out, const UnitTexts& t) {
+void trace_from_bits(const TraceSink& out, const UnitTexts& t) {
     trace(out, "\n%s Bits, = %s Bytes. ", {t.bits, t.bytes});
     trace(out, "\n%s Bytes, = %s KB. ", {t.bytes, t.kb});
     trace(out, "\n%s KB, = %s MB. ", {t.kb, t.mb});
     trace(out, "\n%s MB, = %s GB. ", {t.mb, t.gb});
 }
 
-void trace_from_bytes(std::FILE* out, const UnitTexts& t) {
+void trace_from_bytes(const TraceSink& out, const UnitTexts& t) {
     trace(out, "\n%s Bytes, = %s Bits. ", {t.bytes, t.bits});
     trace(out, "\n%s Bytes, = %s Bytes. [Duh!] ", {t.bytes, t.bytes});
     trace(out, "\n%s Bytes, = %s KB. ", {t.bytes, t.kb});
@@ -90,7 +94,7 @@ void trace_from_bytes(std::FILE* out, const UnitTexts& t) {
     trace(out, "\n%s Bytes, = %s GB. ", {t.bytes, t.gb});
 }
 
-void trace_from_kb(std::FILE* out, const UnitTexts& t) {
+void trace_from_kb(const TraceSink& out, const UnitTexts& t) {
     trace(out, "\n%s KB, = %s Bits. ", {t.kb, t.bits});
     trace(out, "\n%s KB, = %s Bytes. ", {t.kb, t.bytes});
     trace(out, "\n%s KB, = %s KB. [Duh!]", {t.kb, t.kb});
@@ -98,11 +102,11 @@ void trace_from_kb(std::FILE* out, const UnitTexts& t) {
     trace(out, "\n%s KB, = %s GB. ", {t.kb, t.gb});
 }
 
-void trace_bits_of_mb(std::FILE* out, const UnitTexts& t) {
+void trace_bits_of_mb(const TraceSink& out, const UnitTexts& t) {
     trace(out, "\nBits: %s\n", {t.bits});
 }
 
-void trace_from_mb(std::FILE* out, const UnitTexts& t) {
+void trace_from_mb(const TraceSink& out, const UnitTexts& t) {
     trace(out, "\n%s MB, = %s Bits. ", {t.mb, t.bits});
     trace(out, "\n%s MB, = %s Bytes. ", {t.mb, t.bytes});
     trace(out, "\n%s MB, = %s KB. ", {t.mb, t.kb});

@@ -6,7 +6,9 @@
 #include "convert/whole_number.hpp"
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace parvix {
 
@@ -22,14 +24,21 @@ UnitTexts texts_from_bytes(const WholeNumber& bytes);
 UnitTexts texts_from_kb(const WholeNumber& kb);
 UnitTexts texts_from_mb(const WholeNumber& mb);
 
+// Where the trace goes: each call hands over the next piece of it, in order, a line's break
+// as its last piece. Pieces, not whole lines: a value may have millions of digits.
+using TraceSink = std::function<void(std::string_view line)>;
+
+// The pieces written to the stream as they come.
+TraceSink stream_sink(std::FILE* out);
+
 // Each trace line is its format, which begins with a line break, with the values put in,
 // and one more line break.
-void trace_from_bits(std::FILE* out, const UnitTexts& texts);
-void trace_from_bytes(std::FILE* out, const UnitTexts& texts);
-void trace_from_kb(std::FILE* out, const UnitTexts& texts);
+void trace_from_bits(const TraceSink& out, const UnitTexts& texts);
+void trace_from_bytes(const TraceSink& out, const UnitTexts& texts);
+void trace_from_kb(const TraceSink& out, const UnitTexts& texts);
 // The conversion from MB begins with the bits alone, before it writes the fields, and
 // goes on with trace_from_mb once it has.
-void trace_bits_of_mb(std::FILE* out, const UnitTexts& texts);
-void trace_from_mb(std::FILE* out, const UnitTexts& texts);
+void trace_bits_of_mb(const TraceSink& out, const UnitTexts& texts);
+void trace_from_mb(const TraceSink& out, const UnitTexts& texts);
 
 } // namespace parvix

@@ -3,25 +3,114 @@
 #include "app/main_window.hpp"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace parvix {
 
 namespace {
 
-struct CloseFile {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+[[noreturn]] void cannot_append(const std::filesystem::path& path, const std::string& reason) {
+    throw std::runtime_error("cannot append to the test log " + path.string() + ": " + reason);
+}
+
+#ifdef _WIN32
+
+std::string system_message(DWORD error) {
+    char text[512] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
+                          text[length - 1] == ' ' || text[length - 1] == '.')) {
+        --length;
+    }
+    if (length == 0) return "error " + std::to_string(error);
+    return std::string(text, length);
+}
+
+struct CloseHandleOnExit {
+    HANDLE handle;
+    ~CloseHandleOnExit() { CloseHandle(handle); }
 };
 
-[[noreturn]] void cannot_append(const std::filesystem::path& path, int error) {
-    throw std::runtime_error("cannot append to the test log " + path.string() + ": " +
-                             std::strerror(error));
+// One WriteFile of the whole record, in binary; a write that fails or falls short is cut back
+// off the file, so the record is there whole or not at all.
+void append_record(const std::filesystem::path& path, const std::string& record) {
+    const HANDLE file =
+        CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) cannot_append(path, system_message(GetLastError()));
+    const CloseHandleOnExit closing{file};
+    if (GetFileType(file) != FILE_TYPE_DISK) cannot_append(path, "it is not a regular file");
+    LARGE_INTEGER before{};
+    if (GetFileSizeEx(file, &before) == 0 ||
+        SetFilePointerEx(file, before, nullptr, FILE_BEGIN) == 0) {
+        cannot_append(path, system_message(GetLastError()));
+    }
+    DWORD written = 0;
+    const BOOL wrote =
+        WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
+    if (wrote != 0 && written == record.size()) return;
+    const DWORD error = wrote == 0 ? GetLastError() : ERROR_DISK_FULL;
+    SetFilePointerEx(file, before, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    cannot_append(path, system_message(error));
 }
+
+#else
+
+struct CloseOnExit {
+    int descriptor;
+    ~CloseOnExit() {
+        if (descriptor >= 0) ::close(descriptor);
+    }
+};
+
+// Opened without waiting, so that a FIFO in the log's place cannot block; only a regular file
+// is written. A write that fails or falls short is cut back off the file, so the record is
+// there whole or not at all.
+void append_record(const std::filesystem::path& path, const std::string& record) {
+    CloseOnExit file{::open(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666)};
+    if (file.descriptor < 0) {
+        // A FIFO that no one reads refuses a writer that will not wait.
+        if (errno == ENXIO) cannot_append(path, "it is not a regular file");
+        cannot_append(path, std::strerror(errno));
+    }
+    struct stat information {};
+    if (::fstat(file.descriptor, &information) != 0) cannot_append(path, std::strerror(errno));
+    if (!S_ISREG(information.st_mode)) cannot_append(path, "it is not a regular file");
+    const off_t before = information.st_size;
+    std::size_t done = 0;
+    while (done < record.size()) {
+        const ssize_t wrote = ::write(file.descriptor, record.data() + done, record.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            const int error = wrote < 0 ? errno : ENOSPC;
+            if (::ftruncate(file.descriptor, before) != 0) {
+                cannot_append(path, std::string(std::strerror(error)) +
+                                        "; a part of the record is left in it");
+            }
+            cannot_append(path, std::strerror(error));
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    const int descriptor = file.descriptor;
+    file.descriptor = -1;
+    if (::close(descriptor) != 0) cannot_append(path, std::strerror(errno));
+}
+
+#endif
 
 } // namespace
 
@@ -39,17 +128,7 @@ std::filesystem::path test_log_path() {
 
 void colourUpdate() {
     const std::string record = "It worked! HFS! " + toolkit::text_of(*BitsTextbox);
-    const std::filesystem::path path = test_log_path();
-
-    errno = 0;
-    std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.string().c_str(), "a"));
-    if (!file) cannot_append(path, errno);
-    // Unbuffered, so that the record goes to the file in one write.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    if (std::fwrite(record.data(), 1, record.size(), file.get()) != record.size()) {
-        cannot_append(path, errno);
-    }
-    if (std::fclose(file.release()) != 0) cannot_append(path, errno);
+    append_record(test_log_path(), record);
 }
 
 } // namespace parvix

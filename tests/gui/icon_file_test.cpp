@@ -1,4 +1,5 @@
 // The FLTK backend's reader of Windows icon files, on icon files built byte by byte here.
+#include "tests/gui/icon_bytes.hpp"
 #include "toolkit/fltk/icon_file.hpp"
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -13,81 +15,7 @@ namespace {
 
 using toolkit::fltk::IconFileError;
 using toolkit::fltk::read_icon_file;
-using Bytes = std::vector<unsigned char>;
-using Rgba = std::vector<unsigned char>; // r, g, b, a per pixel, top row first
-
-void put16(Bytes& out, unsigned value) {
-    out.push_back(static_cast<unsigned char>(value & 0xff));
-    out.push_back(static_cast<unsigned char>(value >> 8 & 0xff));
-}
-
-void put32(Bytes& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<unsigned char>(value >> shift & 0xff));
-}
-
-// An icon file of these entries, each given as its bytes and the size its directory claims.
-Bytes icon_file(const std::vector<Bytes>& entries, std::uint16_t type = 1) {
-    Bytes out;
-    put16(out, 0);
-    put16(out, type);
-    put16(out, static_cast<unsigned>(entries.size()));
-    std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * entries.size());
-    for (const Bytes& entry : entries) {
-        out.insert(out.end(),
-                   {0, 0, 0, 0}); // width, height, colours, reserved: readers use the header
-        put16(out, 1);
-        put16(out, 32);
-        put32(out, static_cast<std::uint32_t>(entry.size()));
-        put32(out, offset);
-        offset += static_cast<std::uint32_t>(entry.size());
-    }
-    for (const Bytes& entry : entries)
-        out.insert(out.end(), entry.begin(), entry.end());
-    return out;
-}
-
-// A bitmap entry: header, rows bottom-up padded to 4 bytes, then the AND mask (1: clear).
-Bytes bitmap(int width, int height, int bits, const Rgba& pixels, const std::vector<bool>& clear) {
-    Bytes out;
-    put32(out, 40);
-    put32(out, static_cast<std::uint32_t>(width));
-    put32(out, static_cast<std::uint32_t>(2 * height));
-    put16(out, 1);
-    put16(out, static_cast<unsigned>(bits));
-    for (int i = 0; i < 6; ++i)
-        put32(out, 0);
-    const auto w = static_cast<std::size_t>(width);
-    const std::size_t stride = (w * static_cast<std::size_t>(bits) + 31) / 32 * 4;
-    for (int row = height - 1; row >= 0; --row) {
-        Bytes line;
-        for (std::size_t col = 0; col < w; ++col) {
-            const unsigned char* p = &pixels[(static_cast<std::size_t>(row) * w + col) * 4];
-            line.insert(line.end(), {p[2], p[1], p[0]});
-            if (bits == 32) line.push_back(p[3]);
-        }
-        line.resize(stride, 0);
-        out.insert(out.end(), line.begin(), line.end());
-    }
-    const std::size_t mask_stride = (w + 31) / 32 * 4;
-    for (int row = height - 1; row >= 0; --row) {
-        Bytes line(mask_stride, 0);
-        for (std::size_t col = 0; col < w; ++col) {
-            if (clear[static_cast<std::size_t>(row) * w + col])
-                line[col / 8] |= static_cast<unsigned char>(0x80 >> (col % 8));
-        }
-        out.insert(out.end(), line.begin(), line.end());
-    }
-    return out;
-}
-
-// 2 x 1 pixels, RGBA: opaque red, then half-transparent blue.
-const Bytes png_entry = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d,
-                         0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01,
-                         0x08, 0x06, 0x00, 0x00, 0x00, 0xf4, 0x22, 0x7f, 0x8a, 0x00, 0x00, 0x00,
-                         0x0e, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00,
-                         0x42, 0x0d, 0x00, 0x0f, 0x7a, 0x03, 0x7e, 0x77, 0xe9, 0x7f, 0x97, 0x00,
-                         0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+using namespace icon_bytes;
 
 class IconFile : public testing::Test {
 protected:
@@ -99,6 +27,8 @@ protected:
                    static_cast<std::streamsize>(content.size()));
         return path_.string();
     }
+
+    const std::filesystem::path& path() const { return path_; }
 
 private:
     std::filesystem::path path_ = std::filesystem::temp_directory_path() /
@@ -194,8 +124,23 @@ TEST_F(IconFile, SaysWhyAFileGivesNoImage) {
         {"no entries", icon_file({}), "not an icon file"},
         {"an entry past the end", beyond_the_end, "no image in it can be read"},
         {"an entry too wide", icon_file({too_wide}), "no image in it can be read"},
-        {"a broken PNG", icon_file({Bytes(png_entry.begin(), png_entry.begin() + 40)}),
+        {"a broken PNG", icon_file({cut(png_entry, 40)}), "no image in it can be read"},
+        // hostile: more than the checks let through
+        {"a PNG that declares 32768 x 32768 pixels", icon_file({png_declaring(32768, 32768, 2)}),
          "no image in it can be read"},
+        {"a PNG that declares 257 pixels a side", icon_file({png_declaring(257, 257, 1)}),
+         "no image in it can be read"},
+        {"65535 entries sharing one 256 x 256 bitmap", icon_file_sharing(plain_bitmap(256), 65535),
+         "not an icon file"},
+        {"a bitmap whose rows run past its entry", icon_file({cut(plain_bitmap(256), 4096)}),
+         "no image in it can be read"},
+        {"larger than 4 MiB",
+         [] {
+             Bytes big = icon_file({plain_bitmap(16)});
+             big.resize((4u << 20) + 1, 0);
+             return big;
+         }(),
+         "larger than 4 MiB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,6 +156,59 @@ TEST_F(IconFile, SaysWhyAFileGivesNoImage) {
         ADD_FAILURE() << "read a missing file";
     } catch (const IconFileError& failure) {
         EXPECT_EQ(std::string(failure.what()), "no such file");
+    }
+}
+
+TEST_F(IconFile, ReadsOnlyARegularFile) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path&);
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [](const fs::path& at) { fs::create_directory(at); }, "it is a folder"},
+        {"a FIFO that no one writes to",
+         [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"a link to /dev/zero", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); },
+         "not a regular file"},
+        {"a link to nowhere",
+         [](const fs::path& at) { fs::create_symlink("/nonexistent/code.ico", at); },
+         "no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(path());
+        try {
+            read_icon_file(path().string());
+            ADD_FAILURE() << "read an image";
+        } catch (const IconFileError& failure) {
+            EXPECT_EQ(std::string(failure.what()), c.reason);
+        }
+        fs::remove(path());
+    }
+}
+
+TEST_F(IconFile, KeepsEntriesOnlyUpToTheirPixelBudget) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::size_t images;
+    };
+    const std::size_t fit = toolkit::icon_limits::most_pixels / (256 * 256);
+    const std::vector<Case> cases = {
+        {"64 bitmaps of 256 x 256: those that fit", icon_file_sharing(plain_bitmap(256), 64), fit},
+        {"64 bitmaps of 16 x 16: all", icon_file_sharing(plain_bitmap(16), 64), 64},
+        {"65 bitmaps of 16 x 16: too many entries", icon_file_sharing(plain_bitmap(16), 65), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            EXPECT_EQ(read_icon_file(write(c.file)).size(), c.images);
+        } catch (const IconFileError& failure) {
+            EXPECT_EQ(c.images, 0u) << failure.what();
+        }
     }
 }
 

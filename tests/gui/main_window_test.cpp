@@ -1,5 +1,6 @@
 // The main window as the user first sees it: its settings, its twenty controls, the keyboard.
 #include "app/texts.hpp"
+#include "tests/gui/icon_bytes.hpp"
 #include "tests/gui/scenario.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -7,7 +8,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -200,21 +206,57 @@ private:
     std::filesystem::path folder_;
 };
 
+void write_icon(const std::string& content) {
+    std::ofstream("code.ico", std::ios::binary) << content;
+}
+
+// Whatever "code.ico" is, the window opens, with the icon or without it and one line on
+// standard error, and works.
 TEST_F(Gui, AWindowWhoseIconCannotBeReadOpensWithoutOneAndSaysWhy) {
+    using namespace icon_bytes;
+    namespace fs = std::filesystem;
     struct Case {
         const char* what;
-        std::optional<std::string> icon_file_content; // absent: no file
+        std::function<void()> make; // puts "code.ico" into the working folder
+        bool icon;                  // the window has one; otherwise one line on standard error
     };
-    for (const Case& c : {Case{"missing", std::nullopt}, Case{"not an icon", "plain text, no icon"},
-                          Case{"cut short", std::string("\0\0\1\0\1\0\20\20", 8)}}) {
+    const std::vector<Case> cases = {
+        // sound
+        {"a bitmap", [] { write_icon(as_text(icon_file({plain_bitmap(16)}))); }, true},
+        {"a PNG", [] { write_icon(as_text(icon_file({png_entry}))); }, true},
+        // no icon
+        {"missing", [] {}, false},
+        {"not an icon", [] { write_icon("plain text, no icon"); }, false},
+        {"cut short", [] { write_icon(std::string("\0\0\1\0\1\0\20\20", 8)); }, false},
+        {"a broken PNG", [] { write_icon(as_text(icon_file({cut(png_entry, 40)}))); }, false},
+        // hostile
+        {"a folder", [] { fs::create_directory("code.ico"); }, false},
+        {"a PNG that declares 32768 x 32768 pixels",
+         [] { write_icon(as_text(icon_file({png_declaring(32768, 32768, 2)}))); }, false},
+        {"65535 entries sharing one 256 x 256 bitmap",
+         [] { write_icon(as_text(icon_file_sharing(plain_bitmap(256), 65535))); }, false},
+        {"a bitmap whose rows run past its entry",
+         [] { write_icon(as_text(icon_file({cut(plain_bitmap(256), 4096)}))); }, false},
+        {"larger than 4 MiB",
+         [] {
+             Bytes big = icon_file({plain_bitmap(16)});
+             big.resize((4u << 20) + 1, 0);
+             write_icon(as_text(big));
+         },
+         false},
+#ifndef _WIN32
+        {"a FIFO that no one writes to", [] { ASSERT_EQ(::mkfifo("code.ico", 0600), 0); }, false},
+        {"a link to /dev/zero", [] { fs::create_symlink("/dev/zero", "code.ico"); }, false},
+#endif
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WorkingFolder folder;
-        if (c.icon_file_content)
-            std::ofstream("code.ico", std::ios::binary) << *c.icon_file_content;
+        c.make();
 
         testing::internal::CaptureStderr();
-        run_with_main_window([] {
-            EXPECT_FALSE(inspect::has_icon(*parvix::root));
+        run_with_main_window([&] {
+            EXPECT_EQ(inspect::has_icon(*parvix::root), c.icon);
             // The window works all the same.
             retype(parvix::BitsTextbox, "16");
             testing::internal::CaptureStdout();
@@ -224,7 +266,11 @@ TEST_F(Gui, AWindowWhoseIconCannotBeReadOpensWithoutOneAndSaysWhy) {
             close_all_windows();
         });
         const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(test_support::one_diagnostic_line(errors, "code.ico"));
+        if (c.icon) {
+            EXPECT_EQ(errors, "");
+        } else {
+            EXPECT_TRUE(test_support::one_diagnostic_line(errors, "code.ico"));
+        }
     }
 }
 

@@ -69,6 +69,7 @@ public:
     int x_of(int at);
 
 private:
+    int handle_as_given(int event); // the event as FLTK delivered it, pastes made safe
     void show_context_menu(int x, int y);
     void act_on(int command);
 };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <signal.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,6 +59,7 @@ void start_detached(const std::vector<std::string>& arguments) {
     if (child == 0) {
         ::setsid();
         if (::fork() == 0) {
+            ::signal(SIGPIPE, SIG_DFL); // ignored here, as the browser would otherwise inherit
             ::execvp(argv[0], argv.data());
             ::_exit(127);
         }

@@ -5,6 +5,8 @@
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 #include <array>
+#include <string>
+#include <string_view>
 
 namespace toolkit::fltk {
 
@@ -25,11 +27,72 @@ const Field* undo_owner = nullptr;
 
 const Fl_Menu_Item* menu_up = nullptr;
 
+// The length of the well-formed UTF-8 sequence at the start of `text`, or 0 where there is
+// none: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+std::size_t utf8_sequence(std::string_view text) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const auto continues = [&](std::size_t at, unsigned char low = 0x80,
+                               unsigned char high = 0xBF) {
+        return at < text.size() && byte(at) >= low && byte(at) <= high;
+    };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return continues(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+        return continues(1, low, high) && continues(2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+        return continues(1, low, high) && continues(2) && continues(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// What a paste may put into a field: the text up to its first NUL, each byte that begins no
+// well-formed UTF-8 character replaced by U+FFFD.
+std::string pasteable(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    std::string result;
+    result.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t length = utf8_sequence(text);
+        if (length == 0) {
+            result += "\xEF\xBF\xBD";
+            text.remove_prefix(1);
+        } else {
+            result.append(text.substr(0, length));
+            text.remove_prefix(length);
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 Field::Field(int x, int y, int w, int h) : Fl_Input(x, y, w, h) {}
 
+// Every paste (keys, the mouse, the context menu, a drop) arrives as FL_PASTE; the field takes
+// from it only what pasteable() leaves: FLTK's own insertion reads past invalid UTF-8.
 int Field::handle(int event) {
+    if (event == FL_PASTE && Fl::event_text() != nullptr) {
+        std::string text = pasteable(
+            std::string_view(Fl::event_text(), static_cast<std::size_t>(Fl::event_length())));
+        char* const given = Fl::e_text;
+        const int given_length = Fl::e_length;
+        Fl::e_text = text.data();
+        Fl::e_length = static_cast<int>(text.size());
+        const int handled = handle_as_given(event);
+        Fl::e_text = given;
+        Fl::e_length = given_length;
+        return handled;
+    }
+    return handle_as_given(event);
+}
+
+int Field::handle_as_given(int event) {
     if (event == FL_PUSH && Fl::event_button() == FL_RIGHT_MOUSE) {
         if (Fl::focus() != this) take_focus();
         show_context_menu(Fl::event_x(), Fl::event_y());

@@ -1,44 +1,16 @@
 #include "toolkit/fltk/icon_file.hpp"
 
-#include <FL/Fl_PNG_Image.H>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <png.h>
 
 namespace toolkit::fltk {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using Bytes = IconBytes;
 
-// Windows allows icons up to 256 pixels; anything larger is a damaged entry.
-constexpr std::uint32_t largest_side = 256;
-
-std::uint16_t u16(const Bytes& data, std::size_t at) {
-    return static_cast<std::uint16_t>(data[at] | data[at + 1] << 8);
-}
-
-std::uint32_t u32(const Bytes& data, std::size_t at) {
-    return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
-           static_cast<std::uint32_t>(data[at + 2]) << 16 |
-           static_cast<std::uint32_t>(data[at + 3]) << 24;
-}
-
-Bytes read_whole_file(const std::string& path) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT) throw IconFileError("no such file");
-        throw IconFileError(errno != 0 ? std::strerror(errno) : "cannot be opened");
-    }
-    Bytes data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        throw IconFileError("cannot be read");
-    }
-    return data;
-}
+constexpr std::uint32_t largest_side = icon_limits::largest_side;
 
 std::unique_ptr<Fl_RGB_Image> rgba_image(Bytes pixels, int width, int height) {
     auto* bits = new unsigned char[pixels.size()];
@@ -52,11 +24,11 @@ std::unique_ptr<Fl_RGB_Image> rgba_image(Bytes pixels, int width, int height) {
 // gives twice the icon's height, for the two.
 std::optional<std::unique_ptr<Fl_RGB_Image>> decode_bitmap(const Bytes& entry) {
     if (entry.size() < 40) return std::nullopt;
-    const std::uint32_t header_size = u32(entry, 0);
-    const auto width = static_cast<std::int32_t>(u32(entry, 4));
-    const auto double_height = static_cast<std::int32_t>(u32(entry, 8));
-    const std::uint16_t bit_count = u16(entry, 14);
-    const std::uint32_t compression = u32(entry, 16);
+    const std::uint32_t header_size = icon_u32(entry, 0);
+    const auto width = static_cast<std::int32_t>(icon_u32(entry, 4));
+    const auto double_height = static_cast<std::int32_t>(icon_u32(entry, 8));
+    const std::uint16_t bit_count = icon_u16(entry, 14);
+    const std::uint32_t compression = icon_u32(entry, 16);
     if (header_size < 40 || header_size > entry.size() || compression != 0) return std::nullopt;
     if (bit_count != 32 && bit_count != 24) return std::nullopt;
     if (width <= 0 || double_height <= 0 || double_height % 2 != 0) return std::nullopt;
@@ -106,41 +78,35 @@ std::optional<std::unique_ptr<Fl_RGB_Image>> decode_bitmap(const Bytes& entry) {
     return rgba_image(std::move(pixels), static_cast<int>(w), static_cast<int>(h));
 }
 
+// Through libpng's simplified interface, which reports a damaged picture in its result instead
+// of on standard error, as FLTK's PNG reader and libpng's default handlers do.
 std::optional<std::unique_ptr<Fl_RGB_Image>> decode_png(const Bytes& entry) {
-    auto image =
-        std::make_unique<Fl_PNG_Image>(nullptr, entry.data(), static_cast<int>(entry.size()));
-    if (image->fail() != 0 || image->w() <= 0 || image->h() <= 0) return std::nullopt;
-    return image;
-}
-
-bool is_png(const Bytes& entry) {
-    static constexpr unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    return entry.size() >= sizeof signature &&
-           std::memcmp(entry.data(), signature, sizeof signature) == 0;
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&png, entry.data(), entry.size()) == 0)
+        return std::nullopt;
+    if (png.width < 1 || png.height < 1 || png.width > largest_side || png.height > largest_side) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    Bytes pixels(PNG_IMAGE_SIZE(png));
+    if (png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr) == 0) return std::nullopt;
+    return rgba_image(std::move(pixels), static_cast<int>(png.width), static_cast<int>(png.height));
 }
 
 } // namespace
 
 std::vector<std::unique_ptr<Fl_RGB_Image>> read_icon_file(const std::string& path) {
-    const Bytes data = read_whole_file(path);
-    // ICONDIR: reserved 0, type 1 (icon), entry count; then 16 bytes per entry.
-    if (data.size() < 6 || u16(data, 0) != 0 || u16(data, 2) != 1) {
-        throw IconFileError("not an icon file");
-    }
-    const std::size_t count = u16(data, 4);
-    if (count == 0 || data.size() < 6 + 16 * count) {
-        throw IconFileError("not an icon file");
-    }
+    return decode_icon_file(read_icon_bytes(path));
+}
 
+std::vector<std::unique_ptr<Fl_RGB_Image>> decode_icon_file(const Bytes& data) {
     std::vector<std::unique_ptr<Fl_RGB_Image>> images;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = 6 + 16 * i;
-        const std::size_t size = u32(data, at + 8);
-        const std::size_t offset = u32(data, at + 12);
-        if (offset > data.size() || size > data.size() - offset) continue;
-        const Bytes entry(data.begin() + static_cast<std::ptrdiff_t>(offset),
-                          data.begin() + static_cast<std::ptrdiff_t>(offset + size));
-        auto image = is_png(entry) ? decode_png(entry) : decode_bitmap(entry);
+    for (const IconEntry& found : icon_entries(data)) {
+        const auto from = data.begin() + static_cast<std::ptrdiff_t>(found.offset);
+        const Bytes entry(from, from + static_cast<std::ptrdiff_t>(found.size));
+        auto image = found.png ? decode_png(entry) : decode_bitmap(entry);
         if (image) images.push_back(std::move(*image));
     }
     if (images.empty()) {

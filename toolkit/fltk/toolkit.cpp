@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace toolkit {
@@ -251,6 +252,7 @@ void on_close_box(Fl_Widget* widget, void*) {
     Fl::delete_widget(&window);
 }
 
+// Whatever goes wrong in reading or decoding, the window opens without an icon.
 void set_icon(Window& window) {
     try {
         auto images = read_icon_file(window.args.icon_file);
@@ -258,8 +260,10 @@ void set_icon(Window& window) {
         for (const auto& image : images)
             views.push_back(image.get());
         window.icons(views.data(), static_cast<int>(views.size())); // FLTK copies them
-    } catch (const IconFileError& failure) {
+    } catch (const std::exception& failure) {
         report::icon_not_read(window.args.icon_file, failure.what(), false);
+    } catch (...) {
+        report::icon_not_read(window.args.icon_file, "an error of unknown type", false);
     }
 }
 

@@ -1,5 +1,6 @@
 // Top-level windows: their one window procedure, which only dispatches, a small function for
 // each message, the notice box and the event loop.
+#include "toolkit/icon_directory.hpp"
 #include "toolkit/win32/backend.hpp"
 #include "toolkit/win32/unicode.hpp"
 
@@ -46,36 +47,59 @@ FontHandle default_font(UINT dpi) {
     return FontHandle(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
 }
 
-std::string why_no_icon(const std::wstring& file) {
-    const DWORD attributes = GetFileAttributesW(file.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return system_message(GetLastError());
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "it is a folder";
-    return "it is not an icon file";
-}
-
 Icon load_icon(const wchar_t* name, HINSTANCE module, int size, UINT flags) {
     return Icon(static_cast<HICON>(LoadImageW(module, name, IMAGE_ICON, size, size, flags)));
+}
+
+// The entry drawn for `size` pixels: the smallest as large as that, else the largest.
+const IconEntry& entry_for(const std::vector<IconEntry>& entries, int size) {
+    const IconEntry* best = &entries.front();
+    for (const IconEntry& entry : entries) {
+        const bool large_enough = entry.width >= static_cast<std::uint32_t>(size);
+        const bool best_large_enough = best->width >= static_cast<std::uint32_t>(size);
+        if (large_enough ? !best_large_enough || entry.width < best->width
+                         : !best_large_enough && entry.width > best->width) {
+            best = &entry;
+        }
+    }
+    return *best;
+}
+
+// The system is handed one entry that passed the checks of icon_entries(), never the file.
+Icon icon_from(const IconBytes& file, const IconEntry& entry, int size) {
+    auto* bits = const_cast<PBYTE>(file.data() + entry.offset);
+    return Icon(CreateIconFromResourceEx(bits, static_cast<DWORD>(entry.size), TRUE, 0x00030000,
+                                         size, size, LR_DEFAULTCOLOR));
 }
 
 // The icon file, read now, as the window's big and small icon at the window's DPI. When it
 // cannot be read, the icon built into the executable and one line on standard error. Again
 // at a new DPI, from where they came from the first time, without a second line.
 void load_icons(Window& window, bool first_time) {
-    const std::wstring file = widen(window.args.icon_file);
     const int big = GetSystemMetricsForDpi(SM_CXICON, window.dpi);
     const int small = GetSystemMetricsForDpi(SM_CXSMICON, window.dpi);
+    std::string reason;
     if (first_time || window.icon_from_file) {
-        Icon big_icon = load_icon(file.c_str(), nullptr, big, LR_LOADFROMFILE);
-        Icon small_icon =
-            big_icon ? load_icon(file.c_str(), nullptr, small, LR_LOADFROMFILE) : Icon();
-        window.icon_from_file = big_icon && small_icon;
-        if (window.icon_from_file) {
-            window.big_icon = std::move(big_icon);
-            window.small_icon = std::move(small_icon);
+        window.icon_from_file = false;
+        try {
+            const IconBytes file = read_icon_bytes(window.args.icon_file);
+            const std::vector<IconEntry> entries = icon_entries(file);
+            Icon big_icon = icon_from(file, entry_for(entries, big), big);
+            Icon small_icon = icon_from(file, entry_for(entries, small), small);
+            window.icon_from_file = big_icon && small_icon;
+            if (window.icon_from_file) {
+                window.big_icon = std::move(big_icon);
+                window.small_icon = std::move(small_icon);
+            } else {
+                reason = "it is not an icon file";
+            }
+        } catch (const std::exception& failure) {
+            reason = failure.what();
+        } catch (...) {
+            reason = "an exception of unknown type";
         }
     }
     if (!window.icon_from_file) {
-        const std::string reason = first_time ? why_no_icon(file) : std::string();
         const HINSTANCE self = GetModuleHandleW(nullptr);
         window.big_icon = load_icon(MAKEINTRESOURCEW(built_in_icon), self, big, 0);
         window.small_icon = load_icon(MAKEINTRESOURCEW(built_in_icon), self, small, 0);

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+""""Convert" with the test log on a small file system that is full but for 8 KiB (a tmpfs
+mounted here, so root only) and a Bits field of 30,000 characters: one line on standard error
+that names the real cause, and the log exactly as it was, without a part of the record; once
+there is room, the next record is appended whole. The built program, started and worked as in
+parvix_as_a_user.py, on Linux or under Wine.
+
+Usage: full_disk_log.py PATH/TO/parvix
+       full_disk_log.py --wine PATH/TO/parvix.exe
+Exits 77 (skipped) where no tmpfs can be mounted.
+"""
+
+import argparse
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+from parvix_as_a_user import MAIN_TITLE, Linux, Run, Wine, X, check, close, failures, wait_for
+
+BITS, CONVERT = (60, 48), (60, 15)
+SKIPPED = 77
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Convert with the test log on a full file system.")
+    parser.add_argument("--wine", action="store_true", help="the Windows program, under Wine")
+    parser.add_argument("program", type=Path)
+    arguments = parser.parse_args()
+    program = arguments.program.resolve()
+
+    work = Path(tempfile.mkdtemp(prefix="parvix-full-disk-"))
+    small = work / "small"
+    small.mkdir()
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "parvix-test", str(small)],
+                      capture_output=True).returncode != 0:
+        shutil.rmtree(work, ignore_errors=True)
+        print("full_disk_log: cannot mount a tmpfs here (root can); skipped")
+        return SKIPPED
+    platform = (Wine if arguments.wine else Linux)(program, work)
+    display = platform.display()
+    parvix = None
+    try:
+        log = small / "test.tk"
+        log.write_bytes(b"earlier\n")
+        filler = small / "filler"
+        filler.write_bytes(bytes(shutil.disk_usage(small).free - 8192))
+        platform.log.symlink_to(log)
+
+        x = X(display.name)
+        parvix = Run(platform, x, program.parent, work, "parvix")
+        main_window = x.find_window(MAIN_TITLE)
+        if main_window is None:
+            check(False, "the main window opens")
+            return 1
+        subprocess.run(["xclip", "-selection", "clipboard"], input=b"7" * 30000, env=x.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        x.click(main_window, *BITS)
+        x.key("ctrl+v")
+        x.click(main_window, *CONVERT)
+        errors = wait_for(parvix.err, 10)
+        check(errors.count("\n") == 1 and '"Convert"' in errors, f"one line on standard error: {errors!r}")
+        cause = errors.lower()
+        check(("space" in cause or "disk" in cause) and "exists" not in cause,
+              "the line names the full file system as the cause")
+        check(log.read_bytes() == b"earlier\n", f"the log as it was ({log.stat().st_size} bytes)")
+
+        filler.unlink()
+        x.replace_field(main_window, *BITS, "5")
+        x.click(main_window, *CONVERT)
+        wait_for(lambda: log.read_bytes().endswith(b"HFS! 5"), 10)
+        check(log.read_bytes() == b"earlier\nIt worked! HFS! 5", "with room, the next record is appended whole")
+        check(parvix.err() == errors, "nothing more on standard error")
+        check(close(x, main_window, (150, 515)), "Alt+F4 closes the window")
+        check(parvix.wait(10) == 0, "the program ends with status 0")
+    finally:
+        if parvix is not None:
+            parvix.stop()
+        subprocess.run(["umount", "-l", str(small)], capture_output=True)
+        platform.finish()
+        display.close()
+        if failures:
+            print(f"output kept in {work}")
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,66 @@
+// Bytes pasted into an entry field through FLTK's own paste path, as from the clipboard, the
+// selection, a menu or a drop: the field takes well-formed UTF-8 up to the first NUL, each
+// stray byte replaced by U+FFFD. Linux; Windows fields take the clipboard's UTF-16.
+#include "tests/gui/scenario.hpp"
+#include "toolkit/fltk/backend.hpp"
+
+#include <FL/Fl.H>
+#include <string>
+
+namespace {
+
+using namespace scenario;
+
+const std::string replacement = "\xEF\xBF\xBD";
+
+TEST_F(Gui, APasteInsertsOnlyWellFormedTextUpToTheFirstNul) {
+    struct Case {
+        const char* what;
+        std::string pasted;
+        std::string field; // what the field holds afterwards
+    };
+    const std::vector<Case> cases = {
+        // well-formed
+        {"digits", "1,024", "1,024"},
+        {"text beyond ASCII", "8 \xC2\xB5s \xE2\x9C\x93 \xF0\x9F\x98\x80",
+         "8 \xC2\xB5s \xE2\x9C\x93 \xF0\x9F\x98\x80"},
+        {"trailing blanks, which FLTK drops", "12  ", "12"},
+        // up to the first NUL
+        {"a NUL inside",
+         std::string("12\0"
+                     "34",
+                     5),
+         "12"},
+        {"a NUL first",
+         std::string("\0"
+                     "12",
+                     3),
+         ""},
+        // stray bytes replaced, one each
+        {"FF FE", "\xFF\xFE", replacement + replacement},
+        {"FF FE among text", "12\xFF\xFEx", "12" + replacement + replacement + "x"},
+        {"a lone continuation byte",
+         "1\x80"
+         "2",
+         "1" + replacement + "2"},
+        {"a character cut short at the end", "ab\xE2\x9C", "ab" + replacement + replacement},
+        {"an overlong slash", "\xC0\xAF", replacement + replacement},
+        {"a surrogate", "\xED\xA0\x80", replacement + replacement + replacement},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80",
+         replacement + replacement + replacement + replacement},
+    };
+    run_with_main_window([&] {
+        auto& field = *parvix::BitsTextbox->widget;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            toolkit::empty(*parvix::BitsTextbox);
+            Fl::focus(&field);
+            Fl::copy(c.pasted.data(), static_cast<int>(c.pasted.size()), 1);
+            Fl::paste(field, 1);
+            EXPECT_EQ(text(parvix::BitsTextbox), c.field);
+        }
+        close_all_windows();
+    });
+}
+
+} // namespace

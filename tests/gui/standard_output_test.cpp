@@ -1,0 +1,177 @@
+// The window and its trace whatever standard output leads to: a pipe that is read gets the
+// trace to the byte; a pipe that no one reads leaves the window working, and once it is read
+// again the trace flows again.
+#include "tests/gui/scenario.hpp"
+#include "toolkit/standard_output.hpp"
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+using namespace scenario;
+namespace inspect = toolkit::inspect;
+
+#ifdef _WIN32
+int make_pipe(int ends[2]) {
+    return _pipe(ends, 4096, _O_BINARY);
+}
+int duplicate(int descriptor) {
+    return _dup(descriptor);
+}
+int duplicate_onto(int from, int to) {
+    return _dup2(from, to);
+}
+int close_descriptor(int descriptor) {
+    return _close(descriptor);
+}
+int read_some(int descriptor, char* into, unsigned size) {
+    return _read(descriptor, into, size);
+}
+#else
+int make_pipe(int ends[2]) {
+    return pipe(ends);
+}
+int duplicate(int descriptor) {
+    return dup(descriptor);
+}
+int duplicate_onto(int from, int to) {
+    return dup2(from, to);
+}
+int close_descriptor(int descriptor) {
+    return close(descriptor);
+}
+int read_some(int descriptor, char* into, unsigned size) {
+    return static_cast<int>(read(descriptor, into, size));
+}
+#endif
+
+// Standard output sent into a pipe for as long as this lives; read() starts a thread that
+// reads the pipe from then on.
+class OutputPipe {
+public:
+    OutputPipe() {
+        std::fflush(stdout);
+        saved_ = duplicate(1);
+        int ends[2] = {-1, -1};
+        EXPECT_EQ(make_pipe(ends), 0);
+        read_end_ = ends[0];
+        duplicate_onto(ends[1], 1);
+        close_descriptor(ends[1]);
+    }
+    ~OutputPipe() {
+        duplicate_onto(saved_, 1); // the pipe's last writer is gone: the reader sees its end
+        close_descriptor(saved_);
+        if (!reader_.joinable()) read();
+        reader_.join();
+        close_descriptor(read_end_);
+    }
+    OutputPipe(const OutputPipe&) = delete;
+    OutputPipe& operator=(const OutputPipe&) = delete;
+
+    void read() {
+        reader_ = std::thread([this] {
+            char buffer[4096];
+            int got = 0;
+            while ((got = read_some(read_end_, buffer, sizeof buffer)) > 0) {
+                std::lock_guard lock(mutex_);
+                received_.append(buffer, static_cast<std::size_t>(got));
+                arrived_.notify_all();
+            }
+        });
+    }
+
+    // What was written to standard output since the last call and is in the pipe: a mark
+    // written after it comes out after it. Needs read() first.
+    std::string take() {
+        static constexpr char mark = '\x1e';
+#ifdef _WIN32
+        (void)_write(1, &mark, 1);
+#else
+        (void)!write(1, &mark, 1);
+#endif
+        std::unique_lock lock(mutex_);
+        arrived_.wait(lock, [this] { return !received_.empty() && received_.back() == mark; });
+        received_.pop_back();
+        return std::exchange(received_, std::string());
+    }
+
+private:
+    int saved_ = -1;
+    int read_end_ = -1;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::string received_;
+};
+
+const std::string trace_of_eight =
+    "\n8 Bits, = 1 Bytes. \n\n1 Bytes, = 0 KB. \n\n0 KB, = 0 MB. \n\n0 MB, = 0 GB. \n";
+
+TEST_F(Gui, TheWindowWorksWhateverStandardOutputDoes) {
+    // Each trace line of this holds the value twice: far more than a pipe holds.
+    const std::string many_digits(20000, '9');
+    struct Case {
+        const char* what;
+        bool read; // someone reads the pipe from the start
+    };
+    for (const Case& c :
+         {Case{"a pipe that is read", true}, Case{"a pipe that no one reads", false}}) {
+        SCOPED_TRACE(c.what);
+        // Seen while standard output is the pipe, checked once it is not: gtest reports there.
+        struct Seen {
+            std::vector<std::string> after_conversion;
+            bool flushed = false;
+            std::vector<std::string> after_clear;
+            std::string earlier;
+            std::string later;
+        } seen;
+        {
+            OutputPipe output;
+            if (c.read) output.read();
+            run_with_main_window([&] {
+                for (int press = 0; press < 2; ++press) {
+                    toolkit::put_text(*parvix::BitsTextbox, many_digits);
+                    inspect::press(*parvix::bitstobytes_button);
+                }
+                seen.after_conversion = {text(parvix::BitsTextbox), text(parvix::BytesTextbox)};
+                seen.flushed = toolkit::flush_output();
+                inspect::press(*parvix::clear_button);
+                seen.after_clear = size_field_texts();
+
+                // Read from now on, the pipe takes what waited and then the trace as it comes.
+                if (!c.read) output.read();
+                while (!toolkit::flush_output())
+                    std::this_thread::sleep_for(10ms);
+                seen.earlier = output.take();
+                retype(parvix::BitsTextbox, "8");
+                inspect::press(*parvix::bitstobytes_button);
+                toolkit::flush_output();
+                seen.later = output.take();
+                close_all_windows();
+            });
+        }
+        ASSERT_EQ(seen.after_conversion.size(), 2u);
+        EXPECT_TRUE(seen.after_conversion[0] == many_digits);
+        EXPECT_EQ(seen.after_conversion[1].size(), many_digits.size());
+        EXPECT_EQ(seen.flushed, c.read);
+        EXPECT_EQ(seen.after_clear, std::vector<std::string>(5, ""));
+        if (c.read) { // the same trace twice, whole
+            const std::string first = seen.earlier.substr(0, seen.earlier.size() / 2);
+            EXPECT_EQ(first.rfind("\n" + many_digits + " Bits, = ", 0), 0u);
+            EXPECT_TRUE(seen.earlier == first + first) << seen.earlier.size() << " bytes";
+        }
+        EXPECT_EQ(seen.later, trace_of_eight);
+    }
+}
+
+} // namespace
