@@ -19,10 +19,13 @@ int length_of(std::size_t size) {
 }
 
 // ASCII is the same in both encodings, one unit for one byte; the fields' digits are ASCII,
-// and millions of them convert far faster without the system's two passes.
+// and millions of them convert far faster without the system's two passes. The loop looks at
+// every unit, with no early exit, so that the compiler can take many units at a time.
 template <typename Unit> bool is_ascii(std::basic_string_view<Unit> text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](Unit c) { return static_cast<std::make_unsigned_t<Unit>>(c) < 0x80; });
+    std::make_unsigned_t<Unit> all = 0;
+    for (const Unit c : text)
+        all |= static_cast<std::make_unsigned_t<Unit>>(c);
+    return all < 0x80;
 }
 
 } // namespace
