@@ -25,7 +25,7 @@ void write(toolkit::Control* field, std::string_view decimal) {
 
 void bit_to_byte() {
     const UnitTexts t = texts_from_bits(read(BitsTextbox));
-    trace_from_bits(toolkit::write_output, t);
+    trace_from_bits(toolkit::lend_output, t);
     write(BytesTextbox, t.bytes);
     write(KbsTextbox, t.kb);
     write(BitsTextbox, t.bits);
@@ -38,7 +38,7 @@ void bytes_to_kb() {
     write(KbsTextbox, t.kb);
     write(mbTextbox, t.mb);
     write(gbTextbox, t.gb);
-    trace_from_bytes(toolkit::write_output, t);
+    trace_from_bytes(toolkit::lend_output, t);
     toolkit::flush_output();
 }
 
@@ -49,18 +49,18 @@ void kb_to_mb() {
     write(KbsTextbox, t.kb);
     write(mbTextbox, t.mb);
     write(gbTextbox, t.gb);
-    trace_from_kb(toolkit::write_output, t);
+    trace_from_kb(toolkit::lend_output, t);
     toolkit::flush_output();
 }
 
 void mb_to_gb() {
     const UnitTexts t = texts_from_mb(read(mbTextbox));
-    trace_bits_of_mb(toolkit::write_output, t);
+    trace_bits_of_mb(toolkit::lend_output, t);
     write(BitsTextbox, t.bits);
     write(BytesTextbox, t.bytes);
     write(KbsTextbox, t.kb);
     write(gbTextbox, t.gb);
-    trace_from_mb(toolkit::write_output, t);
+    trace_from_mb(toolkit::lend_output, t);
     toolkit::flush_output();
 }
 

@@ -20,8 +20,13 @@ void prepare_standard_streams();
 // output is closed or its reader has gone, everything is dropped.
 void write_output(std::string_view text);
 
-// Waits until everything handed to write_output() has been written, or until standard output
-// is stuck or gone. True when everything was written.
+// Hands the text to standard output as write_output() does, without copying it: the text must
+// stay as it is until the next flush_output() has returned. For long texts that the caller
+// keeps anyway; where standard output is stuck, flush_output() copies what it can still queue.
+void lend_output(std::string_view text);
+
+// Waits until everything handed to write_output() or lend_output() has been written, or until
+// standard output is stuck or gone. True when everything was written.
 bool flush_output();
 
 } // namespace toolkit

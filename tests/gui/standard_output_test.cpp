@@ -1,18 +1,27 @@
 // The window and its trace whatever standard output leads to: a pipe that is read gets the
 // trace to the byte; a pipe that no one reads leaves the window working, and once it is read
-// again the trace flows again.
+// again the trace flows again; a file gets the trace to the byte, in text mode on Windows.
+#include "convert/conversion_trace.hpp"
+#include "convert/size_arithmetic.hpp"
 #include "tests/gui/scenario.hpp"
+#include "tests/support/test_support.hpp"
 #include "toolkit/standard_output.hpp"
 
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -37,6 +46,13 @@ int close_descriptor(int descriptor) {
 int read_some(int descriptor, char* into, unsigned size) {
     return _read(descriptor, into, size);
 }
+// In text mode, as standard output starts: the C runtime writes each "\n" as "\r\n".
+int open_empty(const std::filesystem::path& file) {
+    return _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT, _S_IREAD | _S_IWRITE);
+}
+unsigned long process_id() {
+    return GetCurrentProcessId();
+}
 #else
 int make_pipe(int ends[2]) {
     return pipe(ends);
@@ -52,6 +68,12 @@ int close_descriptor(int descriptor) {
 }
 int read_some(int descriptor, char* into, unsigned size) {
     return static_cast<int>(read(descriptor, into, size));
+}
+int open_empty(const std::filesystem::path& file) {
+    return open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+}
+unsigned long process_id() {
+    return static_cast<unsigned long>(getpid());
 }
 #endif
 
@@ -114,6 +136,40 @@ private:
     std::string received_;
 };
 
+// Standard output sent into a new, empty file for as long as this lives.
+class OutputFile {
+public:
+    OutputFile()
+        : file_(std::filesystem::temp_directory_path() /
+                ("parvix-trace-" + std::to_string(process_id()))) {
+        std::fflush(stdout);
+        saved_ = duplicate(1);
+        const int file = open_empty(file_);
+        EXPECT_GE(file, 0);
+        duplicate_onto(file, 1);
+        close_descriptor(file);
+    }
+    ~OutputFile() {
+        duplicate_onto(saved_, 1);
+        close_descriptor(saved_);
+        std::error_code ignored;
+        std::filesystem::remove(file_, ignored);
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    std::string content() const {
+        std::ifstream in(file_, std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+
+private:
+    std::filesystem::path file_;
+    int saved_ = -1;
+};
+
 const std::string trace_of_eight =
     "\n8 Bits, = 1 Bytes. \n\n1 Bytes, = 0 KB. \n\n0 KB, = 0 MB. \n\n0 MB, = 0 GB. \n";
 
@@ -165,13 +221,39 @@ TEST_F(Gui, TheWindowWorksWhateverStandardOutputDoes) {
         EXPECT_EQ(seen.after_conversion[1].size(), many_digits.size());
         EXPECT_EQ(seen.flushed, c.read);
         EXPECT_EQ(seen.after_clear, std::vector<std::string>(5, ""));
-        if (c.read) { // the same trace twice, whole
-            const std::string first = seen.earlier.substr(0, seen.earlier.size() / 2);
-            EXPECT_EQ(first.rfind("\n" + many_digits + " Bits, = ", 0), 0u);
-            EXPECT_TRUE(seen.earlier == first + first) << seen.earlier.size() << " bytes";
-        }
+        // The same trace twice, whole: what did not fit into the pipe waited in the queue.
+        const std::string first = seen.earlier.substr(0, seen.earlier.size() / 2);
+        EXPECT_EQ(first.rfind("\n" + many_digits + " Bits, = ", 0), 0u);
+        EXPECT_TRUE(seen.earlier == first + first) << seen.earlier.size() << " bytes";
         EXPECT_EQ(seen.later, trace_of_eight);
     }
+}
+
+TEST_F(Gui, AFileGetsTheTraceToTheByte) {
+    // Long runs of digits, each more than one write copies at a time, between short texts.
+    const std::string digits = "1" + std::string(300000, '0');
+    std::string want;
+    parvix::trace_from_bits([&](std::string_view piece) { want += piece; },
+                            parvix::texts_from_bits(parvix::parse_field_number(digits)));
+#ifdef _WIN32
+    std::string turned;
+    for (const char c : want)
+        turned += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    want = turned;
+#endif
+    std::string got;
+    {
+        OutputFile output;
+        run_with_main_window([&] {
+            for (int press = 0; press < 2; ++press) {
+                retype(parvix::BitsTextbox, digits);
+                inspect::press(*parvix::bitstobytes_button);
+            }
+            close_all_windows();
+        });
+        got = output.content();
+    }
+    EXPECT_TRUE(got == want + want) << test_support::where_they_differ(got, want + want);
 }
 
 } // namespace
