@@ -1,5 +1,7 @@
 #include "tests/gui/scenario.hpp"
 
+#include "tests/support/descriptors.hpp"
+
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -8,36 +10,12 @@
 #include <string>
 #include <thread>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace scenario {
 namespace {
 
-#ifdef _WIN32
-int duplicate(int descriptor) {
-    return _dup(descriptor);
-}
-void write_all(int descriptor, const std::string& text) {
-    (void)_write(descriptor, text.data(), static_cast<unsigned>(text.size()));
-}
-void close_descriptor(int descriptor) {
-    _close(descriptor);
-}
-#else
-int duplicate(int descriptor) {
-    return dup(descriptor);
-}
-void write_all(int descriptor, const std::string& text) {
-    (void)!write(descriptor, text.data(), text.size());
-}
-void close_descriptor(int descriptor) {
-    close(descriptor);
-}
-#endif
+using test_support::close_descriptor;
+using test_support::duplicate;
+using test_support::write_all;
 
 // Ends the program if a scenario outlives its limit: a test that never finishes tells
 // nobody anything.

@@ -4,78 +4,21 @@
 #include "convert/conversion_trace.hpp"
 #include "convert/size_arithmetic.hpp"
 #include "tests/gui/scenario.hpp"
+#include "tests/support/descriptors.hpp"
 #include "tests/support/test_support.hpp"
 #include "toolkit/standard_output.hpp"
 
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
 using namespace scenario;
+using namespace test_support;
 namespace inspect = toolkit::inspect;
-
-#ifdef _WIN32
-int make_pipe(int ends[2]) {
-    return _pipe(ends, 4096, _O_BINARY);
-}
-int duplicate(int descriptor) {
-    return _dup(descriptor);
-}
-int duplicate_onto(int from, int to) {
-    return _dup2(from, to);
-}
-int close_descriptor(int descriptor) {
-    return _close(descriptor);
-}
-int read_some(int descriptor, char* into, unsigned size) {
-    return _read(descriptor, into, size);
-}
-// In text mode, as standard output starts: the C runtime writes each "\n" as "\r\n".
-int open_empty(const std::filesystem::path& file) {
-    return _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT, _S_IREAD | _S_IWRITE);
-}
-unsigned long process_id() {
-    return GetCurrentProcessId();
-}
-#else
-int make_pipe(int ends[2]) {
-    return pipe(ends);
-}
-int duplicate(int descriptor) {
-    return dup(descriptor);
-}
-int duplicate_onto(int from, int to) {
-    return dup2(from, to);
-}
-int close_descriptor(int descriptor) {
-    return close(descriptor);
-}
-int read_some(int descriptor, char* into, unsigned size) {
-    return static_cast<int>(read(descriptor, into, size));
-}
-int open_empty(const std::filesystem::path& file) {
-    return open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-}
-unsigned long process_id() {
-    return static_cast<unsigned long>(getpid());
-}
-#endif
 
 // Standard output sent into a pipe for as long as this lives; read() starts a thread that
 // reads the pipe from then on.
@@ -116,11 +59,7 @@ public:
     // written after it comes out after it. Needs read() first.
     std::string take() {
         static constexpr char mark = '\x1e';
-#ifdef _WIN32
-        (void)_write(1, &mark, 1);
-#else
-        (void)!write(1, &mark, 1);
-#endif
+        write_all(1, std::string_view(&mark, 1));
         std::unique_lock lock(mutex_);
         arrived_.wait(lock, [this] { return !received_.empty() && received_.back() == mark; });
         received_.pop_back();
@@ -144,7 +83,7 @@ public:
                 ("parvix-trace-" + std::to_string(process_id()))) {
         std::fflush(stdout);
         saved_ = duplicate(1);
-        const int file = open_empty(file_);
+        const int file = open_empty(file_, Mode::text); // as standard output starts
         EXPECT_GE(file, 0);
         duplicate_onto(file, 1);
         close_descriptor(file);
@@ -158,12 +97,7 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    std::string content() const {
-        std::ifstream in(file_, std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string content() const { return read_file(file_); }
 
 private:
     std::filesystem::path file_;

@@ -1,61 +1,23 @@
 #include "tests/robustness/output_capture.hpp"
 
+#include "tests/support/descriptors.hpp"
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
+using namespace test_support;
+
+int file_number(std::FILE* stream) {
 #ifdef _WIN32
-int file_number(std::FILE* stream) {
     return _fileno(stream);
-}
-int duplicate(int descriptor) {
-    return _dup(descriptor);
-}
-int duplicate_onto(int from, int to) {
-    return _dup2(from, to);
-}
-int close_descriptor(int descriptor) {
-    return _close(descriptor);
-}
-int open_empty(const std::filesystem::path& file) {
-    return _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-unsigned long process_id() {
-    return GetCurrentProcessId();
-}
 #else
-int file_number(std::FILE* stream) {
     return fileno(stream);
-}
-int duplicate(int descriptor) {
-    return dup(descriptor);
-}
-int duplicate_onto(int from, int to) {
-    return dup2(from, to);
-}
-int close_descriptor(int descriptor) {
-    return close(descriptor);
-}
-int open_empty(const std::filesystem::path& file) {
-    return open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-}
-unsigned long process_id() {
-    return static_cast<unsigned long>(getpid());
-}
 #endif
+}
 
 // Past this much, the file is emptied at the next take().
 constexpr std::size_t most_kept = std::size_t{16} << 20;
