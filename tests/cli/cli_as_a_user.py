@@ -13,15 +13,8 @@ import tempfile
 import threading
 from pathlib import Path
 
-failures = []
-
-
-def check(condition, what):
-    if condition:
-        print(f"ok: {what}")
-    else:
-        print(f"FAILED: {what}")
-        failures.append(what)
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+from checks import check, failures  # noqa: E402  (after the path to it)
 
 
 def window_trace(lines):

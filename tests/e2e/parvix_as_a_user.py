@@ -28,20 +28,13 @@ import tempfile
 import time
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+from checks import check, failures  # noqa: E402  (after the path to it)
+
 BANNER = "Last Mod: 7/16/19\n\n"
 MAIN_TITLE = "File Size Measurement Converter [By Parvix.example] Jorvane"
 ABOUT_TITLE = "Parvix v1.0 By Parvix.example [ Jorvane ]"
 NOTICE_TITLE = "Notice About: Parvix v1.0"
-
-failures = []
-
-
-def check(condition, what):
-    if condition:
-        print(f"ok: {what}")
-    else:
-        print(f"FAILED: {what}")
-        failures.append(what)
 
 
 def wait_for(predicate, seconds=10.0, step=0.05):
