@@ -171,6 +171,11 @@ namespace {
 constexpr std::uint32_t powers_of_ten[limb_digits] = {
     1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
 
+WholeNumber negated(WholeNumber number) {
+    number.negate();
+    return number;
+}
+
 } // namespace
 
 void WholeNumber::append_decimal(std::string& out) const {
@@ -194,13 +199,9 @@ void WholeNumber::append_decimal(std::string& out) const {
     }
 }
 
+// ceil(x / d) = -floor(-x / d), here and for powers of ten.
 WholeNumber WholeNumber::ceil_div(std::uint32_t divisor) const {
-    // ceil(x / d) = -floor(-x / d)
-    WholeNumber negated = *this;
-    negated.negate();
-    WholeNumber quotient = negated.floor_div(divisor);
-    quotient.negate();
-    return quotient;
+    return negated(negated(*this).floor_div(divisor));
 }
 
 std::uint32_t WholeNumber::floor_mod(std::uint32_t divisor) const {
@@ -255,11 +256,7 @@ WholeNumber WholeNumber::floor_div_pow10(std::size_t exponent) const {
 }
 
 WholeNumber WholeNumber::ceil_div_pow10(std::size_t exponent) const {
-    WholeNumber negated = *this;
-    negated.negate();
-    WholeNumber quotient = negated.floor_div_pow10(exponent);
-    quotient.negate();
-    return quotient;
+    return negated(negated(*this).floor_div_pow10(exponent));
 }
 
 bool WholeNumber::divisible_by_pow10(std::size_t exponent) const {

@@ -255,7 +255,8 @@ private:
             const Piece& front = queue_.front();
             const std::string_view rest = front.text().substr(front_taken_);
             if (in_place && !front.lent.empty() && starts_long_run(rest)) {
-                const std::size_t run = crlf_ ? find_line_break(rest) : rest.size();
+                const std::size_t run = // the first long_run bytes hold no line break
+                    crlf_ ? long_run + find_line_break(rest.substr(long_run)) : rest.size();
                 advance(run, rest.size());
                 runs.push_back(rest.substr(0, run));
                 writing_lent_ = true;
