@@ -128,8 +128,7 @@ int run_parvix() {
     toolkit::prepare_standard_streams();
     toolkit::connect_console();
     toolkit::run_console_command("cls && color 0a");
-    toolkit::write_output("Last Mod: 7/16/19\n\n");
-    toolkit::flush_output();
+    toolkit::write_output("Last Mod: 7/16/19\n\n"); // in order before any trace; no wait
     build_main_window();
     return toolkit::run_event_loop();
 }

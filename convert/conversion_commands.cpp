@@ -5,6 +5,7 @@
 #include "convert/size_arithmetic.hpp"
 #include "toolkit/standard_output.hpp"
 
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 
@@ -25,43 +26,43 @@ void write(toolkit::Control* field, std::string_view decimal) {
 
 void bit_to_byte() {
     const UnitTexts t = texts_from_bits(read(BitsTextbox));
-    trace_from_bits(toolkit::lend_output, t);
+    const toolkit::LentOutput lent; // flushes before the texts go, whatever is thrown
+    trace_from_bits(std::cref(lent), t);
     write(BytesTextbox, t.bytes);
     write(KbsTextbox, t.kb);
     write(BitsTextbox, t.bits);
-    toolkit::flush_output();
 }
 
 void bytes_to_kb() {
     const UnitTexts t = texts_from_bytes(read(BytesTextbox));
+    const toolkit::LentOutput lent; // flushes before the texts go, whatever is thrown
     write(BitsTextbox, t.bits);
     write(KbsTextbox, t.kb);
     write(mbTextbox, t.mb);
     write(gbTextbox, t.gb);
-    trace_from_bytes(toolkit::lend_output, t);
-    toolkit::flush_output();
+    trace_from_bytes(std::cref(lent), t);
 }
 
 void kb_to_mb() {
     const UnitTexts t = texts_from_kb(read(KbsTextbox));
+    const toolkit::LentOutput lent; // flushes before the texts go, whatever is thrown
     write(BitsTextbox, t.bits);
     write(BytesTextbox, t.bytes);
     write(KbsTextbox, t.kb);
     write(mbTextbox, t.mb);
     write(gbTextbox, t.gb);
-    trace_from_kb(toolkit::lend_output, t);
-    toolkit::flush_output();
+    trace_from_kb(std::cref(lent), t);
 }
 
 void mb_to_gb() {
     const UnitTexts t = texts_from_mb(read(mbTextbox));
-    trace_bits_of_mb(toolkit::lend_output, t);
+    const toolkit::LentOutput lent; // flushes before the texts go, whatever is thrown
+    trace_bits_of_mb(std::cref(lent), t);
     write(BitsTextbox, t.bits);
     write(BytesTextbox, t.bytes);
     write(KbsTextbox, t.kb);
     write(gbTextbox, t.gb);
-    trace_from_mb(toolkit::lend_output, t);
-    toolkit::flush_output();
+    trace_from_mb(std::cref(lent), t);
 }
 
 void _clear() {

@@ -1,68 +1,38 @@
 #include "toolkit/report.hpp"
 
-#include <cstdio>
-#include <exception>
-#include <iostream>
-#include <string>
+#include "toolkit/standard_output.hpp"
 
-#ifdef _WIN32
-#include "toolkit/win32/win32.hpp"
-#endif
+#include <exception>
+#include <string>
 
 namespace toolkit::report {
 
 namespace {
 
-#ifdef _WIN32
-// Each line also goes to the debugger: a windowed program started from Explorer has a standard
-// error that leads nowhere, and a debugger or a monitor of debug output still shows the line.
-std::string debugger_line;
-
-void also_to_debugger(std::string_view text) noexcept {
+// Hands "parvix: " and the pieces as one line: put together first, so that it goes out whole.
+void write_line(std::initializer_list<std::string_view> pieces) noexcept {
     try {
-        debugger_line += text;
+        std::string text = "parvix: ";
+        for (const std::string_view piece : pieces)
+            text += piece;
+        text += '\n';
+        write_error(text);
+        to_debugger(text);
     } catch (...) {
-        // Standard error has the line all the same.
+        // No memory for the line: nothing is left to say it with.
     }
-}
-
-void end_debugger_line() noexcept {
-    try {
-        const int length = MultiByteToWideChar(CP_UTF8, 0, debugger_line.data(),
-                                               static_cast<int>(debugger_line.size()), nullptr, 0);
-        std::wstring wide(static_cast<std::size_t>(length), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, debugger_line.data(),
-                            static_cast<int>(debugger_line.size()), wide.data(), length);
-        OutputDebugStringW(wide.c_str());
-    } catch (...) {
-        // Standard error has the line all the same.
-    }
-    debugger_line.clear();
-}
-#else
-void also_to_debugger(std::string_view) noexcept {}
-void end_debugger_line() noexcept {}
-#endif
-
-void write(std::string_view text) noexcept {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    also_to_debugger(text);
-}
-
-void end_line() noexcept {
-    write("\n");
-    std::fflush(stderr);
-    end_debugger_line();
 }
 
 void write_failure(std::initializer_list<std::string_view> subject,
                    std::string_view reason) noexcept {
-    write("parvix: ");
-    for (const std::string_view piece : subject)
-        write(piece);
-    write(" failed: ");
-    write(reason);
-    end_line();
+    try {
+        std::string what;
+        for (const std::string_view piece : subject)
+            what += piece;
+        write_line({what, " failed: ", reason});
+    } catch (...) {
+        write_line({"a command failed: ", reason});
+    }
 }
 
 // Runs `work`, and reports what it throws as "<subject> failed: <reason>". True when it
@@ -83,18 +53,13 @@ bool run_reporting(std::initializer_list<std::string_view> subject, const Work& 
 } // namespace
 
 void line(std::initializer_list<std::string_view> pieces) noexcept {
-    write("parvix: ");
-    for (const std::string_view piece : pieces)
-        write(piece);
-    end_line();
+    write_line(pieces);
 }
 
 void run_command(std::string_view caption, Command command) noexcept {
     if (command == nullptr) return;
     run_reporting({"\"", caption, "\""}, command);
-    std::cout.flush();
-    std::fflush(stdout);
-    std::fflush(stderr);
+    flush_output();
 }
 
 bool run_guarded(std::string_view what, void (*call)(const void*), const void* work) noexcept {
@@ -104,6 +69,13 @@ bool run_guarded(std::string_view what, void (*call)(const void*), const void* w
 void icon_not_read(std::string_view file, std::string_view reason, bool built_in_instead) noexcept {
     line({"cannot read the icon file \"", file, "\": ", reason, "; ",
           built_in_instead ? "the window shows the built-in icon" : "the window has no icon"});
+}
+
+std::string trace_not_written(std::string_view reason) {
+    std::string text = "parvix: standard output did not take all of the trace: ";
+    text += reason;
+    text += '\n';
+    return text;
 }
 
 } // namespace toolkit::report

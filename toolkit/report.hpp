@@ -1,21 +1,26 @@
 // How the toolkit layer reports what goes wrong, the same on every backend: one line on
 // standard error, "parvix: " and the message (on Windows the same line to the debugger as
-// well), and a command's failure caught where the command is run. Every diagnostic of the
-// layer is worded here.
+// well), and a command's failure caught where the command is run. The lines the layer writes
+// itself are worded here; a failure that a backend throws brings its own reason, which ends a
+// line from here ("... failed: <reason>").
 #pragma once
 
 #include "toolkit/toolkit.hpp"
 
+#include <string>
 #include <string_view>
 
 namespace toolkit::report {
 
-// "parvix: " followed by the pieces and a line break, then flushed.
+// "parvix: " followed by the pieces and a line break, handed to standard error through the
+// writer of toolkit/standard_output.hpp (after the current line of the trace, never waiting
+// on the stream). Not flushed: run_command() flushes once the command has been reported.
 void line(std::initializer_list<std::string_view> pieces) noexcept;
 
 // Runs the command of the control captioned `caption`. Whatever the command throws ends here,
-// as the line "parvix: "<caption>" failed: <reason>". Standard output and standard error are
-// flushed afterwards, so that the trace reaches a file or a pipe as it happens.
+// as the line "parvix: "<caption>" failed: <reason>". Then flushes standard output and error
+// as flush_output() does, so that trace and diagnostic reach a file or a pipe as they happen,
+// without waiting on a stream that takes nothing.
 void run_command(std::string_view caption, Command command) noexcept;
 
 // Runs `work()`; whatever it throws ends here, as the line "parvix: <what> failed: <reason>".
@@ -30,5 +35,14 @@ template <typename Work> bool run_guarded(std::string_view what, const Work& wor
 // The icon file of a window could not be read, for `reason`; the window shows the icon built
 // into the program instead, or none.
 void icon_not_read(std::string_view file, std::string_view reason, bool built_in_instead) noexcept;
+
+// The whole line, "\n" included, that says standard output did not take all of the trace, for
+// `reason`; the writer hands it over itself.
+std::string trace_not_written(std::string_view reason);
+
+// From the backend: the system's words for an error number (errno on Linux, GetLastError()
+// on Windows), and the debugger's copy of each line (Windows; nothing on Linux).
+std::string system_reason(int error);
+void to_debugger(std::string_view line) noexcept;
 
 } // namespace toolkit::report

@@ -1,14 +1,19 @@
 #include "toolkit/standard_output.hpp"
 
+#include "toolkit/report.hpp"
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -16,6 +21,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <climits>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -28,22 +34,63 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t most_queued = std::size_t{1} << 20;  // bytes copied and waiting
-constexpr std::size_t write_size = std::size_t{256} << 10; // what one copy holds at most
-constexpr std::size_t long_run = std::size_t{64} << 10;    // lent and no line break: not copied
+constexpr std::size_t most_queued = std::size_t{1} << 20; // bytes copied and waiting
+// Diagnostics may go past the queue's limit by this much: they are short, and say what was lost.
+constexpr std::size_t diagnostics_room = std::size_t{64} << 10;
+constexpr std::size_t chunk = std::size_t{64} << 10; // what the thread takes at a time
 constexpr Clock::duration stuck_after = std::chrono::seconds(1);
-constexpr Clock::duration look_again = std::chrono::milliseconds(50);
+constexpr Clock::duration longest_wait = std::chrono::seconds(1); // by a flush, while text flows
+constexpr Clock::duration at_the_end = std::chrono::seconds(1);   // for the rest, at the end
+constexpr int look_again_ms = 50; // how soon the thread notices the end while a pipe is full
+
+enum Stream { output, error };
+
+int descriptor(Stream stream) {
+#ifdef _WIN32
+    return _fileno(stream == output ? stdout : stderr);
+#else
+    return stream == output ? STDOUT_FILENO : STDERR_FILENO;
+#endif
+}
+
+// What a stream leads to, as far as waiting goes.
+enum class Kind {
+    waits,        // a pipe, a terminal, a socket: a write can wait for as long as its reader
+    never_waits,  // a device such as /dev/null
+    regular_file, // a write ends by itself, unless the file system stops answering
+    closed,
+};
 
 #ifdef _WIN32
-// Whether standard output is in text mode, where the C runtime would write each "\n" as
-// "\r\n". The writer turns line breaks itself and hands whole pieces to WriteFile: the C
-// runtime's own _write turns them a kilobyte at a time, with a system call for each.
-bool in_text_mode() {
-    const int descriptor = _fileno(stdout);
-    const int mode = _setmode(descriptor, _O_BINARY);
+HANDLE handle_of(Stream stream) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor(stream)));
+}
+
+Kind kind_of(Stream stream) {
+    const HANDLE handle = handle_of(stream);
+    if (handle == INVALID_HANDLE_VALUE || handle == reinterpret_cast<HANDLE>(-2))
+        return Kind::closed; // a program without a console and no standard stream
+    return GetFileType(handle) == FILE_TYPE_DISK ? Kind::regular_file : Kind::waits;
+}
+
+// Whether the stream is in text mode, where each "\n" goes out as "\r\n".
+bool in_text_mode(Stream stream) {
+    const int mode = _setmode(descriptor(stream), _O_BINARY);
     if (mode == -1) return false;
-    _setmode(descriptor, mode);
+    _setmode(descriptor(stream), mode);
     return (mode & _O_TEXT) != 0;
+}
+#else
+Kind kind_of(Stream stream) {
+    struct stat status {};
+    if (::fstat(descriptor(stream), &status) != 0) return Kind::closed;
+    if (S_ISREG(status.st_mode)) return Kind::regular_file;
+    if (S_ISCHR(status.st_mode) && ::isatty(descriptor(stream)) == 0) return Kind::never_waits;
+    return Kind::waits;
+}
+
+bool in_text_mode(Stream) {
+    return false;
 }
 #endif
 
@@ -89,59 +136,110 @@ std::size_t append(std::string& out, std::string_view text, std::size_t room, bo
     return taken;
 }
 
-// Whether a write to standard output ends by itself, as a write to a regular file does; a
-// pipe or a terminal can keep one waiting for as long as no one reads.
-bool writes_end_by_themselves() {
-#ifdef _WIN32
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
-    return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK;
-#else
-    struct stat status {};
-    return ::fstat(fileno(stdout), &status) == 0 && S_ISREG(status.st_mode);
-#endif
-}
+// How one attempt to write ended.
+struct Outcome {
+    std::size_t written = 0;
+    enum { done, would_wait, gone, refused, stopped } state = done;
+    int reason = 0; // the system's error number, when refused
+};
 
-enum class Delivery { written, lost, gone };
-
-// Writes the text to standard output, all of it unless the stream fails.
-Delivery deliver(std::string_view text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
 #ifdef _WIN32
-        const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
-        if (handle == INVALID_HANDLE_VALUE || handle == reinterpret_cast<HANDLE>(-2))
-            return Delivery::gone; // a program without a console and no standard output
+// Writes all of the text: on Windows the thread waits in WriteFile, and a flush waits for it
+// no longer than the progress rule allows.
+Outcome write_all_of(Stream stream, std::string_view text, bool, const std::atomic<bool>&,
+                     const std::function<void(std::size_t)>& accepted) {
+    Outcome outcome;
+    while (outcome.written < text.size()) {
         DWORD wrote = 0;
-        const auto size = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1u << 30));
-        if (!WriteFile(handle, text.data() + done, size, &wrote, nullptr)) {
-            const DWORD error = GetLastError();
-            return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
-                           error == ERROR_INVALID_HANDLE || error == ERROR_ACCESS_DENIED
-                       ? Delivery::gone
-                       : Delivery::lost;
+        const auto size =
+            static_cast<DWORD>(std::min<std::size_t>(text.size() - outcome.written, 1u << 30));
+        if (!WriteFile(handle_of(stream), text.data() + outcome.written, size, &wrote, nullptr)) {
+            const DWORD failure = GetLastError();
+            outcome.state = failure == ERROR_BROKEN_PIPE || failure == ERROR_NO_DATA ||
+                                    failure == ERROR_INVALID_HANDLE ||
+                                    failure == ERROR_ACCESS_DENIED
+                                ? Outcome::gone
+                            : failure == ERROR_OPERATION_ABORTED ? Outcome::stopped
+                                                                 : Outcome::refused;
+            outcome.reason = static_cast<int>(failure);
+            return outcome;
         }
+        if (wrote == 0) {
+            outcome.state = Outcome::refused;
+            return outcome;
+        }
+        outcome.written += wrote;
+        accepted(wrote);
+    }
+    return outcome;
+}
 #else
-        const ssize_t wrote = ::write(fileno(stdout), text.data() + done, text.size() - done);
+// Writes the text as far as the stream takes it. Where a write could wait (a pipe, a terminal),
+// only after poll() says it can take text, and at most PIPE_BUF bytes at a time, which then go
+// in without waiting; `patient` keeps polling, until `stop`, while the stream takes nothing.
+Outcome write_all_of(Stream stream, std::string_view text, bool patient,
+                     const std::atomic<bool>& stop,
+                     const std::function<void(std::size_t)>& accepted) {
+    Outcome outcome;
+    const int fd = descriptor(stream);
+    const Kind kind = kind_of(stream);
+    while (outcome.written < text.size()) {
+        std::size_t size = text.size() - outcome.written;
+        if (kind == Kind::waits) {
+            pollfd ready{fd, POLLOUT, 0};
+            const int polled = ::poll(&ready, 1, patient ? look_again_ms : 0);
+            if (polled < 0 && errno != EINTR) {
+                outcome.state = Outcome::refused;
+                outcome.reason = errno;
+                return outcome;
+            }
+            if (polled <= 0) {
+                if (patient && !stop.load()) continue;
+                outcome.state = patient ? Outcome::stopped : Outcome::would_wait;
+                return outcome;
+            }
+            size = std::min<std::size_t>(size, PIPE_BUF);
+        }
+        const ssize_t wrote = ::write(fd, text.data() + outcome.written, size);
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd ready{fileno(stdout), POLLOUT, 0}; // a descriptor left non-blocking by another
-            ::poll(&ready, 1, -1);
-            continue;
+            // Left non-blocking by another program sharing the stream, and full after all.
+            if (patient && !stop.load()) {
+                pollfd ready{fd, POLLOUT, 0};
+                ::poll(&ready, 1, look_again_ms);
+                continue;
+            }
+            outcome.state = patient ? Outcome::stopped : Outcome::would_wait;
+            return outcome;
         }
-        if (wrote < 0) return errno == EBADF || errno == EPIPE ? Delivery::gone : Delivery::lost;
-#endif
-        if (wrote == 0) return Delivery::lost;
-        done += static_cast<std::size_t>(wrote);
+        if (wrote < 0) {
+            outcome.state = errno == EPIPE || errno == EBADF ? Outcome::gone : Outcome::refused;
+            outcome.reason = errno;
+            return outcome;
+        }
+        if (wrote == 0) {
+            outcome.state = Outcome::refused;
+            outcome.reason = EIO;
+            return outcome;
+        }
+        outcome.written += static_cast<std::size_t>(wrote);
+        accepted(static_cast<std::size_t>(wrote));
     }
-    return Delivery::written;
+    return outcome;
 }
+#endif
 
 // Text waiting for the writer: its own copy, or text lent until the next flush.
 struct Piece {
+    Stream stream = output;
+    bool lent = false;
     std::string own;
-    std::string_view lent; // when not empty, what to write instead of `own`
+    std::string_view borrowed;
+    std::size_t taken = 0; // how much of it the thread has taken
 
-    std::string_view text() const { return lent.empty() ? std::string_view(own) : lent; }
+    std::string_view rest() const {
+        return (lent ? borrowed : std::string_view(own)).substr(taken);
+    }
 };
 
 class Writer {
@@ -150,195 +248,361 @@ public:
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    // At the end of the program: what standard output takes is delivered; a thread stuck in a
-    // write is left to the end of the process.
-    ~Writer() {
-        const bool delivered = flush();
+    void write(Stream stream, std::string_view text, bool lend) {
+        std::vector<std::string> reports;
         {
-            std::lock_guard lock(mutex_);
-            closing_ = true;
+            std::unique_lock lock(mutex_);
+            if (stream == output && !held_.empty()) {
+                // A diagnostic waits for the end of the current line: hand over that much,
+                // then the diagnostics, then the rest.
+                const std::size_t end = text.find('\n');
+                if (end != std::string_view::npos) {
+                    add(lock, output, text.substr(0, end + 1), lend);
+                    text.remove_prefix(end + 1);
+                    std::string waiting = std::move(held_);
+                    held_.clear();
+                    add(lock, error, waiting, false);
+                }
+            }
+            if (stream == error && mid_line_ && !gone_[output]) {
+                held_.append(text);
+            } else {
+                add(lock, stream, text, lend);
+            }
+            reports = std::move(reports_);
+            reports_.clear();
         }
-        work_.notify_all();
-        if (!thread_.joinable()) return;
-        if (delivered) {
-            thread_.join();
-        } else {
-            thread_.detach();
-        }
+        say(reports);
     }
 
-    void write(std::string_view text) {
-        std::unique_lock lock(mutex_);
-        prepare();
-        while (!text.empty() && !gone_) {
-            if (copied_ >= most_queued && !wait(lock, [this] { return copied_ < most_queued; }))
-                return;
-            if (queue_.empty() || !queue_.back().lent.empty() ||
-                queue_.back().own.size() >= write_size)
-                queue_.emplace_back();
-            std::string& last = queue_.back().own;
-            const std::size_t take =
-                std::min({text.size(), write_size - last.size(), most_queued - copied_});
-            last.append(text.substr(0, take));
-            copied_ += take;
-            text.remove_prefix(take);
-            work_.notify_one();
+    bool flush() noexcept {
+        std::vector<std::string> reports;
+        bool written = false;
+        {
+            std::unique_lock lock(mutex_);
+            const Clock::time_point began = Clock::now();
+            while (!idle()) {
+                if (stuck()) break;
+                Clock::time_point until = last_progress_ + stuck_after;
+                if (Clock::now() - began < longest_wait) {
+                    until = std::min(until, began + longest_wait);
+                } else if (lent_fits()) {
+                    break;
+                }
+                progress_.wait_until(lock, until + tick());
+            }
+            written = idle() && !lost_;
+            lost_ = false;
+            keep_lent();
+            reports = std::move(reports_);
+            reports_.clear();
         }
-    }
-
-    void lend(std::string_view text) {
-        std::unique_lock lock(mutex_);
-        prepare();
-        if (text.empty() || gone_) return;
-        queue_.push_back(Piece{{}, text});
-        if (queue_.size() == 1) work_.notify_one(); // the thread waits only for an empty queue
-    }
-
-    bool flush() {
-        std::unique_lock lock(mutex_);
-        const bool written = wait(lock, [this] { return queue_.empty() && !busy_; }) && !gone_;
-        keep_lent();
+        say(reports);
         return written;
     }
 
-private:
-    // Starts the thread at the first text. Where nothing waits to be written, standard
-    // output's mode is taken as it is now: the text that follows goes out in it.
-    void prepare() {
-#ifdef _WIN32
-        if (queue_.empty() && !busy_) crlf_ = in_text_mode();
-#endif
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-    }
-
-    // Waits until `done`, as long as standard output takes text; false when it is stuck or gone.
-    template <typename Done> bool wait(std::unique_lock<std::mutex>& lock, Done done) {
-        while (!done()) {
-            if (gone_ || (busy_ && !writing_lent_ && Clock::now() - busy_since_ > stuck_after))
-                return false;
-            progress_.wait_for(lock, look_again);
+    void finish() noexcept {
+        std::vector<std::string> reports;
+        std::thread thread;
+        {
+            std::unique_lock lock(mutex_);
+            if (!held_.empty()) add(lock, error, std::exchange(held_, {}), false);
+            const Clock::time_point deadline = Clock::now() + at_the_end;
+            while (!idle() && !stuck() && Clock::now() < deadline)
+                progress_.wait_until(lock,
+                                     std::min(deadline, last_progress_ + stuck_after + tick()));
+            if (!idle()) {
+                std::size_t left = 0;
+                for (const Piece& piece : queue_)
+                    left += piece.rest().size();
+                left += in_hand_;
+                reports_.push_back(report::trace_not_written(
+                    std::to_string(left) + " bytes were still waiting when the program ended"));
+            }
+            for (Piece& piece : queue_)
+                if (piece.lent) piece.borrowed = {}; // nothing lent may be read from now on
+            queue_.clear();
+            copied_ = 0;
+            stop_ = true;
+            stopping_ = true;
+            work_.notify_all();
+            // The thread ends as soon as its write ends: at once, unless a file system holds
+            // it, and then the end of the process ends it.
+            progress_.wait_for(lock, std::chrono::milliseconds(200),
+                               [this] { return thread_ended_ || !thread_.joinable(); });
+            if (thread_ended_) thread = std::move(thread_);
+            reports = std::move(reports_);
+            reports_.clear();
         }
-        return true;
+        if (thread.joinable()) thread.join();
+        // Said straight to standard error, whatever it takes without waiting.
+        for (const std::string& line : reports) {
+            const std::atomic<bool> stop{true};
+            write_all_of(error, line, false, stop, [](std::size_t) {});
+        }
     }
 
-    // Standard output is stuck and the lender is about to take its text back: what is left of
-    // it is copied, as far as the queue has room, and the rest dropped.
+private:
+    static Clock::duration tick() { return std::chrono::milliseconds(10); }
+
+    bool idle() const { return queue_.empty() && in_hand_ == 0; }
+
+    // No byte accepted for a second while text waits.
+    bool stuck() const {
+        return gone_[output] || (!idle() && Clock::now() - last_progress_ >= stuck_after);
+    }
+
+    // Whether what is lent and not yet written fits into the queue as a copy.
+    bool lent_fits() const {
+        std::size_t lent = 0;
+        for (const Piece& piece : queue_)
+            if (piece.lent) lent += piece.rest().size();
+        return copied_ + lent <= most_queued;
+    }
+
+    // Puts the text into the queue, after what waits; writes it at once where nothing waits
+    // and the stream takes it without waiting.
+    void add(std::unique_lock<std::mutex>& lock, Stream stream, std::string_view text, bool lend) {
+        if (text.empty() || gone_[stream] || stop_) return;
+        if (stream == output) mid_line_ = text.back() != '\n';
+        if (idle()) {
+            last_progress_ = Clock::now(); // the second without progress starts now
+            text.remove_prefix(write_at_once(stream, text));
+            if (text.empty() || gone_[stream]) return;
+        }
+        if (lend) {
+            queue_.push_back(Piece{stream, true, {}, text, 0});
+        } else {
+            copy(lock, stream, text);
+        }
+        start();
+        work_.notify_one();
+    }
+
+    // Where the stream cannot keep the caller waiting, writes what it takes now.
+    std::size_t write_at_once(Stream stream, std::string_view text) {
+        const Kind kind = kind_of(stream);
+        if (kind == Kind::closed) {
+            gone_[stream] = true;
+            return text.size();
+        }
+#ifdef _WIN32
+        return 0; // a console or a pipe may keep WriteFile waiting: the thread writes
+#else
+        // A file may sit on a file system that stops answering; the thread writes those.
+        if (kind == Kind::regular_file) return 0;
+#endif
+        const std::atomic<bool> stop{true};
+        const Outcome outcome =
+            write_all_of(stream, text, false, stop, [this](std::size_t) { accepted(); });
+        return settle(stream, outcome) ? text.size() : outcome.written;
+    }
+
+    // Copies the text into the queue as far as it has room, waiting for room while the stream
+    // takes text; the rest is dropped once it is stuck.
+    void copy(std::unique_lock<std::mutex>& lock, Stream stream, std::string_view text) {
+        const std::size_t limit = most_queued + (stream == error ? diagnostics_room : 0);
+        while (!text.empty() && !gone_[stream] && !stop_) {
+            if (copied_ >= limit) {
+                if (stuck()) {
+                    dropped(text.size());
+                    return;
+                }
+                start();
+                work_.notify_one();
+                progress_.wait_until(lock, last_progress_ + stuck_after + tick());
+                continue;
+            }
+            if (queue_.empty() || queue_.back().lent || queue_.back().stream != stream ||
+                queue_.back().own.size() >= chunk)
+                queue_.push_back(Piece{stream, false, {}, {}, 0});
+            std::string& last = queue_.back().own;
+            const std::size_t take =
+                std::min({text.size(), chunk - std::min(chunk, last.size()), limit - copied_});
+            if (take == 0) {
+                queue_.push_back(Piece{stream, false, {}, {}, 0});
+                continue;
+            }
+            last.append(text.substr(0, take));
+            copied_ += take;
+            text.remove_prefix(take);
+        }
+    }
+
+    // The caller takes its lent texts back: what is left of them becomes the queue's own, as
+    // far as it has room; the rest is dropped.
     void keep_lent() {
         for (auto piece = queue_.begin(); piece != queue_.end();) {
-            if (piece->lent.empty()) {
+            if (!piece->lent) {
                 ++piece;
                 continue;
             }
-            const std::string_view rest =
-                piece->lent.substr(piece == queue_.begin() ? front_taken_ : 0);
-            const std::size_t take = std::min(rest.size(), most_queued - copied_);
+            const std::string_view rest = piece->rest();
+            const std::size_t take =
+                std::min(rest.size(), most_queued - std::min(most_queued, copied_));
+            if (take < rest.size()) dropped(rest.size() - take);
             if (take == 0) {
                 piece = queue_.erase(piece);
                 continue;
             }
             piece->own.assign(rest.substr(0, take));
-            piece->lent = {};
-            if (piece == queue_.begin()) front_taken_ = 0;
+            piece->lent = false;
+            piece->borrowed = {};
+            piece->taken = 0;
             copied_ += take;
             ++piece;
         }
     }
 
-    // Takes the next texts to write from the front of the queue, in order, into `runs`: long
-    // runs of lent text without a line break as they stand, where a write cannot keep them
-    // waiting, and the rest copied into `out`, line breaks turned, up to write_size bytes.
-    void take(std::string& out, std::vector<std::string_view>& runs) {
-        out.clear();
-        runs.clear();
-        const bool in_place = writes_end_by_themselves();
-        while (!queue_.empty() && out.size() < write_size) {
-            const Piece& front = queue_.front();
-            const std::string_view rest = front.text().substr(front_taken_);
-            if (in_place && !front.lent.empty() && starts_long_run(rest)) {
-                const std::size_t run = // the first long_run bytes hold no line break
-                    crlf_ ? long_run + find_line_break(rest.substr(long_run)) : rest.size();
-                advance(run, rest.size());
-                runs.push_back(rest.substr(0, run));
-                writing_lent_ = true;
+    // Trace text that does not fit into the queue of a stuck stream: said once while it stays
+    // stuck.
+    void dropped(std::size_t) {
+        lost_ = true;
+        if (said_stuck_) return;
+        said_stuck_ = true;
+        reports_.push_back(report::trace_not_written(
+            "it has taken nothing for a second, and what does not fit into the queue is "
+            "dropped"));
+    }
+
+    // Called with the lock held, whenever the stream has taken bytes.
+    void accepted() {
+        last_progress_ = Clock::now();
+        said_stuck_ = false;
+        progress_.notify_all();
+    }
+
+    // Settles the outcome of a write: true when the text is done with, written or not.
+    bool settle(Stream stream, const Outcome& outcome) {
+        switch (outcome.state) {
+        case Outcome::done:
+            return true;
+        case Outcome::would_wait:
+        case Outcome::stopped:
+            return false;
+        case Outcome::gone:
+            gone_[stream] = true;
+            forget(stream);
+            if (stream == output) lost_ = true;
+            return true;
+        case Outcome::refused:
+            if (stream == output) lost_ = true;
+            if (stream == output &&
+                std::find(said_.begin(), said_.end(), outcome.reason) == said_.end()) {
+                said_.push_back(outcome.reason);
+                reports_.push_back(
+                    report::trace_not_written(report::system_reason(outcome.reason)));
+            }
+            return true;
+        }
+        return true;
+    }
+
+    // The stream is gone: nothing waits for it any more.
+    void forget(Stream stream) {
+        for (auto piece = queue_.begin(); piece != queue_.end();) {
+            if (piece->stream != stream) {
+                ++piece;
                 continue;
             }
-            const std::size_t from = out.size(); // `out` has room: no block moves
-            const std::size_t took = append(out, rest, write_size - from, crlf_);
-            if (took == 0) break; // no room for a turned line break
-            if (front.lent.empty()) copied_ -= took;
-            advance(took, rest.size());
-            const std::string_view copy = std::string_view(out).substr(from);
-            if (!runs.empty() && runs.back().data() + runs.back().size() == copy.data()) {
-                runs.back() =
-                    std::string_view(runs.back().data(), runs.back().size() + copy.size());
-            } else {
-                runs.push_back(copy);
-            }
+            if (!piece->lent) copied_ -= piece->rest().size();
+            piece = queue_.erase(piece);
         }
     }
 
-    bool starts_long_run(std::string_view text) const {
-        return text.size() >= long_run &&
-               (!crlf_ || find_line_break(text.substr(0, long_run)) == long_run);
+    void start() {
+        if (!thread_.joinable() && !thread_ended_) thread_ = std::thread([this] { run(); });
     }
 
-    // The thread has taken `took` of the `rest` characters left of the front piece.
-    void advance(std::size_t took, std::size_t rest) {
-        front_taken_ += took;
-        if (took < rest) return;
-        queue_.pop_front();
-        front_taken_ = 0;
+    // Takes the next text for one stream from the front of the queue into `out`, line breaks
+    // turned where the stream is in text mode.
+    Stream take(std::string& out) {
+        out.clear();
+        const Stream stream = queue_.front().stream;
+        const bool crlf = in_text_mode(stream);
+        while (!queue_.empty() && queue_.front().stream == stream && out.size() < chunk) {
+            Piece& front = queue_.front();
+            const std::string_view rest = front.rest();
+            const std::size_t took = append(out, rest, chunk - out.size(), crlf);
+            if (took == 0) break; // no room for a turned line break
+            if (!front.lent) copied_ -= took;
+            front.taken += took;
+            if (took == rest.size()) queue_.pop_front();
+        }
+        return stream;
     }
 
     void run() {
         std::string out;
-        out.reserve(write_size);
-        std::vector<std::string_view> runs;
+        std::vector<std::string> reports;
         std::unique_lock lock(mutex_);
         while (true) {
-            work_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            take(out, runs);
-            busy_ = true;
-            busy_since_ = Clock::now();
+            work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (stop_) break;
+            const Stream stream = take(out);
+            in_hand_ = out.size();
             lock.unlock();
-            bool gone = false;
-            for (const std::string_view run : runs) {
-                gone = deliver(run) == Delivery::gone;
-                if (gone) break;
-            }
+            const Outcome outcome =
+                write_all_of(stream, out, true, stopping_, [this](std::size_t n) {
+                    std::lock_guard relock(mutex_);
+                    in_hand_ -= n;
+                    accepted();
+                });
             lock.lock();
-            busy_ = false;
-            writing_lent_ = false;
-            if (gone) {
-                gone_ = true;
-                queue_.clear();
-                front_taken_ = 0;
-                copied_ = 0;
-            }
+            in_hand_ = 0;
+            settle(stream, outcome);
+            reports = std::move(reports_);
+            reports_.clear();
             progress_.notify_all();
+            if (!reports.empty()) {
+                lock.unlock();
+                say(reports);
+                lock.lock();
+            }
+        }
+        thread_ended_ = true;
+        progress_.notify_all();
+    }
+
+    // Hands the writer's own diagnostics to standard error, after the lock is let go.
+    void say(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            write(error, line, false);
+            report::to_debugger(line);
         }
     }
 
     std::mutex mutex_;
     std::condition_variable work_;     // for the thread: text, or the end
-    std::condition_variable progress_; // for writers: a write has ended
+    std::condition_variable progress_; // for writers: the stream took text, or a write ended
     std::deque<Piece> queue_;          // what waits to be written, in order
-    std::size_t front_taken_ = 0;      // how much of the front piece the thread has taken
     std::size_t copied_ = 0;           // bytes of own pieces not yet taken
-    bool busy_ = false;                // a write is under way, since busy_since_
-    bool writing_lent_ = false; // those writes take lent text as it stands: no flush returns first
-    Clock::time_point busy_since_;
-    bool gone_ = false; // standard output is closed or its reader has gone
-    bool closing_ = false;
-    bool crlf_ = false; // each "\n" goes out as "\r\n"
+    std::size_t in_hand_ = 0;          // bytes the thread has taken and not yet written
+    Clock::time_point last_progress_;  // when a stream last took text
+    std::string held_;                 // diagnostics waiting for a line of the trace to end
+    bool mid_line_ = false;            // standard output's last text did not end a line
+    bool gone_[2] = {false, false};    // a stream closed, or its reader gone
+    bool lost_ = false;                // text was dropped since the last flush
+    bool said_stuck_ = false;          // the drop while stuck has been reported
+    std::vector<int> said_;            // the reasons for refused text already reported
+    std::vector<std::string> reports_; // the writer's own diagnostics, to hand over unlocked
+    bool stop_ = false;
+    std::atomic<bool> stopping_{false};
+    bool thread_ended_ = false;
     std::thread thread_;
 };
 
+// Never destroyed: a thread held by a file system that stopped answering may still use it
+// while the process ends.
 Writer& writer() {
-    static Writer the_writer;
-    return the_writer;
+    static Writer* const the_writer = new Writer;
+    return *the_writer;
 }
+
+// Finishes the writer when the program ends, however main() returns.
+struct AtTheEnd {
+    ~AtTheEnd() { finish_output(); }
+} at_the_end_of_the_program;
 
 } // namespace
 
@@ -357,15 +621,23 @@ void prepare_standard_streams() {
 }
 
 void write_output(std::string_view text) {
-    writer().write(text);
+    writer().write(output, text, false);
 }
 
 void lend_output(std::string_view text) {
-    writer().lend(text);
+    writer().write(output, text, true);
 }
 
 bool flush_output() {
     return writer().flush();
+}
+
+void write_error(std::string_view line) {
+    writer().write(error, line, false);
+}
+
+void finish_output() noexcept {
+    writer().finish();
 }
 
 } // namespace toolkit

@@ -10,9 +10,13 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -34,8 +38,7 @@ public:
         close_descriptor(ends[1]);
     }
     ~OutputPipe() {
-        duplicate_onto(saved_, 1); // the pipe's last writer is gone: the reader sees its end
-        close_descriptor(saved_);
+        restore();
         if (!reader_.joinable()) read();
         reader_.join();
         close_descriptor(read_end_);
@@ -53,6 +56,21 @@ public:
                 arrived_.notify_all();
             }
         });
+    }
+
+    // Standard output back where it was: the pipe's last writer is gone once the writer lets
+    // go of it, and the reader sees its end.
+    void restore() {
+        if (saved_ < 0) return;
+        duplicate_onto(saved_, 1);
+        close_descriptor(saved_);
+        saved_ = -1;
+    }
+
+    // Everything the pipe received until its end. Needs read() and restore() first.
+    std::string all() {
+        reader_.join();
+        return std::exchange(received_, std::string());
     }
 
     // What was written to standard output since the last call and is in the pipe: a mark
@@ -188,6 +206,111 @@ TEST_F(Gui, AFileGetsTheTraceToTheByte) {
         got = output.content();
     }
     EXPECT_TRUE(got == want + want) << test_support::where_they_differ(got, want + want);
+}
+
+// The writer's own calls in every order of three, on a pipe that is full and unread, so that
+// each flush gives up on it: lent texts are given back (and freed) after each flush, and once
+// the pipe is read every byte arrives, in order. A lent text is longer than what the thread
+// takes at a time, so that a flush finds one partly taken.
+TEST(StandardOutput, EveryOrderOfCallsDeliversEverythingInOrder) {
+    enum Call { lend, write, flush };
+    const char* const names[] = {"lend", "write", "flush"};
+    for (const Call first : {lend, write, flush})
+        for (const Call second : {lend, write, flush})
+            for (const Call third : {lend, write, flush}) {
+                const std::string order =
+                    std::string(names[first]) + ", " + names[second] + ", " + names[third];
+                std::string want;
+                std::vector<bool> flushed;
+                std::string got;
+                {
+                    OutputPipe output;
+                    // More than the pipe holds: the rest waits in the writer.
+                    const std::string filler(80 << 10, 'f');
+                    toolkit::write_output(filler);
+                    want += filler;
+                    std::vector<std::unique_ptr<std::string>> lent;
+                    int made = 0;
+                    for (const Call call : {first, second, third}) {
+                        const std::string text = std::string(call == lend ? 150000 : 20000,
+                                                             static_cast<char>('a' + made)) +
+                                                 "\n";
+                        ++made;
+                        if (call == lend) {
+                            lent.push_back(std::make_unique<std::string>(text));
+                            toolkit::lend_output(*lent.back());
+                            want += text;
+                        } else if (call == write) {
+                            toolkit::write_output(text);
+                            want += text;
+                        } else {
+                            flushed.push_back(toolkit::flush_output());
+                            lent.clear(); // the lender takes its texts back, and frees them
+                        }
+                    }
+                    // Read from now on, the pipe takes what waited: the first flushes may
+                    // still find the stream stuck.
+                    output.read();
+                    while (!toolkit::flush_output())
+                        std::this_thread::sleep_for(10ms);
+                    output.restore();
+                    got = output.all();
+                }
+                SCOPED_TRACE(order);
+                for (std::size_t i = 0; i < flushed.size(); ++i)
+                    EXPECT_FALSE(flushed[i]) << "flush " << i << " while no one reads";
+                EXPECT_TRUE(got == want) << where_they_differ(got, want);
+            }
+}
+
+// Texts lent under toolkit::LentOutput are flushed before they are freed even when an exception
+// leaves the scope, whether the pipe is read or full, and wherever the exception comes.
+TEST(StandardOutput, LentTextsOutliveTheirUseWhenAnExceptionLeaves) {
+    struct Row {
+        const char* what;
+        bool read;  // someone reads the pipe from the start
+        int thrown; // after this many texts were lent
+    };
+    const Row rows[] = {
+        {"read, thrown before anything is lent", true, 0},
+        {"read, thrown after one text", true, 1},
+        {"read, thrown after two texts", true, 2},
+        {"full, thrown before anything is lent", false, 0},
+        {"full, thrown after one text", false, 1},
+        {"full, thrown after two texts", false, 2},
+    };
+    for (const Row& row : rows) {
+        std::string want;
+        std::string got;
+        bool caught = false;
+        {
+            OutputPipe output;
+            if (row.read) output.read();
+            const std::string filler(80 << 10, 'f');
+            toolkit::write_output(filler);
+            want += filler;
+            try {
+                std::vector<std::string> texts = {std::string(300000, '1') + "\n",
+                                                  std::string(300000, '2') + "\n"};
+                const toolkit::LentOutput lent; // after the texts: ends before them
+                for (int i = 0; i < row.thrown; ++i) {
+                    lent(texts[static_cast<std::size_t>(i)]);
+                    want += texts[static_cast<std::size_t>(i)];
+                }
+                throw std::runtime_error("a field could not take its text");
+            } catch (const std::runtime_error&) {
+                caught = true;
+            }
+            if (!row.read) output.read();
+            while (!toolkit::flush_output())
+                std::this_thread::sleep_for(10ms);
+            output.restore();
+            got = output.all();
+        }
+        SCOPED_TRACE(row.what);
+        EXPECT_TRUE(caught);
+        EXPECT_TRUE(got == want) << where_they_differ(got, want);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// What the backend adds to the layer's reporting: the system's reasons, window classes that
-// say why they could not be registered, and commands run without letting a failure through.
+// What the backend adds to the layer's reporting: the system's reasons, the debugger's copy of
+// each line, window classes that say why they could not be registered, and commands run
+// without letting a failure through.
 #include "toolkit/win32/backend.hpp"
 #include "toolkit/win32/unicode.hpp"
 
@@ -43,3 +44,21 @@ void run_command(const Control& control) noexcept {
 }
 
 } // namespace toolkit::win32
+
+namespace toolkit::report {
+
+std::string system_reason(int error) {
+    return win32::system_message(static_cast<DWORD>(error));
+}
+
+// A windowed program started from Explorer has a standard error that leads nowhere; a
+// debugger or a monitor of debug output still shows the line.
+void to_debugger(std::string_view line) noexcept {
+    try {
+        OutputDebugStringW(win32::widen(line).c_str());
+    } catch (...) {
+        // Standard error has the line all the same.
+    }
+}
+
+} // namespace toolkit::report
