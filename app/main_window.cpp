@@ -3,7 +3,6 @@
 #include "about/about.hpp"
 #include "app/texts.hpp"
 #include "convert/conversion_commands.hpp"
-#include "convert/working_storage.hpp"
 #include "testlog/test_log.hpp"
 #include "toolkit/standard_output.hpp"
 
@@ -124,7 +123,6 @@ void build_main_window() {
 }
 
 int run_parvix() {
-    keep_working_storage();
     toolkit::prepare_standard_streams();
     toolkit::connect_console();
     toolkit::run_console_command("cls && color 0a");

@@ -204,7 +204,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    parvix::keep_working_storage(); // as the program does at start-up
+    parvix::keep_working_storage(); // as the program does before its first conversion
     mp_set_memory_functions(heap::gmp_allocate, heap::gmp_reallocate, heap::gmp_free);
     for (const std::int64_t digits : {1'000, 100'000, 1'000'000, 10'000'000}) {
         benchmark::RegisterBenchmark("from_bits/parvix", conversion_from_bits<convert_with_parvix>)

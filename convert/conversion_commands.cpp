@@ -3,6 +3,7 @@
 #include "app/main_window.hpp"
 #include "convert/conversion_trace.hpp"
 #include "convert/size_arithmetic.hpp"
+#include "convert/working_storage.hpp"
 #include "toolkit/standard_output.hpp"
 
 #include <functional>
@@ -14,6 +15,7 @@ namespace parvix {
 namespace {
 
 WholeNumber read(const toolkit::Control* field) {
+    keep_working_storage(); // from the first conversion on, not from start-up
     return parse_field_number(toolkit::text_of(*field));
 }
 

@@ -18,10 +18,14 @@ namespace parvix {
 #ifdef __linux__
 
 void keep_working_storage() {
-    constexpr int largest_heap_block = 32 << 20; // the largest glibc accepts
-    constexpr int kept_when_freed = 128 << 20;
-    mallopt(M_MMAP_THRESHOLD, largest_heap_block);
-    mallopt(M_TRIM_THRESHOLD, kept_when_freed);
+    static const bool kept = [] {
+        constexpr int largest_heap_block = 32 << 20; // the largest glibc accepts
+        constexpr int kept_when_freed = 128 << 20;
+        mallopt(M_MMAP_THRESHOLD, largest_heap_block);
+        mallopt(M_TRIM_THRESHOLD, kept_when_freed);
+        return true;
+    }();
+    (void)kept;
 }
 
 #elif defined(_WIN32)

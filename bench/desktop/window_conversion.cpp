@@ -261,7 +261,7 @@ void read_options(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     read_options(argc, argv);
-    parvix::keep_working_storage(); // as the program does at start-up
+    parvix::keep_working_storage(); // as the program does before its first conversion
     Benchmark benchmark;
     parvix::build_main_window();
     // Once the window is on the screen.
