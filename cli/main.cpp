@@ -3,6 +3,7 @@
 #include "cli/report.hpp"
 #include "cli/units.hpp"
 #include "cli/value.hpp"
+#include "streams/text_mode.hpp"
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
@@ -31,7 +32,7 @@ void message(std::string_view text) {
     std::string line = "parvix-cli: ";
     line += text;
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    streams::write_text(stderr, line);
 }
 
 // A usage error: the unknown unit, option or missing operand, and where to read more.

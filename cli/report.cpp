@@ -2,6 +2,7 @@
 
 #include "convert/conversion_trace.hpp"
 #include "convert/size_arithmetic.hpp"
+#include "streams/text_mode.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -52,10 +53,7 @@ WriteFailed write_failure() {
 
 void Output::flush() {
     errno = 0;
-    if (!buffer_.empty() &&
-        std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size()) {
-        throw write_failure();
-    }
+    if (!buffer_.empty() && !streams::write_text(stream_, buffer_)) throw write_failure();
     buffer_.clear();
     if (std::fflush(stream_) != 0 || std::ferror(stream_)) throw write_failure();
 }
@@ -79,7 +77,7 @@ bool Report::refuse(Place place, const std::string& what) {
     if (place.line != 0) line.append("line ").append(std::to_string(place.line)).append(": ");
     line += what;
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    streams::write_text(stderr, line);
     // Keep the streams in step: one output line for each input line, even one that is bad.
     if (settings_.streaming && settings_.format == Format::plain) out_.line_done();
     return false;
@@ -155,9 +153,11 @@ bool Report::value(std::string_view text, std::string_view unit_name, Unit unit,
 }
 
 void Report::trace(const Value& value, Unit unit) {
-    out_.flush();
-    std::FILE* stream = out_.stream();
-    const TraceSink sink = stream_sink(stream);
+    // The trace goes out with the rest, through the output's buffer: a long value as it comes.
+    const TraceSink sink = [this](std::string_view piece) {
+        out_.buffer().append(piece);
+        out_.written();
+    };
     switch (unit.level == 0 ? unit.family : Unit::Family::kb) {
     case Unit::Family::bit:
         trace_from_bits(sink, texts_from_bits(value.scaled));
@@ -174,7 +174,7 @@ void Report::trace(const Value& value, Unit unit) {
             trace_from_mb(sink, texts);
         }
     }
-    if (std::ferror(stream)) throw write_failure();
+    out_.text_done();
 }
 
 } // namespace parvix::cli

@@ -41,16 +41,20 @@ public:
     std::string& buffer() { return buffer_; }
     void line_done() {
         buffer_ += '\n';
-        if (each_line_) {
-            flush();
-        } else {
-            written();
-        }
+        text_done();
     }
     // A long value goes out before the rest of its line is put together; the buffer keeps
     // its room for the next one.
     void written() {
         if (buffer_.size() >= flush_size) flush();
+    }
+    // Whole lines put together in the buffer by other means (a trace) are done: as line_done().
+    void text_done() {
+        if (each_line_) {
+            flush();
+        } else {
+            written();
+        }
     }
     std::FILE* stream() const { return stream_; }
     // Writes the buffer and flushes the stream; throws WriteFailed.

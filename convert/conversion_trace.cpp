@@ -5,32 +5,8 @@
 #include <initializer_list>
 #include <string_view>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 namespace parvix {
 namespace {
-
-// Writes the text as fwrite does. On Windows, in text mode, the C runtime writes a long text a
-// couple of kilobytes at a time, with a system call for each piece, as it turns "\n" into
-// "\r\n"; a long run without a line break needs no turning, so it goes out in one piece in
-// binary mode, the stream flushed on either side of the switch.
-void write_text(std::FILE* out, std::string_view text) {
-#ifdef _WIN32
-    constexpr std::size_t long_run = 4096;
-    if (text.size() >= long_run && text.find('\n') == std::string_view::npos) {
-        std::fflush(out);
-        const int mode = _setmode(_fileno(out), _O_BINARY);
-        std::fwrite(text.data(), 1, text.size(), out);
-        std::fflush(out);
-        if (mode != -1) _setmode(_fileno(out), mode);
-        return;
-    }
-#endif
-    std::fwrite(text.data(), 1, text.size(), out);
-}
 
 // Writes one trace line: the format with each "%s" replaced in turn by the next value, then
 // a line break. The pieces go out one by one: a value may have millions of digits, and a line
@@ -50,10 +26,6 @@ void trace(const TraceSink& out, std::string_view format,
 }
 
 } // namespace
-
-TraceSink stream_sink(std::FILE* out) {
-    return [out](std::string_view piece) { write_text(out, piece); };
-}
 
 UnitTexts texts_from_bits(const WholeNumber& bits) {
     const FromBits derived = from_bits(bits);

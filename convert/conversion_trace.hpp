@@ -5,7 +5,6 @@
 
 #include "convert/whole_number.hpp"
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,9 +26,6 @@ UnitTexts texts_from_mb(const WholeNumber& mb);
 // Where the trace goes: each call hands over the next piece of it, in order, a line's break
 // as its last piece. Pieces, not whole lines: a value may have millions of digits.
 using TraceSink = std::function<void(std::string_view line)>;
-
-// The pieces written to the stream as they come.
-TraceSink stream_sink(std::FILE* out);
 
 // Each trace line is its format, which begins with a line break, with the values put in,
 // and one more line break.

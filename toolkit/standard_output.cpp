@@ -1,5 +1,6 @@
 #include "toolkit/standard_output.hpp"
 
+#include "streams/text_mode.hpp"
 #include "toolkit/report.hpp"
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
@@ -53,6 +53,10 @@ int descriptor(Stream stream) {
 #endif
 }
 
+bool in_text_mode(Stream stream) {
+    return streams::in_text_mode(descriptor(stream));
+}
+
 // What a stream leads to, as far as waiting goes.
 enum class Kind {
     waits,        // a pipe, a terminal, a socket: a write can wait for as long as its reader
@@ -73,13 +77,6 @@ Kind kind_of(Stream stream) {
     return GetFileType(handle) == FILE_TYPE_DISK ? Kind::regular_file : Kind::waits;
 }
 
-// Whether the stream is in text mode, where each "\n" goes out as "\r\n".
-bool in_text_mode(Stream stream) {
-    const int mode = _setmode(descriptor(stream), _O_BINARY);
-    if (mode == -1) return false;
-    _setmode(descriptor(stream), mode);
-    return (mode & _O_TEXT) != 0;
-}
 #else
 Kind kind_of(Stream stream) {
     struct stat status {};
@@ -88,53 +85,7 @@ Kind kind_of(Stream stream) {
     if (S_ISCHR(status.st_mode) && ::isatty(descriptor(stream)) == 0) return Kind::never_waits;
     return Kind::waits;
 }
-
-bool in_text_mode(Stream) {
-    return false;
-}
 #endif
-
-// Where the first "\n" of the text is, or its size. A block at a time, with no early exit
-// inside one, so that the compiler compares many bytes at once: a C runtime's memchr may look
-// at one byte at a time (Wine's does), and the text may be megabytes of digits.
-std::size_t find_line_break(std::string_view text) {
-    constexpr std::size_t block = 64;
-    std::size_t at = 0;
-    for (; at + block <= text.size(); at += block) {
-        unsigned char found = 0;
-        for (std::size_t i = 0; i < block; ++i)
-            found |= static_cast<unsigned char>(text[at + i] == '\n');
-        if (found != 0) break;
-    }
-    while (at < text.size() && text[at] != '\n')
-        ++at;
-    return at;
-}
-
-// Appends to `out` as much of the front of the text as makes at most `room` bytes, each "\n"
-// as "\r\n" when `crlf`, and returns how many of the text's characters it took.
-std::size_t append(std::string& out, std::string_view text, std::size_t room, bool crlf) {
-    if (!crlf) {
-        const std::size_t take = std::min(text.size(), room);
-        out.append(text.substr(0, take));
-        return take;
-    }
-    std::size_t taken = 0;
-    while (taken < text.size() && room > 0) {
-        const std::string_view ahead = text.substr(taken, room); // no further than fits
-        const std::size_t run = find_line_break(ahead);
-        out.append(ahead.substr(0, run));
-        taken += run;
-        room -= run;
-        if (run < ahead.size()) { // a line break
-            if (room < 2) break;
-            out.append("\r\n");
-            room -= 2;
-            ++taken;
-        }
-    }
-    return taken;
-}
 
 // How one attempt to write ended.
 struct Outcome {
@@ -523,7 +474,7 @@ private:
         while (!queue_.empty() && queue_.front().stream == stream && out.size() < chunk) {
             Piece& front = queue_.front();
             const std::string_view rest = front.rest();
-            const std::size_t took = append(out, rest, chunk - out.size(), crlf);
+            const std::size_t took = streams::append_text(out, rest, chunk - out.size(), crlf);
             if (took == 0) break; // no room for a turned line break
             if (!front.lent) copied_ -= took;
             front.taken += took;
