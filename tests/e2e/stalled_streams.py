@@ -93,6 +93,25 @@ class Parvix:
         self.window = x.find_window(MAIN_TITLE)
         time.sleep(0.3)
 
+    def done_working(self, seconds=60):
+        """Waits until the program has used no processor time for a quarter of a second: the
+        arithmetic and the fields of a long value take a while in a sanitizer build, and what
+        the window may still wait for then is its standard output, which costs no time."""
+        def used():
+            fields = Path(f"/proc/{self.process.pid}/stat").read_text().rsplit(")", 1)[1].split()
+            return int(fields[11]) + int(fields[12])  # utime and stime, in clock ticks
+        last = used()
+        quiet_since = time.monotonic()
+        deadline = quiet_since + seconds
+        while time.monotonic() < deadline:
+            time.sleep(0.05)
+            now = used()
+            if now - last > 2:
+                quiet_since = time.monotonic()
+            last = now
+            if time.monotonic() - quiet_since >= 0.25:
+                return
+
     def ended_within(self, seconds):
         try:
             return self.process.wait(timeout=seconds)
@@ -134,6 +153,9 @@ def slow_reader(program, x, work):
             check(False, "slow reader: the main window opens")
             return
         press_large(x, parvix.window)
+        parvix.done_working()
+        check(len(reader.text()) < len(BANNER) + len(trace_of_bits(LARGE_VALUE)),
+              "slow reader: the trace is still on its way when the window is clicked")
         answers_a_click(x, parvix.window, "slow reader, during the transfer")
         press_large(x, parvix.window)
         want = BANNER + 2 * trace_of_bits(LARGE_VALUE)
