@@ -58,8 +58,8 @@ void line(std::initializer_list<std::string_view> pieces) noexcept {
 
 void run_command(std::string_view caption, Command command) noexcept {
     if (command == nullptr) return;
-    run_reporting({"\"", caption, "\""}, command);
-    flush_output();
+    // The trace was flushed by the command itself, as long as it should be waited for.
+    if (!run_reporting({"\"", caption, "\""}, command)) flush_output();
 }
 
 bool run_guarded(std::string_view what, void (*call)(const void*), const void* work) noexcept {

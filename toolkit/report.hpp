@@ -14,13 +14,13 @@ namespace toolkit::report {
 
 // "parvix: " followed by the pieces and a line break, handed to standard error through the
 // writer of toolkit/standard_output.hpp (after the current line of the trace, never waiting
-// on the stream). Not flushed: run_command() flushes once the command has been reported.
+// on the stream). Not flushed: run_command() flushes once a failure has been reported.
 void line(std::initializer_list<std::string_view> pieces) noexcept;
 
 // Runs the command of the control captioned `caption`. Whatever the command throws ends here,
-// as the line "parvix: "<caption>" failed: <reason>". Then flushes standard output and error
-// as flush_output() does, so that trace and diagnostic reach a file or a pipe as they happen,
-// without waiting on a stream that takes nothing.
+// as the line "parvix: "<caption>" failed: <reason>", and is then flushed as flush_output()
+// does, so that the diagnostic reaches a file or a pipe as it happens, without waiting on a
+// stream that takes nothing. A command that writes a trace flushes it itself.
 void run_command(std::string_view caption, Command command) noexcept;
 
 // Runs `work()`; whatever it throws ends here, as the line "parvix: <what> failed: <reason>".

@@ -44,6 +44,11 @@ def trace_of_bits(bits):
     return trace(bits, by, by // 1024, by // 1024 // 1024, by // 1024 // 1024 // 1024)
 
 
+# Made once, before any reader runs: Python turns a long number into digits in one call that
+# holds the interpreter for a second, and a reader thread waiting for it would stop reading.
+LARGE_TRACE = trace_of_bits(LARGE_VALUE)
+
+
 class Reader:
     """Reads a pipe on a thread of its own, at most `rate` bytes a second while not paused."""
 
@@ -152,16 +157,24 @@ def slow_reader(program, x, work):
         if parvix.window is None:
             check(False, "slow reader: the main window opens")
             return
+        # Two long traces handed over at once: more than the queue holds while the reader is
+        # behind, and still every byte arrives.
         press_large(x, parvix.window)
-        parvix.done_working()
-        check(len(reader.text()) < len(BANNER) + len(trace_of_bits(LARGE_VALUE)),
-              "slow reader: the trace is still on its way when the window is clicked")
-        answers_a_click(x, parvix.window, "slow reader, during the transfer")
-        press_large(x, parvix.window)
-        want = BANNER + 2 * trace_of_bits(LARGE_VALUE)
+        x.click(parvix.window, *BITS_TO_BYTES)
+        want = BANNER + 2 * LARGE_TRACE
         wait_for(lambda: len(reader.text()) >= len(want), 60, 0.2)
         got = reader.text()
-        check(got == want, f"slow reader: every byte arrives, in order ({len(got)} of {len(want)})")
+        check(got == want, f"slow reader: every byte arrives, in order ({len(got)} of {len(want)}; "
+                           f"standard error: {(work / 'err').read_text()!r})")
+
+        # One more, and a click while it is on its way.
+        press_large(x, parvix.window)
+        parvix.done_working()
+        want += LARGE_TRACE
+        check(len(reader.text()) < len(want), "slow reader: the trace is still on its way when the window is clicked")
+        answers_a_click(x, parvix.window, "slow reader, during the transfer")
+        wait_for(lambda: len(reader.text()) >= len(want), 60, 0.2)
+        check(reader.text() == want, "slow reader: that trace arrives whole as well")
         check(close(x, parvix.window, (150, 515)), "slow reader: Alt+F4 closes the window")
         check(parvix.ended_within(5) == 0, "slow reader: the program ends with status 0")
     finally:
@@ -182,7 +195,7 @@ def paused_reader(program, x, work):
         x.click(parvix.window, *MB_TO_GB)  # the MB field is empty: a diagnostic
         answers_a_click(x, parvix.window, "paused reader, after a failed command")
         reader.running.set()
-        head = BANNER + trace_of_bits(LARGE_VALUE)
+        head = BANNER + LARGE_TRACE
         wait_for(lambda: reader.text().count("\n") >= head.count("\n") + 1, 20, 0.2)
         got = reader.text()
         check(got.startswith(head), "paused reader: the whole trace arrives once it reads again")
@@ -270,7 +283,7 @@ def frozen_file_system(program, x, work):
         answers_a_click(x, parvix.window, "frozen file system, while frozen")
         subprocess.run(["fsfreeze", "-u", str(folder)], check=True)
         frozen = False
-        want = BANNER + trace_of_bits(LARGE_VALUE)
+        want = BANNER + LARGE_TRACE
         wait_for(lambda: (folder / "trace.txt").stat().st_size >= len(want), 20, 0.2)
         got = (folder / "trace.txt").read_text()
         check(got == want, f"frozen file system: thawed, the whole trace is in the file ({len(got)} of {len(want)})")
