@@ -21,6 +21,7 @@ void line(std::initializer_list<std::string_view> pieces) noexcept;
 // as the line "parvix: "<caption>" failed: <reason>", and is then flushed as flush_output()
 // does, so that the diagnostic reaches a file or a pipe as it happens, without waiting on a
 // stream that takes nothing. A command that writes a trace flushes it itself.
+// The command is a copy: it may close the window whose control holds it.
 void run_command(std::string_view caption, Command command) noexcept;
 
 // Runs `work()`; whatever it throws ends here, as the line "parvix: <what> failed: <reason>".
