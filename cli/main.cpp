@@ -94,6 +94,29 @@ std::vector<std::optional<Unit>> units_named(std::string_view list, Steps steps)
     }
 }
 
+// The text in lines of at most `width` columns, broken between words: the help fits a
+// terminal of 80 columns, as CLI11 writes each description on one line.
+std::string wrapped(std::string_view text, std::size_t width) {
+    std::string out;
+    std::size_t line_start = 0;
+    while (!text.empty()) {
+        const std::size_t blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        if (out.size() != line_start && out.size() - line_start + 1 + word.size() > width) {
+            out += '\n';
+            line_start = out.size();
+        } else if (out.size() != line_start) {
+            out += ' ';
+        }
+        out += word;
+        text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+    }
+    return out;
+}
+
+constexpr std::size_t help_width = 80;
+constexpr std::size_t option_column = 26;
+
 constexpr const char* examples =
     R"(8 bits to the byte. KB MB ... go in steps of 1024, or 1000 with --si; KiB MiB
 ... always 1024; kbit Mbit ... 1000 bits, Kibit Mibit ... 1024.
@@ -101,28 +124,29 @@ constexpr const char* examples =
 Examples:
   parvix-cli 1,000,000 bits          five lines: bits, bytes, KB, MB and GB
   parvix-cli 1536KB --to bytes       1572864
-  parvix-cli 1.5G --to MB            1536: suffixes as ls -h and numfmt write them
+  parvix-cli 1.5G --to MB            1536: suffixes as ls -h writes them
   parvix-cli --iec --to auto 1572864 B
                                      1.5 MiB
   parvix-cli --decimals 3 1000 bytes --to KB
                                      0.976
-  parvix-cli -5 bits                 a sign and a digit make a value, not an option
+  parvix-cli -5 bits                 a sign and a digit make a value
   du -b /usr/share | parvix-cli --from bytes --field 1 --to auto --iec
   df -B1 | parvix-cli --from bytes --header --field 2-4 --to GiB
   parvix-cli --from bytes --delimiter , --field 2 --header sizes.csv
   parvix-cli --from bytes < huge.txt values too long for an argument
 
-Exit status: 0 all converted; 1 a usage or output error, or no memory left; 2 some
-value was not a number (or not exact with --round exact).
+Exit status: 0 all converted; 1 a usage or output error, or no memory left;
+2 some value was not a number (or not exact with --round exact).
 )";
 
 int run(int argc, char** argv) {
-    CLI::App app{"Converts a data size between bits, bytes, KB, MB, GB and larger units, "
-                 "exactly, for whole numbers of any size.",
+    CLI::App app{wrapped("Converts a data size between bits, bytes, KB, MB, GB and larger units, "
+                         "exactly, for whole numbers of any size.",
+                         help_width),
                  "parvix-cli"};
-    app.footer(unit_list(80) + examples);
+    app.footer(unit_list(help_width) + examples);
     app.set_version_flag("--version", "parvix-cli " PARVIX_VERSION);
-    app.get_formatter()->column_width(26);
+    app.get_formatter()->column_width(option_column);
 
     std::vector<std::string> operands;
     std::string to_list, from_name, field_list, delimiter, unit_separator;
@@ -169,8 +193,9 @@ int run(int argc, char** argv) {
         app.add_option("--delimiter", delimiter,
                        "Fields are separated by this character (default: runs of blanks)")
             ->type_name("C");
-    CLI::Option* header_option = app.add_flag(
-        "--header{1}", header, "--header[=N]: pass the first N lines (1) of each input through");
+    CLI::Option* header_option =
+        app.add_flag("--header", header, "Pass the first N lines (1) of each input through");
+    header_option->type_name("[=N]");
     app.add_flag("-z,--zero-terminated", zero_terminated,
                  "Lines end with a NUL byte, not a newline");
     app.add_option("--invalid", invalid_name,
@@ -185,6 +210,9 @@ int run(int argc, char** argv) {
             ->type_name("TEXT");
     app.add_option("operands", operands, "VALUE UNIT, VALUEUNIT, or with --from the FILEs")
         ->type_name("");
+    for (CLI::Option* option : app.get_options()) {
+        option->description(wrapped(option->get_description(), help_width - option_column));
+    }
 
     try {
         app.parse(argc, argv);
