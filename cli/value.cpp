@@ -1,5 +1,8 @@
 #include "cli/value.hpp"
 
+#include "convert/characters.hpp"
+
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -38,6 +41,27 @@ struct Factors {
 // The digits of a magnitude, written backwards from `end`; returns where they begin.
 char* write_digits(u128 magnitude, char* end) {
     char* at = end;
+    if (magnitude >> 64 == 0) {
+        // Two digits a division: half the divisions of one at a time.
+        static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
+                                        "25262728293031323334353637383940414243444546474849"
+                                        "50515253545556575859606162636465666768697071727374"
+                                        "75767778798081828384858687888990919293949596979899";
+        auto word = static_cast<std::uint64_t>(magnitude);
+        while (word >= 100) {
+            const std::size_t pair = 2 * (word % 100);
+            word /= 100;
+            *--at = pairs[pair + 1];
+            *--at = pairs[pair];
+        }
+        if (word >= 10) {
+            *--at = pairs[2 * word + 1];
+            *--at = pairs[2 * word];
+        } else {
+            *--at = static_cast<char>('0' + word);
+        }
+        return at;
+    }
     do {
         // Two steps at most: 2^128 has 39 digits, and the low 19 of them fit one word.
         constexpr std::uint64_t ten_to_19 = 10'000'000'000'000'000'000u;
@@ -85,8 +109,16 @@ std::optional<std::optional<Exact>> convert_small(const Value& value, int twos, 
     const u128 denominator = times_powers(1, down_twos, down_fives);
     Exact result;
     result.negative = value.scaled.negative;
-    result.magnitude = numerator / denominator;
-    const u128 remainder = numerator % denominator;
+    u128 remainder;
+    if ((numerator | denominator) >> 64 == 0) { // one word divides faster than two
+        const auto n = static_cast<std::uint64_t>(numerator);
+        const auto d = static_cast<std::uint64_t>(denominator);
+        result.magnitude = n / d;
+        remainder = n % d;
+    } else {
+        result.magnitude = numerator / denominator;
+        remainder = numerator % denominator;
+    }
     bool up = false; // the magnitude goes one further from zero
     switch (rounding) {
     case Rounding::floor:
@@ -162,6 +194,16 @@ WholeNumber as_whole(const Exact& number) {
 }
 
 ReadValue ValueReader::read(std::string_view text, bool suffix_allowed) {
+    // Most lines of a stream are a few plain digits: those need none of the grammar's turns.
+    if (!text.empty() && text.size() <= 19 && std::all_of(text.begin(), text.end(), is_digit)) {
+        std::uint64_t word = 0;
+        for (const char digit : text)
+            word = word * 10 + static_cast<unsigned>(digit - '0');
+        ReadValue read;
+        read.outcome = ScannedSize::Outcome::number;
+        read.value.scaled.magnitude = word;
+        return read;
+    }
     const ScannedSize scanned =
         scan_size_text(text, {SizeGrammar::Commas::thousands, true, suffix_allowed}, scratch_);
     ReadValue read;
@@ -172,8 +214,13 @@ ReadValue ValueReader::read(std::string_view text, bool suffix_allowed) {
     Exact& scaled = read.value.scaled;
     // 38 digits always fit 128 bits.
     if (scanned.digits.size() <= 38) {
-        u128 magnitude = 0;
-        for (const char digit : scanned.digits)
+        // Nineteen digits always fit one word, whose arithmetic is the cheaper.
+        const std::size_t head = std::min<std::size_t>(scanned.digits.size(), 19);
+        std::uint64_t word = 0;
+        for (const char digit : scanned.digits.substr(0, head))
+            word = word * 10 + static_cast<unsigned>(digit - '0');
+        u128 magnitude = word;
+        for (const char digit : scanned.digits.substr(head))
             magnitude = magnitude * 10 + static_cast<unsigned>(digit - '0');
         scaled.magnitude = magnitude;
         scaled.negative = scanned.negative && magnitude != 0;

@@ -262,9 +262,13 @@ def main(arguments):
         # Files named on the command line, one with a bad line, and "-" for standard input.
         (work / "good.txt").write_bytes(b"8\n16\r\n")
         (work / "bad.txt").write_bytes(b"8\n1.5\nten\n")
+        for name in ("größe.txt", "大小.txt"):
+            (work / name).write_bytes(b"8\n16\n")
         run_cases(command, [
             ("files and standard input, in order", ["--from", "bits", "--to", "bytes", "good.txt", "-", "good.txt"],
              "24\n", 0, "1\n2\n3\n1\n2\n", ""),
+            ("names in any script", ["--from", "bits", "--to", "bytes", "größe.txt", "大小.txt"], "", 0,
+             "1\n2\n1\n2\n", ""),
             ("a bad line names its file", ["--from", "bits", "--to", "bytes", "bad.txt"], "", 2,
              "1\n0\n\n", 'parvix-cli: bad.txt: line 3: not a number: "ten"\n'),
         ], windows, work)
