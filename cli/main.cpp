@@ -208,6 +208,9 @@ int run(int argc, char** argv) {
                        "Between a number and its unit with --to auto (a blank, or none in a "
                        "field)")
             ->type_name("TEXT");
+    // For shell completion, which asks the program for its units instead of repeating them.
+    bool list_units = false;
+    app.add_flag("--list-units", list_units)->group("");
     app.add_option("operands", operands, "VALUE UNIT, VALUEUNIT, or with --from the FILEs")
         ->type_name("");
     for (CLI::Option* option : app.get_options()) {
@@ -223,6 +226,12 @@ int run(int argc, char** argv) {
             if (c == '\n') c = ' ';
         message(what + " (see parvix-cli --help)");
         return usage_or_output_error;
+    }
+
+    if (list_units) {
+        const std::string names = unit_names_by_line();
+        std::fwrite(names.data(), 1, names.size(), stdout);
+        return std::fflush(stdout) == 0 ? converted : usage_or_output_error;
     }
 
     Settings settings;

@@ -150,6 +150,13 @@ std::string unit_list(std::size_t width) {
     return list + '\n';
 }
 
+std::string unit_names_by_line() {
+    std::string lines;
+    for (const Name& n : names)
+        lines.append(n.text).append(1, '\n');
+    return lines;
+}
+
 UnitSize size_of(Unit unit, Steps steps) {
     switch (unit.family) {
     case Family::bit:

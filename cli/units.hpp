@@ -41,6 +41,9 @@ std::string unknown_unit_message(std::string_view name);
 // The names and suffixes accepted, for the help, in lines of at most `width` columns.
 std::string unit_list(std::size_t width);
 
+// Every name and suffix, one a line, for shell completion.
+std::string unit_names_by_line();
+
 UnitSize size_of(Unit unit, Steps steps);
 
 // "bits", "bytes", "KB" ... or "kB" with --si, "KiB" with --iec, "kbit", "Kibit".

@@ -110,7 +110,10 @@ std::optional<std::optional<Exact>> convert_small(const Value& value, int twos, 
     Exact result;
     result.negative = value.scaled.negative;
     u128 remainder;
-    if ((numerator | denominator) >> 64 == 0) { // one word divides faster than two
+    if (down_fives == 0) { // a power of two: a shift, the commonest case of all
+        result.magnitude = numerator >> down_twos;
+        remainder = numerator & (denominator - 1);
+    } else if ((numerator | denominator) >> 64 == 0) { // one word divides faster than two
         const auto n = static_cast<std::uint64_t>(numerator);
         const auto d = static_cast<std::uint64_t>(denominator);
         result.magnitude = n / d;
@@ -253,7 +256,11 @@ Unit readable_unit(const Value& value, Unit from, Steps steps) {
     const Exact bytes = *convert(value, from, {Unit::Family::byte}, steps, Rounding::toward_zero);
     const std::uint32_t step = step_of(steps);
     int level = 0;
-    if (bytes.small) {
+    if (bytes.small && bytes.magnitude >> 64 == 0) { // one word divides faster than two
+        for (auto left = static_cast<std::uint64_t>(bytes.magnitude); level < 8 && left >= step;
+             left /= step)
+            ++level;
+    } else if (bytes.small) {
         for (u128 left = bytes.magnitude; level < 8 && left >= step; left /= step)
             ++level;
     } else {
