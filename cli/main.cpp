@@ -327,8 +327,7 @@ int run(int argc, char** argv) {
             const Unit unit = unit_name.empty() ? Unit{Unit::Family::byte} : unit_named(unit_name);
             if (settings.format == Format::trace && !unit_name.empty() &&
                 !traceable(unit, settings.steps)) {
-                throw UsageError("--format trace converts from bits, bytes, KB or MB, as the "
-                                 "desktop program does");
+                throw UsageError(untraceable);
             }
             const bool ok = report.value(value_text, unit_name, unit, {});
             out.flush();
@@ -337,8 +336,7 @@ int run(int argc, char** argv) {
 
         const Unit unit = unit_named(from_name);
         if (settings.format == Format::trace && !traceable(unit, settings.steps)) {
-            throw UsageError("--format trace converts from bits, bytes, KB or MB, as the "
-                             "desktop program does");
+            throw UsageError(untraceable);
         }
         if (operands.empty()) operands.push_back("-");
         LineReader reader(report, from_name, unit,

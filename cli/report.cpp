@@ -229,9 +229,7 @@ bool Report::value(std::string_view text, std::string_view unit_name, Unit unit,
             return refuse(place, 0, text, "not a whole number: " + quoted_for_message(text));
         }
         if (!traceable(unit, settings_.steps)) {
-            return refuse(place, 0, text,
-                          "--format trace converts from bits, bytes, KB or MB, as the desktop "
-                          "program does");
+            return refuse(place, 0, text, untraceable);
         }
         trace(value, unit);
         return true;

@@ -136,5 +136,8 @@ private:
 // Whether --format trace can show a conversion from this unit: the window converts from bits,
 // bytes, KB and MB, at 1024 to the step.
 bool traceable(Unit unit, Steps steps);
+// Why a unit cannot be traced, for a usage error or a line's refusal.
+inline constexpr const char* untraceable =
+    "--format trace converts from bits, bytes, KB or MB, as the desktop program does";
 
 } // namespace parvix::cli
