@@ -324,6 +324,21 @@ bool Report::line(std::string_view text, std::string_view unit_name, Unit unit, 
     if (carriage_return) text.remove_suffix(1);
     std::string& out = out_.buffer();
     bool all_converted = true;
+    // Under --invalid abort the line of the first refusal is not written at all.
+    const std::size_t line_start = out.size();
+    try {
+        convert_fields(text, unit, place, all_converted);
+    } catch (const Aborted&) {
+        out.resize(std::min(out.size(), line_start));
+        throw;
+    }
+    if (carriage_return) out += '\r';
+    out_.line_done();
+    return all_converted;
+}
+
+void Report::convert_fields(std::string_view text, Unit unit, Place place, bool& all_converted) {
+    std::string& out = out_.buffer();
     unsigned number = 0;
     std::size_t at = 0;
     const auto chosen = [&](unsigned n) {
@@ -362,9 +377,6 @@ bool Report::line(std::string_view text, std::string_view unit_name, Unit unit, 
         }
         out_.written();
     }
-    if (carriage_return) out += '\r';
-    out_.line_done();
-    return all_converted;
 }
 
 bool Report::hopeless_line(std::string_view beginning, Place place) {

@@ -125,6 +125,7 @@ private:
     bool put(std::string& out, const Value& value, Unit from, const std::optional<Unit>& to,
              std::string& why);
     bool field(std::string_view text, Unit unit, Place place, unsigned number);
+    void convert_fields(std::string_view text, Unit unit, Place place, bool& all_converted);
     void trace(const Value& value, Unit unit);
 
     const Settings& settings_;

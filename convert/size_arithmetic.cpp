@@ -121,14 +121,17 @@ ScannedSize scan_ascii(std::string_view text, SizeGrammar grammar, std::string& 
     std::size_t commas = 0;
     bool grouped = true;   // every comma so far stands between groups of three
     std::size_t group = 0; // digits since the last comma, or since the first digit
+    // Leading zeros count for nothing in the first group: "0008,589" is 8,589.
+    std::size_t significant = 0;
     for (; i < text.size() && (is_digit(text[i]) || text[i] == ','); ++i) {
         if (text[i] == ',') {
-            grouped = grouped && group != 0 && (commas == 0 ? group <= 3 : group == 3);
+            grouped = grouped && group != 0 && (commas == 0 ? significant <= 3 : group == 3);
             ++commas;
             group = 0;
             continue;
         }
         ++group;
+        if (significant != 0 || text[i] != '0') ++significant;
         digits_end = i + 1;
     }
     if (digits_end == digits_begin) return scanned;

@@ -159,6 +159,8 @@ CASES = [
      "1\n\n2\n", ""),
     ("--invalid abort", ["--from", "bytes", "--to", "KB", "--invalid", "abort"], "1024\nx\n2048\n", 2,
      "1\n", 'parvix-cli: line 2: not a number: "x"\n'),
+    ("--invalid abort in a field: the line is not written", ["--from", "bytes", "--field", "2", "--to", "KB",
+      "--invalid", "abort"], "a 1024\nb x\nc 2048\n", 2, "a 1\n", 'parvix-cli: line 2: field 2: not a number: "x"\n'),
     ("a refused value in JSON is an object too", ["--from", "bytes", "--to", "KB", "--format", "json"], "x\n", 2,
      '{"input":"x","error":"not a number: \\"x\\""}\n', 'parvix-cli: line 1: not a number: "x"\n'),
     ("lines that end with NUL", ["-z", "--from", "bytes", "--to", "KB"], "1024\x002048\x00", 0, "1\x002\x00", ""),

@@ -143,6 +143,8 @@ TEST(Values, TheFieldGrammarWithThousandsAFractionAndASuffix) {
         {"- 5", number, "-5", 0, ""},
         {"-0", number, "0", 0, ""},
         {"0,002", number, "2", 0, ""},
+        {" +0008,589,934,592 ", number, "8589934592", 0, ""}, // leading zeros are no group
+        {"0001,5", comma, nullptr, 0, ""},
         {"123456789012345678901234567890123456789", number,
          "123456789012345678901234567890123456789", 0, ""},
         // a fraction after the point
