@@ -150,35 +150,38 @@ std::optional<std::optional<Exact>> convert_small(const Value& value, int twos, 
 // truncates twice the quotient, then halves it away from zero.
 std::optional<Exact> convert_big(const Value& value, int twos, int fives, std::size_t decimals,
                                  Rounding rounding) {
-    WholeNumber current = as_whole(value.scaled);
-    const bool negative = current.is_negative();
+    // Each step reads the number before it; a value of millions of digits is never copied.
+    const WholeNumber widened = value.scaled.small ? as_whole(value.scaled) : WholeNumber();
+    const WholeNumber* current = value.scaled.small ? &widened : &value.scaled.big;
+    WholeNumber result;
+    const auto step = [&](WholeNumber next) {
+        result = std::move(next);
+        current = &result;
+    };
+    const bool negative = current->is_negative();
     if (rounding == Rounding::nearest) ++twos;
     const bool down_is_floor = rounding == Rounding::floor || rounding == Rounding::exact ||
                                (rounding != Rounding::ceil && !negative);
-    const auto divide = [&](std::uint32_t divisor) {
-        if (rounding == Rounding::exact && current.floor_mod(divisor) != 0) return false;
-        current = down_is_floor ? current.floor_div(divisor) : current.ceil_div(divisor);
-        return true;
-    };
 
     for (const std::uint32_t factor : Factors(std::max(twos, 0), std::max(fives, 0)))
-        current = current.times(factor);
+        step(current->times(factor));
     if (decimals > value.fraction_digits) {
-        current = current.times_pow10(decimals - value.fraction_digits);
+        step(current->times_pow10(decimals - value.fraction_digits));
     } else if (decimals < value.fraction_digits) {
         const std::size_t drop = value.fraction_digits - decimals;
-        if (rounding == Rounding::exact && !current.divisible_by_pow10(drop)) return std::nullopt;
-        current = down_is_floor ? current.floor_div_pow10(drop) : current.ceil_div_pow10(drop);
+        if (rounding == Rounding::exact && !current->divisible_by_pow10(drop)) return std::nullopt;
+        step(down_is_floor ? current->floor_div_pow10(drop) : current->ceil_div_pow10(drop));
     }
     for (const std::uint32_t divisor : Factors(std::max(-twos, 0), std::max(-fives, 0))) {
-        if (!divide(divisor)) return std::nullopt;
+        if (rounding == Rounding::exact && current->floor_mod(divisor) != 0) return std::nullopt;
+        step(down_is_floor ? current->floor_div(divisor) : current->ceil_div(divisor));
     }
     if (rounding == Rounding::nearest)
-        current = negative ? current.floor_div(2) : current.ceil_div(2);
-    Exact result;
-    result.small = false;
-    result.big = std::move(current);
-    return result;
+        step(negative ? current->floor_div(2) : current->ceil_div(2));
+    Exact exact;
+    exact.small = false;
+    exact.big = current == &result ? std::move(result) : *current;
+    return exact;
 }
 
 std::uint32_t step_of(Steps steps) {
