@@ -304,6 +304,12 @@ def main(arguments):
               f"a 10^6-digit value through standard input (status {status}, {len(out)} characters out)")
 
         if not windows:
+            # Memory that runs out, under a limit of 100 MB: one message and status 1, no core.
+            done = subprocess.run(["sh", "-c", 'ulimit -v 100000; exec "$@"', "sh"] + command + ["--from", "bytes"],
+                                  input=b"7" * 40_000_000 + b"\n", capture_output=True, cwd=work, timeout=300)
+            check(done.returncode == 1 and done.stderr == b"parvix-cli: out of memory\n",
+                  f"out of memory: status 1 and one message (got {done.returncode}, {done.stderr[:200]!r})")
+
             # A write that fails.
             with open("/dev/full", "wb") as full:
                 done = subprocess.run(command + ["1", "KB"], stdout=full, capture_output=False,
