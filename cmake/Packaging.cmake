@@ -1,4 +1,5 @@
-# Installation, and the packages made from it: a .deb on Linux, a .zip on Windows.
+# Installation, and the packages made from it: a .deb on Linux, a .zip and an installer (.msi)
+# on Windows.
 
 set(CPACK_PACKAGE_NAME parvix)
 set(CPACK_PACKAGE_VENDOR "Jorvane")
@@ -25,9 +26,13 @@ if(WIN32)
         "PEM certificate (chain) to sign the packaged .exe files with; empty: the environment variable of this name, or no signing")
     set(PARVIX_SIGNING_KEY "" CACHE FILEPATH
         "Unencrypted PEM private key of the signing certificate; empty: the environment variable of this name")
+    set(PARVIX_SIGNING_TIMESTAMP_URL "" CACHE STRING
+        "Authenticode timestamp server to time-stamp every signature with; empty: the environment variable of this name, or no time stamp")
     set(CPACK_PARVIX_SIGNING_CERTIFICATE "${PARVIX_SIGNING_CERTIFICATE}")
     set(CPACK_PARVIX_SIGNING_KEY "${PARVIX_SIGNING_KEY}")
+    set(CPACK_PARVIX_SIGNING_TIMESTAMP_URL "${PARVIX_SIGNING_TIMESTAMP_URL}")
     set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SignPrograms.cmake)
+    include(cmake/Msi.cmake)
 else()
     if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
         set(CMAKE_INSTALL_PREFIX /usr CACHE PATH "Where to install" FORCE)
