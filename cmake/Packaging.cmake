@@ -47,6 +47,10 @@ else()
     set(generated ${PROJECT_BINARY_DIR}/packaging)
     configure_file(packaging/linux/parvix.in ${generated}/parvix @ONLY)
     configure_file(packaging/linux/parvix.desktop.in ${generated}/parvix.desktop @ONLY)
+    # Software centres know Parvix by this id, whatever the web address setting.
+    set(PARVIX_APPSTREAM_ID example.parvix.Parvix)
+    configure_file(packaging/linux/parvix.metainfo.xml.in
+                   ${generated}/${PARVIX_APPSTREAM_ID}.metainfo.xml @ONLY)
     configure_file(packaging/linux/copyright.in ${generated}/doc/copyright @ONLY)
     configure_file(packaging/linux/changelog.in ${generated}/doc/changelog @ONLY)
     configure_file(packaging/linux/parvix.1.in ${generated}/doc/parvix.1 @ONLY)
@@ -82,6 +86,8 @@ else()
     install(TARGETS parvix-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES resources/code.ico DESTINATION ${CMAKE_INSTALL_DATADIR}/parvix)
     install(FILES ${generated}/parvix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${generated}/${PARVIX_APPSTREAM_ID}.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
     install(FILES ${generated}/doc/copyright ${generated}/doc/changelog.gz
             DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/parvix)
     install(FILES ${generated}/doc/parvix.1.gz ${generated}/doc/parvix-cli.1.gz
