@@ -146,7 +146,7 @@ TEST_F(Gui, FieldAnswersTheEditMessages) {
          {2, 2}},
     };
     run_with_main_window([&] {
-        const HWND field = window_of(*parvix::BitsTextbox);
+        const HWND field = window_of(*main_window().BitsTextbox);
         for (const MessageRow& row : rows) {
             SCOPED_TRACE(row.what);
             SetWindowTextW(field, row.text.c_str());
@@ -162,7 +162,7 @@ TEST_F(Gui, FieldAnswersTheEditMessages) {
 // What the messages change together: the clipboard, the undo record, the limit, read-only.
 TEST_F(Gui, FieldMessagesWorkTogetherAsInAnEditControl) {
     run_with_main_window([] {
-        toolkit::Control& bits = *parvix::BitsTextbox;
+        toolkit::Control& bits = *main_window().BitsTextbox;
         const HWND field = window_of(bits);
         SetWindowTextW(field, L"hello");
         SendMessageW(field, EM_SETSEL, 1, 3);
@@ -207,7 +207,7 @@ TEST_F(Gui, FieldMessagesWorkTogetherAsInAnEditControl) {
 // nearest the boundary before it.
 TEST_F(Gui, FieldPlacesOfCharactersAndCharactersAtPlacesAgree) {
     run_with_main_window([] {
-        const HWND field = window_of(*parvix::BitsTextbox);
+        const HWND field = window_of(*main_window().BitsTextbox);
         const std::wstring text = L"1,024 W\u00e9";
         SetWindowTextW(field, text.c_str());
         int previous_x = -1;
@@ -247,22 +247,22 @@ TEST_F(Gui, FieldTellsScreenReadersOfChangesToItsTextAndSelection) {
          false},
         {"typing", [](toolkit::Control& f) { inspect::key_in(f, "7"); }, true, true},
         {"a caret move",
-         [](toolkit::Control&) { inspect::press_key(*parvix::root, inspect::Key::home); }, false,
-         true},
+         [](toolkit::Control&) { inspect::press_key(*main_window().root, inspect::Key::home); },
+         false, true},
         {"selecting",
          [](toolkit::Control& f) {
              inspect::select(f, {0, 2});
          },
          false, true},
         {"deleting",
-         [](toolkit::Control&) { inspect::press_key(*parvix::root, inspect::Key::delete_); }, true,
-         true},
+         [](toolkit::Control&) { inspect::press_key(*main_window().root, inspect::Key::delete_); },
+         true, true},
     };
     // The events reach the hook through the event loop: each row is checked on its next turn.
     static std::function<void(std::size_t)> act_then_check;
     static HWINEVENTHOOK hook = nullptr;
     act_then_check = [&rows](std::size_t at) {
-        toolkit::Control& bits = *parvix::BitsTextbox;
+        toolkit::Control& bits = *main_window().BitsTextbox;
         if (at == rows.size()) {
             UnhookWinEvent(hook);
             return close_all_windows();
@@ -282,7 +282,7 @@ TEST_F(Gui, FieldTellsScreenReadersOfChangesToItsTextAndSelection) {
         });
     };
     run_with_main_window([&] {
-        toolkit::Control& bits = *parvix::BitsTextbox;
+        toolkit::Control& bits = *main_window().BitsTextbox;
         events_from = window_of(bits);
         toolkit::put_text(bits, "1000");
         hook = SetWinEventHook(EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_TEXTSELECTIONCHANGED, nullptr,
@@ -302,8 +302,8 @@ TEST_F(Gui, FieldCaretIsAsWideAsTheSystemSays) {
             SCOPED_TRACE("width " + std::to_string(width));
             SystemParametersInfoW(SPI_SETCARETWIDTH, 0,
                                   reinterpret_cast<void*>(static_cast<UINT_PTR>(width)), 0);
-            inspect::select(*parvix::BytesTextbox, {0, 0}); // the focus moves away and back
-            const HWND field = window_of(*parvix::BitsTextbox);
+            inspect::select(*main_window().BytesTextbox, {0, 0}); // the focus moves away and back
+            const HWND field = window_of(*main_window().BitsTextbox);
             GUITHREADINFO thread{};
             thread.cbSize = sizeof thread;
             ASSERT_NE(GetGUIThreadInfo(GetCurrentThreadId(), &thread), 0);
@@ -320,7 +320,7 @@ TEST_F(Gui, FieldCaretIsAsWideAsTheSystemSays) {
 // the end of a text longer than the field shows.
 TEST_F(Gui, FieldDragPastAnEdgeScrollsUntilTheEnd) {
     run_with_main_window([] {
-        toolkit::Control& bits = *parvix::BitsTextbox;
+        toolkit::Control& bits = *main_window().BitsTextbox;
         const HWND field = window_of(bits);
         const std::wstring text(40, L'8');
         SetWindowTextW(field, text.c_str());
@@ -393,7 +393,7 @@ TEST_F(Gui, FieldDoesWhatTheSystemsEditControlDoesWithTheSameKeys) {
     };
     const unsigned seed = 20261215;
     run_with_main_window([&] {
-        const HWND field = window_of(*parvix::BitsTextbox);
+        const HWND field = window_of(*main_window().BitsTextbox);
         const HWND edit =
             CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_AUTOHSCROLL, 0, 0, 400, 20,
                             GetParent(field), nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -429,11 +429,11 @@ TEST_F(Gui, FieldDoesWhatTheSystemsEditControlDoesWithTheSameKeys) {
     });
 }
 
-const std::vector<std::pair<toolkit::Control**, std::wstring>>& fields_and_captions() {
-    static const std::vector<std::pair<toolkit::Control**, std::wstring>> fields = {
-        {&parvix::BitsTextbox, L"Bits"}, {&parvix::BytesTextbox, L"Bytes"},
-        {&parvix::KbsTextbox, L"KB's"},  {&parvix::mbTextbox, L"MB's"},
-        {&parvix::gbTextbox, L"GB's"},
+const std::vector<std::pair<parvix::MainWindowControl, std::wstring>>& fields_and_captions() {
+    static const std::vector<std::pair<parvix::MainWindowControl, std::wstring>> fields = {
+        {&parvix::MainWindow::BitsTextbox, L"Bits"}, {&parvix::MainWindow::BytesTextbox, L"Bytes"},
+        {&parvix::MainWindow::KbsTextbox, L"KB's"},  {&parvix::MainWindow::mbTextbox, L"MB's"},
+        {&parvix::MainWindow::gbTextbox, L"GB's"},
     };
     return fields;
 }
@@ -474,9 +474,9 @@ TEST_F(Gui, ScreenReadersGetAnObjectForEachField) {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         for (const auto& [field, caption] : fields_and_captions()) {
             SCOPED_TRACE(std::string(caption.begin(), caption.end()));
-            toolkit::put_text(**field, "1000000");
-            EXPECT_EQ(read_as_a_screen_reader(**field).found, S_OK);
-            EXPECT_EQ(toolkit::text_of(**field), "1000000");
+            toolkit::put_text(*(main_window().*field), "1000000");
+            EXPECT_EQ(read_as_a_screen_reader(*(main_window().*field)).found, S_OK);
+            EXPECT_EQ(toolkit::text_of(*(main_window().*field)), "1000000");
         }
         CoUninitialize();
         close_all_windows();
@@ -497,8 +497,8 @@ TEST_F(Gui, ScreenReadersReadEachFieldAsAnEditNamedAfterItsCaption) {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         for (const auto& [field, caption] : fields_and_captions()) {
             SCOPED_TRACE(std::string(caption.begin(), caption.end()));
-            toolkit::put_text(**field, "1000000");
-            const Accessible read = read_as_a_screen_reader(**field);
+            toolkit::put_text(*(main_window().*field), "1000000");
+            const Accessible read = read_as_a_screen_reader(*(main_window().*field));
             EXPECT_EQ(read.found, S_OK);
             EXPECT_EQ(read.role, ROLE_SYSTEM_TEXT);
             EXPECT_EQ(read.name, caption);
