@@ -127,8 +127,8 @@ TEST(Values, TheFieldGrammarWithAnOptionalFraction) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         const std::optional<Value> value = parse_value(row.text);
-        ASSERT_EQ(value.has_value(), row.scaled != nullptr);
-        if (!value) continue;
+        EXPECT_EQ(value.has_value(), row.scaled != nullptr);
+        if (!value || row.scaled == nullptr) continue;
         EXPECT_EQ(value->scaled, testing::whole(row.scaled));
         EXPECT_EQ(value->fraction_digits, row.fraction_digits);
     }
@@ -203,8 +203,8 @@ TEST(Conversion, ExactQuotientsRoundedAsAsked) {
         const std::optional<WholeNumber> result =
             convert(*parse_value(row.value), *find_unit(row.from), *find_unit(row.to), row.steps,
                     row.rounding);
-        ASSERT_EQ(result.has_value(), row.result != nullptr);
-        if (result) {
+        EXPECT_EQ(result.has_value(), row.result != nullptr);
+        if (result && row.result != nullptr) {
             EXPECT_EQ(*result, testing::whole(row.result));
         }
     }

@@ -49,8 +49,8 @@ TEST(ProgramResources, TheBuiltInIconHasSixSizesUpTo256) {
     ASSERT_NE(group, nullptr);
     auto* directory = static_cast<BYTE*>(LockResource(LoadResource(module, group)));
     ASSERT_NE(directory, nullptr);
-    for (const int size : {16, 24, 32, 48, 64, 256}) {
-        SCOPED_TRACE(size);
+    // Each size checked on its own: an ASSERT ends that size's check, not the others'.
+    const auto check = [&](const int size) {
         const int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
         ASSERT_NE(id, 0);
         const HRSRC entry =
@@ -77,6 +77,10 @@ TEST(ProgramResources, TheBuiltInIconHasSixSizesUpTo256) {
         if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
         if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
         DestroyIcon(icon);
+    };
+    for (const int size : {16, 24, 32, 48, 64, 256}) {
+        SCOPED_TRACE(size);
+        check(size);
     }
     FreeLibrary(module);
 }
