@@ -32,9 +32,11 @@ TEST(ProgramResources, VersionInformationNamesEachProgram) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(each.file)));
         DWORD ignored = 0;
         const DWORD size = GetFileVersionInfoSizeW(each.file, &ignored);
-        ASSERT_GT(size, 0u);
+        EXPECT_GT(size, 0u);
         std::vector<BYTE> block(size);
-        ASSERT_NE(GetFileVersionInfoW(each.file, 0, size, block.data()), 0);
+        const bool read = size > 0 && GetFileVersionInfoW(each.file, 0, size, block.data()) != 0;
+        EXPECT_TRUE(read) << "no version information";
+        if (!read) continue; // the other program is still checked
         const std::pair<const wchar_t*, std::wstring> rows[] = {
             {L"FileDescription", each.description},
             {L"ProductName", L"Parvix"},
