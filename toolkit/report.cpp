@@ -44,9 +44,19 @@ void also_to_debugger(std::string_view) noexcept {}
 void end_debugger_line() noexcept {}
 #endif
 
+// While a command runs, its diagnostic is also kept here, for the window to show.
+std::string* kept_line = nullptr;
+
 void write(std::string_view text) noexcept {
     std::fwrite(text.data(), 1, text.size(), stderr);
     also_to_debugger(text);
+    if (kept_line != nullptr) {
+        try {
+            kept_line->append(text);
+        } catch (...) {
+            // Standard error has the line all the same.
+        }
+    }
 }
 
 void end_line() noexcept {
@@ -89,12 +99,17 @@ void line(std::initializer_list<std::string_view> pieces) noexcept {
     end_line();
 }
 
-void run_command(std::string_view caption, Command command) noexcept {
-    if (command == nullptr) return;
+std::string run_command(std::string_view caption, Command command) noexcept {
+    std::string failure;
+    if (command == nullptr) return failure;
+    kept_line = &failure;
     run_reporting({"\"", caption, "\""}, command);
+    kept_line = nullptr;
     std::cout.flush();
     std::fflush(stdout);
     std::fflush(stderr);
+    if (!failure.empty() && failure.back() == '\n') failure.pop_back();
+    return failure;
 }
 
 bool run_guarded(std::string_view what, void (*call)(const void*), const void* work) noexcept {
