@@ -78,10 +78,11 @@ ControlArgs field(int x, int y, std::string_view caption) {
 struct Row {
     toolkit::Control** name;
     ControlArgs args;
+    toolkit::Control** read_by = nullptr; // field: the button that converts from it
 };
 
-// The main window's controls in order of creation, which is also the order of keyboard focus
-// and, where two overlap, the order of stacking.
+// The main window's controls in order of creation. Keyboard focus and stacking follow their
+// places on the window instead, in reading order.
 std::array<Row, 20> main_window_controls() {
     return {{
         {&connectlabel, label(_Software, colour("#33FFE9"), 45, 446)},
@@ -95,13 +96,13 @@ std::array<Row, 20> main_window_controls() {
         {&mbtogb_button, button("Mb To Gb", colour("#9900cc"), 50, 393, mb_to_gb)},
         {&about_button, button("About", colour("#ffffff"), 60, 422, about_parvix)},
         {&BitsLabel, label("Bits", colour("#40FF00"), 15, 10)},
-        {&BitsTextbox, field(15, 36, "Bits")},
+        {&BitsTextbox, field(15, 36, "Bits"), &bitstobytes_button},
         {&BytesLabel, label("Bytes", colour("#40FF00"), 15, 70)},
-        {&BytesTextbox, field(15, 96, "Bytes")},
+        {&BytesTextbox, field(15, 96, "Bytes"), &bytestokb_button},
         {&KbsLabel, label("KB's", colour("#40FF00"), 15, 130)},
-        {&KbsTextbox, field(15, 156, "KB's")},
+        {&KbsTextbox, field(15, 156, "KB's"), &kbtomb_button},
         {&mbLabel, label("MB's", colour("#40FF00"), 15, 190)},
-        {&mbTextbox, field(15, 215, "MB's")},
+        {&mbTextbox, field(15, 215, "MB's"), &mbtogb_button},
         {&gbLabel, label("GB's", colour("#40FF00"), 15, 250)},
         {&gbTextbox, field(15, 270, "GB's")},
     }};
@@ -117,9 +118,11 @@ void build_main_window() {
         .background = black,
         .icon_file = "code.ico",
     });
-    for (const Row& row : main_window_controls()) {
+    for (Row& row : main_window_controls()) {
+        if (row.read_by != nullptr) row.args.read_by = *row.read_by;
         *row.name = &toolkit::add_control(*root, row.args);
     }
+    toolkit::give_focus(*BitsTextbox); // typing goes into the Bits field from the start
     toolkit::show(*root);
 }
 

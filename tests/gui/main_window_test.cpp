@@ -146,26 +146,8 @@ TEST_F(Gui, EachFieldIsNamedAfterTheLabelAboveIt) {
     });
 }
 
-TEST_F(Gui, TabMovesThroughTheButtonsThenTheFieldsAndSkipsTheLabels) {
-    run_with_main_window([] {
-        toolkit::Window& root = *parvix::root;
-        const std::vector<toolkit::Control*> expected = {
-            parvix::clear_button,  parvix::bitstobytes_button, parvix::bytestokb_button,
-            parvix::kbtomb_button, parvix::mbtogb_button,      parvix::about_button,
-            parvix::BitsTextbox,   parvix::BytesTextbox,       parvix::KbsTextbox,
-            parvix::mbTextbox,     parvix::gbTextbox,          parvix::btn,
-            parvix::clear_button};
-        std::vector<toolkit::Control*> seen;
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            inspect::press_key(root, inspect::Key::tab);
-            seen.push_back(inspect::focused(root));
-        }
-        EXPECT_EQ(seen, expected);
-        close_all_windows();
-    });
-}
-
-TEST_F(Gui, ReturnAndEscapeInAFieldRunNothing) {
+// Tab order and Return are in keyboard_test.cpp.
+TEST_F(Gui, EscapeInAFieldRunsNothing) {
     run_with_main_window([] {
         toolkit::Window& root = *parvix::root;
         retype(parvix::BitsTextbox, "8");
@@ -173,7 +155,6 @@ TEST_F(Gui, ReturnAndEscapeInAFieldRunNothing) {
         ASSERT_EQ(inspect::focused(root), parvix::BitsTextbox);
 
         testing::internal::CaptureStdout();
-        inspect::press_key(root, inspect::Key::enter);
         inspect::press_key(root, inspect::Key::escape);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(size_field_texts(), (std::vector<std::string>{"8", "", "", "", ""}));

@@ -29,6 +29,7 @@ struct Window final : Fl_Double_Window {
 
     // Swallows input while a notice owned by this window is up.
     int handle(int event) override;
+    bool took_return();
 
     WindowArgs args;
     std::vector<std::unique_ptr<Control>> controls;
@@ -76,6 +77,14 @@ private:
 
 // The items of a field's context menu while it is up, else null.
 const Fl_Menu_Item* open_field_menu();
+
+// Runs the control's command, reporting a failure on standard error and beside the control.
+void run_command(const Control& control);
+
+// The hint while it shows (hint.cpp), and the control it is beside.
+Fl_Window* hint_window();
+const Control* hint_control();
+int warnings_sounded();
 
 // The FLTK font for a toolkit font; FL_HELVETICA where the family is unknown.
 int font_number(const Font& font);

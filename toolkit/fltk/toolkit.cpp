@@ -83,6 +83,12 @@ Fl_Boxtype field_box(int border) {
     return static_cast<Fl_Boxtype>(FL_FREE_BOXTYPE + width);
 }
 
+// Every event passes here first: a key press or a click ends the hint.
+int dispatch(int event, Fl_Window* window) {
+    if (event == FL_KEYBOARD || event == FL_PUSH) hide_hint();
+    return Fl::handle_(event, window);
+}
+
 // The layout's scale for the screen: Xft.dpi of the X resources over 96, where that is above
 // 96, as desktops set it for high-density screens; else 1. Read from the root window's
 // RESOURCE_MANAGER property when each window is made, as xrdb leaves it.
@@ -128,6 +134,7 @@ void prepare_toolkit() {
     layout_scale = screen_scale();
     FL_NORMAL_SIZE = scaled(control_font_size); // the notice boxes' text too
     Fl_Window::default_xclass("parvix");        // so desktops tie the windows to the menu entry
+    Fl::event_dispatch(dispatch);
     Fl::set_labeltype(plain_label, draw_plain_label, measure_plain_label);
     for (int border = 0; border <= widest_border; ++border) {
         const auto inset = static_cast<uchar>(border);
@@ -141,10 +148,26 @@ Fl_Color fl_colour(Colour c) {
     return fl_rgb_color(c.red, c.green, c.blue);
 }
 
-// Runs a control's command; nothing it throws gets past here into FLTK.
+} // namespace
+
+// Runs a control's command; nothing it throws gets past here into FLTK. A failure is also
+// seen and heard: the warning sound, and its line beside the field that the command reads, or
+// else beside the control that ran it.
 void run_command(const Control& control) {
-    report::run_command(control.args.text, control.args.command);
+    hide_hint();
+    const std::string failure = report::run_command(control.args.text, control.args.command);
+    if (failure.empty()) return;
+    sound_warning();
+    const Control* beside = &control;
+    if (const auto* window = dynamic_cast<const Window*>(control.widget->window())) {
+        for (const auto& other : window->controls) {
+            if (other->args.read_by == &control) beside = other.get();
+        }
+    }
+    report::run_guarded("showing the hint", [&] { show_hint(*beside, failure); });
 }
+
+namespace {
 
 void on_button(Fl_Widget*, void* control) {
     run_command(*static_cast<const Control*>(control));
@@ -320,11 +343,30 @@ Window::Window(const WindowArgs& window_args)
 }
 
 Window::~Window() {
+    for (const auto& control : controls) {
+        if (fltk::hint_control() == control.get()) hide_hint();
+    }
     auto& open = fltk::open_windows();
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
 }
 
+// Return presses the focused button, as Space does, and in a field the button that reads it.
+// It reaches the window when the focused control has not taken it.
+bool Window::took_return() {
+    if (Fl::event_key() != FL_Enter && Fl::event_key() != FL_KP_Enter) return false;
+    if ((Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) != 0) return false;
+    for (const auto& control : controls) {
+        if (control->widget != Fl::focus()) continue;
+        if (control->args.kind == Kind::button) fltk::run_command(*control);
+        if (control->args.kind == Kind::field && control->args.read_by != nullptr)
+            fltk::run_command(*control->args.read_by);
+        return control->args.kind != Kind::label;
+    }
+    return false;
+}
+
 int Window::handle(int event) {
+    if (event == FL_KEYBOARD && notices_up == 0 && took_return()) return 1;
     if (notices_up > 0) {
         switch (event) {
         case FL_PUSH:
@@ -368,13 +410,23 @@ Control& add_control(Window& window, const ControlArgs& args) {
         control->widget = fltk::make_field(*control);
         break;
     }
-    window.add(control->widget);
+    // In reading order, which FLTK's keyboard navigation follows.
+    const auto place = [](const Control& c) { return std::pair(c.args.y, c.args.x); };
+    int at = window.children();
+    for (const auto& other : window.controls) {
+        if (place(*other) > place(*control)) at = std::min(at, window.find(other->widget));
+    }
+    window.insert(*control->widget, at);
     window.controls.push_back(std::move(control));
     return *window.controls.back();
 }
 
 void show(Window& window) {
     window.show();
+}
+
+void give_focus(Control& control) {
+    control.widget->take_focus();
 }
 
 namespace {
