@@ -1,7 +1,7 @@
 #include "about/about.hpp"
 
-#include "app/main_window.hpp"
 #include "app/texts.hpp"
+#include "toolkit/toolkit.hpp"
 
 #include <array>
 #include <string>
@@ -61,7 +61,7 @@ void visit_site_host() {
     _exec_KVO(lower_case(site_host()));
 }
 
-void about_parvix() {
+void about_parvix(toolkit::Window& owner) {
     toolkit::Window& about = toolkit::create_window({
         .width = 450,
         .height = 350,
@@ -80,7 +80,7 @@ void about_parvix() {
     }
     toolkit::show(about);
 
-    toolkit::show_notice(*root, "Notice About: " + std::string(_Software), notice_message());
+    toolkit::show_notice(owner, "Notice About: " + std::string(_Software), notice_message());
     _exec_KVO(lower_case(_Website));
 }
 

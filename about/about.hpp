@@ -2,13 +2,15 @@
 // the main window, and the end of the About command.
 #pragma once
 
+#include "toolkit/toolkit.hpp"
+
 #include <string_view>
 
 namespace parvix {
 
-// "About": opens one more About window, shows the notice until the user dismisses it, then
-// sends the web browser to the maker's site.
-void about_parvix();
+// "About": opens one more About window, shows the notice, owned by `owner`, until the user
+// dismisses it, then sends the web browser to the maker's site.
+void about_parvix(toolkit::Window& owner);
 
 // A press on the site label: sends the web browser to the bare site host, in lower case.
 void visit_site_host();

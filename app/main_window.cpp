@@ -1,8 +1,8 @@
 #include "app/main_window.hpp"
 
 #include "about/about.hpp"
+#include "app/conversion_commands.hpp"
 #include "app/texts.hpp"
-#include "convert/conversion_commands.hpp"
 #include "convert/working_storage.hpp"
 #include "testlog/test_log.hpp"
 #include "toolkit/standard_output.hpp"
@@ -10,30 +10,9 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace parvix {
-
-toolkit::Window* root = nullptr;
-
-toolkit::Control* connectlabel = nullptr;
-toolkit::Control* _site_url = nullptr;
-toolkit::Control* btn = nullptr;
-toolkit::Control* clear_button = nullptr;
-toolkit::Control* bitstobytes_button = nullptr;
-toolkit::Control* bytestokb_button = nullptr;
-toolkit::Control* kbtomb_button = nullptr;
-toolkit::Control* mbtogb_button = nullptr;
-toolkit::Control* about_button = nullptr;
-toolkit::Control* BitsLabel = nullptr;
-toolkit::Control* BitsTextbox = nullptr;
-toolkit::Control* BytesLabel = nullptr;
-toolkit::Control* BytesTextbox = nullptr;
-toolkit::Control* KbsLabel = nullptr;
-toolkit::Control* KbsTextbox = nullptr;
-toolkit::Control* mbLabel = nullptr;
-toolkit::Control* mbTextbox = nullptr;
-toolkit::Control* gbLabel = nullptr;
-toolkit::Control* gbTextbox = nullptr;
 
 namespace {
 
@@ -45,15 +24,14 @@ using toolkit::Kind;
 
 constexpr Colour black = colour("#000000");
 
-ControlArgs label(std::string_view text, Colour text_colour, int x, int y,
-                  Command on_press = nullptr) {
+ControlArgs label(std::string_view text, Colour text_colour, int x, int y, Command on_press = {}) {
     return {.kind = Kind::label,
             .text = std::string(text),
             .foreground = text_colour,
             .background = black,
             .x = x,
             .y = y,
-            .command = on_press};
+            .command = std::move(on_press)};
 }
 
 ControlArgs button(std::string_view text, Colour face, int x, int y, Command command) {
@@ -62,7 +40,7 @@ ControlArgs button(std::string_view text, Colour face, int x, int y, Command com
             .background = face,
             .x = x,
             .y = y,
-            .command = command};
+            .command = std::move(command)};
 }
 
 // A field is named after the caption above it, for screen readers.
@@ -76,41 +54,49 @@ ControlArgs field(int x, int y, std::string_view caption) {
 }
 
 struct Row {
-    toolkit::Control** name;
+    MainWindowControl name;
     ControlArgs args;
-    toolkit::Control** read_by = nullptr; // field: the button that converts from it
+    MainWindowControl read_by = nullptr; // field: the button that converts from it
 };
 
 // The main window's controls in order of creation. Keyboard focus and stacking follow their
 // places on the window instead, in reading order.
-std::array<Row, 20> main_window_controls() {
+std::array<Row, 20> main_window_controls(MainWindow& window) {
+    MainWindow* const w = &window;
     return {{
-        {&connectlabel, label(_Software, colour("#33FFE9"), 45, 446)},
-        {&connectlabel, label(_Author, colour("#FF8000"), 28, 466)},
-        {&_site_url, label(site_host(), colour("#52FF33"), 10, 486, visit_site_host)},
-        {&btn, button("Convert", colour("#00FFFF"), 45, 5, colourUpdate)},
-        {&clear_button, button("Clear", colour("#ffffff"), 109, 5, _clear)},
-        {&bitstobytes_button, button("Bits To Bytes", colour("#FFF633"), 43, 305, bit_to_byte)},
-        {&bytestokb_button, button("Bytes To KB", colour("#ff0000"), 46, 334, bytes_to_kb)},
-        {&kbtomb_button, button("Kb To MB", colour("#57d61c"), 51, 363, kb_to_mb)},
-        {&mbtogb_button, button("Mb To Gb", colour("#9900cc"), 50, 393, mb_to_gb)},
-        {&about_button, button("About", colour("#ffffff"), 60, 422, about_parvix)},
-        {&BitsLabel, label("Bits", colour("#40FF00"), 15, 10)},
-        {&BitsTextbox, field(15, 36, "Bits"), &bitstobytes_button},
-        {&BytesLabel, label("Bytes", colour("#40FF00"), 15, 70)},
-        {&BytesTextbox, field(15, 96, "Bytes"), &bytestokb_button},
-        {&KbsLabel, label("KB's", colour("#40FF00"), 15, 130)},
-        {&KbsTextbox, field(15, 156, "KB's"), &kbtomb_button},
-        {&mbLabel, label("MB's", colour("#40FF00"), 15, 190)},
-        {&mbTextbox, field(15, 215, "MB's"), &mbtogb_button},
-        {&gbLabel, label("GB's", colour("#40FF00"), 15, 250)},
-        {&gbTextbox, field(15, 270, "GB's")},
+        {&MainWindow::connectlabel, label(_Software, colour("#33FFE9"), 45, 446)},
+        {&MainWindow::connectlabel, label(_Author, colour("#FF8000"), 28, 466)},
+        {&MainWindow::_site_url, label(site_host(), colour("#52FF33"), 10, 486, visit_site_host)},
+        {&MainWindow::btn, button("Convert", colour("#00FFFF"), 45, 5,
+                                  [w] { colourUpdate(toolkit::text_of(*w->BitsTextbox)); })},
+        {&MainWindow::clear_button,
+         button("Clear", colour("#ffffff"), 109, 5, [w] { _clear(*w); })},
+        {&MainWindow::bitstobytes_button,
+         button("Bits To Bytes", colour("#FFF633"), 43, 305, [w] { convert(*w, bit_to_byte); })},
+        {&MainWindow::bytestokb_button,
+         button("Bytes To KB", colour("#ff0000"), 46, 334, [w] { convert(*w, bytes_to_kb); })},
+        {&MainWindow::kbtomb_button,
+         button("Kb To MB", colour("#57d61c"), 51, 363, [w] { convert(*w, kb_to_mb); })},
+        {&MainWindow::mbtogb_button,
+         button("Mb To Gb", colour("#9900cc"), 50, 393, [w] { convert(*w, mb_to_gb); })},
+        {&MainWindow::about_button,
+         button("About", colour("#ffffff"), 60, 422, [w] { about_parvix(*w->root); })},
+        {&MainWindow::BitsLabel, label("Bits", colour("#40FF00"), 15, 10)},
+        {&MainWindow::BitsTextbox, field(15, 36, "Bits"), &MainWindow::bitstobytes_button},
+        {&MainWindow::BytesLabel, label("Bytes", colour("#40FF00"), 15, 70)},
+        {&MainWindow::BytesTextbox, field(15, 96, "Bytes"), &MainWindow::bytestokb_button},
+        {&MainWindow::KbsLabel, label("KB's", colour("#40FF00"), 15, 130)},
+        {&MainWindow::KbsTextbox, field(15, 156, "KB's"), &MainWindow::kbtomb_button},
+        {&MainWindow::mbLabel, label("MB's", colour("#40FF00"), 15, 190)},
+        {&MainWindow::mbTextbox, field(15, 215, "MB's"), &MainWindow::mbtogb_button},
+        {&MainWindow::gbLabel, label("GB's", colour("#40FF00"), 15, 250)},
+        {&MainWindow::gbTextbox, field(15, 270, "GB's")},
     }};
 }
 
 } // namespace
 
-void build_main_window() {
+MainWindow::MainWindow() {
     root = &toolkit::create_window({
         .width = 162,
         .height = 521,
@@ -118,22 +104,22 @@ void build_main_window() {
         .background = black,
         .icon_file = "code.ico",
     });
-    for (Row& row : main_window_controls()) {
-        if (row.read_by != nullptr) row.args.read_by = *row.read_by;
-        *row.name = &toolkit::add_control(*root, row.args);
+    for (Row& row : main_window_controls(*this)) {
+        if (row.read_by != nullptr) row.args.read_by = this->*row.read_by;
+        this->*row.name = &toolkit::add_control(*root, row.args);
     }
     toolkit::give_focus(*BitsTextbox); // typing goes into the Bits field from the start
     toolkit::show(*root);
 }
 
-int run_parvix() {
+int run_parvix(StartUp steps) {
     keep_working_storage();
     toolkit::prepare_standard_streams();
     toolkit::connect_console();
-    toolkit::run_console_command("cls && color 0a");
+    if (steps.console_command) toolkit::run_console_command("cls && color 0a");
     toolkit::write_output("Last Mod: 7/16/19\n\n");
     toolkit::flush_output();
-    build_main_window();
+    MainWindow window; // its commands act on it until the loop ends
     return toolkit::run_event_loop();
 }
 

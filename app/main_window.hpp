@@ -6,33 +6,49 @@
 
 namespace parvix {
 
-extern toolkit::Window* root;
+// The main window and its controls. Its commands act on this object, so it stays where it was
+// built (neither copied nor moved) for as long as the window may run them.
+class MainWindow {
+public:
+    // Creates the window with its controls, connected to their commands, and shows it.
+    MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
 
-extern toolkit::Control* connectlabel; // the version label, then the author label
-extern toolkit::Control* _site_url;
-extern toolkit::Control* btn;
-extern toolkit::Control* clear_button;
-extern toolkit::Control* bitstobytes_button;
-extern toolkit::Control* bytestokb_button;
-extern toolkit::Control* kbtomb_button;
-extern toolkit::Control* mbtogb_button;
-extern toolkit::Control* about_button;
-extern toolkit::Control* BitsLabel;
-extern toolkit::Control* BitsTextbox;
-extern toolkit::Control* BytesLabel;
-extern toolkit::Control* BytesTextbox;
-extern toolkit::Control* KbsLabel;
-extern toolkit::Control* KbsTextbox;
-extern toolkit::Control* mbLabel;
-extern toolkit::Control* mbTextbox;
-extern toolkit::Control* gbLabel;
-extern toolkit::Control* gbTextbox;
+    toolkit::Window* root = nullptr;
 
-// Creates `root` with its controls, connected to their commands, and shows it.
-void build_main_window();
+    toolkit::Control* connectlabel = nullptr; // the version label, then the author label
+    toolkit::Control* _site_url = nullptr;
+    toolkit::Control* btn = nullptr;
+    toolkit::Control* clear_button = nullptr;
+    toolkit::Control* bitstobytes_button = nullptr;
+    toolkit::Control* bytestokb_button = nullptr;
+    toolkit::Control* kbtomb_button = nullptr;
+    toolkit::Control* mbtogb_button = nullptr;
+    toolkit::Control* about_button = nullptr;
+    toolkit::Control* BitsLabel = nullptr;
+    toolkit::Control* BitsTextbox = nullptr;
+    toolkit::Control* BytesLabel = nullptr;
+    toolkit::Control* BytesTextbox = nullptr;
+    toolkit::Control* KbsLabel = nullptr;
+    toolkit::Control* KbsTextbox = nullptr;
+    toolkit::Control* mbLabel = nullptr;
+    toolkit::Control* mbTextbox = nullptr;
+    toolkit::Control* gbLabel = nullptr;
+    toolkit::Control* gbTextbox = nullptr;
+};
+
+// One of the main window's controls, whichever window it is.
+using MainWindowControl = toolkit::Control* MainWindow::*;
+
+// The steps of the whole run, each of which the program always takes; a benchmark leaves one
+// out to tell what it costs.
+struct StartUp {
+    bool console_command = true; // "cls && color 0a", handed to the command interpreter
+};
 
 // The whole run: the console command, the banner, the main window, then the event loop until
 // the last window of the program has been closed. Returns the exit status.
-int run_parvix();
+int run_parvix(StartUp steps = {});
 
 } // namespace parvix

@@ -158,22 +158,10 @@ void Report::trace(const Value& value, Unit unit) {
     out_.flush();
     std::FILE* stream = out_.stream();
     const TraceSink sink = stream_sink(stream);
-    switch (unit.level == 0 ? unit.family : Unit::Family::kb) {
-    case Unit::Family::bit:
-        trace_from_bits(sink, texts_from_bits(value.scaled));
-        break;
-    case Unit::Family::byte:
-        trace_from_bytes(sink, texts_from_bytes(value.scaled));
-        break;
-    default:
-        if (unit.level == 1) {
-            trace_from_kb(sink, texts_from_kb(value.scaled));
-        } else {
-            const UnitTexts texts = texts_from_mb(value.scaled);
-            trace_bits_of_mb(sink, texts);
-            trace_from_mb(sink, texts);
-        }
-    }
+    SourceUnit source = unit.level == 1 ? SourceUnit::kb : SourceUnit::mb;
+    if (unit.level == 0 && unit.family == Unit::Family::bit) source = SourceUnit::bits;
+    if (unit.level == 0 && unit.family == Unit::Family::byte) source = SourceUnit::bytes;
+    parvix::trace(sink, trace_lines(source), texts_from(source, value.scaled));
     if (std::ferror(stream)) throw write_failure();
 }
 

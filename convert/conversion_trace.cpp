@@ -2,7 +2,8 @@
 
 #include "convert/size_arithmetic.hpp"
 
-#include <initializer_list>
+#include <array>
+#include <stdexcept>
 #include <string_view>
 
 #ifdef _WIN32
@@ -35,19 +36,51 @@ void write_text(std::FILE* out, std::string_view text) {
 // Writes one trace line: the format with each "%s" replaced in turn by the next value, then
 // a line break. The pieces go out one by one: a value may have millions of digits, and a line
 // put together first would copy them all once more.
-void trace(const TraceSink& out, std::string_view format,
-           std::initializer_list<std::string_view> values) {
+void trace_line(const TraceSink& out, const TraceLine& line, const UnitTexts& texts) {
+    const std::string_view format = line.format;
+    const std::array<const std::string*, 2> values = {
+        &(texts.*line.first), line.second == nullptr ? nullptr : &(texts.*line.second)};
     auto value = values.begin();
     std::size_t from = 0; // the first character of the format not yet written
-    for (std::size_t at = format.find("%s"); at != std::string_view::npos && value != values.end();
+    for (std::size_t at = format.find("%s");
+         at != std::string_view::npos && value != values.end() && *value != nullptr;
          at = format.find("%s", from)) {
         out(format.substr(from, at - from));
-        out(*value++);
+        out(**value++);
         from = at + 2;
     }
     out(format.substr(from));
     out("\n");
 }
+
+using T = UnitTexts;
+
+constexpr TraceLine from_bits_trace[] = {
+    {"\n%s Bits, = %s Bytes. ", &T::bits, &T::bytes},
+    {"\n%s Bytes, = %s KB. ", &T::bytes, &T::kb},
+    {"\n%s KB, = %s MB. ", &T::kb, &T::mb},
+    {"\n%s MB, = %s GB. ", &T::mb, &T::gb},
+};
+
+constexpr TraceLine from_bytes_trace[] = {
+    {"\n%s Bytes, = %s Bits. ", &T::bytes, &T::bits},
+    {"\n%s Bytes, = %s Bytes. [Duh!] ", &T::bytes, &T::bytes},
+    {"\n%s Bytes, = %s KB. ", &T::bytes, &T::kb},
+    {"\n%s Bytes, = %s MB. ", &T::bytes, &T::mb},
+    {"\n%s Bytes, = %s GB. ", &T::bytes, &T::gb},
+};
+
+constexpr TraceLine from_kb_trace[] = {
+    {"\n%s KB, = %s Bits. ", &T::kb, &T::bits},   {"\n%s KB, = %s Bytes. ", &T::kb, &T::bytes},
+    {"\n%s KB, = %s KB. [Duh!]", &T::kb, &T::kb}, {"\n%s KB, = %s MB. ", &T::kb, &T::mb},
+    {"\n%s KB, = %s GB. ", &T::kb, &T::gb},
+};
+
+constexpr TraceLine from_mb_trace[] = {
+    {"\nBits: %s\n", &T::bits, nullptr},          {"\n%s MB, = %s Bits. ", &T::mb, &T::bits},
+    {"\n%s MB, = %s Bytes. ", &T::mb, &T::bytes}, {"\n%s MB, = %s KB. ", &T::mb, &T::kb},
+    {"\n%s MB, = %s MB. [Duh!]", &T::mb, &T::mb}, {"\n%s MB, = %s GB. ", &T::mb, &T::gb},
+};
 
 } // namespace
 
@@ -79,39 +112,37 @@ UnitTexts texts_from_mb(const WholeNumber& mb) {
             mb.to_decimal(), derived.gb.to_decimal()};
 }
 
-void trace_from_bits(const TraceSink& out, const UnitTexts& t) {
-    trace(out, "\n%s Bits, = %s Bytes. ", {t.bits, t.bytes});
-    trace(out, "\n%s Bytes, = %s KB. ", {t.bytes, t.kb});
-    trace(out, "\n%s KB, = %s MB. ", {t.kb, t.mb});
-    trace(out, "\n%s MB, = %s GB. ", {t.mb, t.gb});
+UnitTexts texts_from(SourceUnit source, const WholeNumber& value) {
+    switch (source) {
+    case SourceUnit::bits:
+        return texts_from_bits(value);
+    case SourceUnit::bytes:
+        return texts_from_bytes(value);
+    case SourceUnit::kb:
+        return texts_from_kb(value);
+    case SourceUnit::mb:
+        return texts_from_mb(value);
+    }
+    throw std::invalid_argument("no such source unit");
 }
 
-void trace_from_bytes(const TraceSink& out, const UnitTexts& t) {
-    trace(out, "\n%s Bytes, = %s Bits. ", {t.bytes, t.bits});
-    trace(out, "\n%s Bytes, = %s Bytes. [Duh!] ", {t.bytes, t.bytes});
-    trace(out, "\n%s Bytes, = %s KB. ", {t.bytes, t.kb});
-    trace(out, "\n%s Bytes, = %s MB. ", {t.bytes, t.mb});
-    trace(out, "\n%s Bytes, = %s GB. ", {t.bytes, t.gb});
+std::span<const TraceLine> trace_lines(SourceUnit source) {
+    switch (source) {
+    case SourceUnit::bits:
+        return from_bits_trace;
+    case SourceUnit::bytes:
+        return from_bytes_trace;
+    case SourceUnit::kb:
+        return from_kb_trace;
+    case SourceUnit::mb:
+        return from_mb_trace;
+    }
+    throw std::invalid_argument("no such source unit");
 }
 
-void trace_from_kb(const TraceSink& out, const UnitTexts& t) {
-    trace(out, "\n%s KB, = %s Bits. ", {t.kb, t.bits});
-    trace(out, "\n%s KB, = %s Bytes. ", {t.kb, t.bytes});
-    trace(out, "\n%s KB, = %s KB. [Duh!]", {t.kb, t.kb});
-    trace(out, "\n%s KB, = %s MB. ", {t.kb, t.mb});
-    trace(out, "\n%s KB, = %s GB. ", {t.kb, t.gb});
-}
-
-void trace_bits_of_mb(const TraceSink& out, const UnitTexts& t) {
-    trace(out, "\nBits: %s\n", {t.bits});
-}
-
-void trace_from_mb(const TraceSink& out, const UnitTexts& t) {
-    trace(out, "\n%s MB, = %s Bits. ", {t.mb, t.bits});
-    trace(out, "\n%s MB, = %s Bytes. ", {t.mb, t.bytes});
-    trace(out, "\n%s MB, = %s KB. ", {t.mb, t.kb});
-    trace(out, "\n%s MB, = %s MB. [Duh!]", {t.mb, t.mb});
-    trace(out, "\n%s MB, = %s GB. ", {t.mb, t.gb});
+void trace(const TraceSink& out, std::span<const TraceLine> lines, const UnitTexts& texts) {
+    for (const TraceLine& line : lines)
+        trace_line(out, line, texts);
 }
 
 } // namespace parvix

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,11 +19,16 @@ struct UnitTexts {
     std::string bits, bytes, kb, mb, gb;
 };
 
+// The units a conversion starts from: the fields of the window with a button, and what
+// parvix-cli's --format trace accepts.
+enum class SourceUnit { bits, bytes, kb, mb };
+
 // The values of the conversion rule for each source unit, as text.
 UnitTexts texts_from_bits(const WholeNumber& bits);
 UnitTexts texts_from_bytes(const WholeNumber& bytes);
 UnitTexts texts_from_kb(const WholeNumber& kb);
 UnitTexts texts_from_mb(const WholeNumber& mb);
+UnitTexts texts_from(SourceUnit source, const WholeNumber& value);
 
 // Where the trace goes: each call hands over the next piece of it, in order, a line's break
 // as its last piece. Pieces, not whole lines: a value may have millions of digits.
@@ -31,14 +37,18 @@ using TraceSink = std::function<void(std::string_view line)>;
 // The pieces written to the stream as they come.
 TraceSink stream_sink(std::FILE* out);
 
-// Each trace line is its format, which begins with a line break, with the values put in,
-// and one more line break.
-void trace_from_bits(const TraceSink& out, const UnitTexts& texts);
-void trace_from_bytes(const TraceSink& out, const UnitTexts& texts);
-void trace_from_kb(const TraceSink& out, const UnitTexts& texts);
-// The conversion from MB begins with the bits alone, before it writes the fields, and
-// goes on with trace_from_mb once it has.
-void trace_bits_of_mb(const TraceSink& out, const UnitTexts& texts);
-void trace_from_mb(const TraceSink& out, const UnitTexts& texts);
+// One line of a trace: the format, which begins with a line break, with each "%s" replaced in
+// turn by the next of the values, then one more line break.
+struct TraceLine {
+    std::string_view format;
+    std::string UnitTexts::*first;
+    std::string UnitTexts::*second; // none where the format has one "%s"
+};
+
+// The trace of a conversion from the unit, every line in the order written.
+std::span<const TraceLine> trace_lines(SourceUnit source);
+
+// Writes the lines with the conversion's values put in.
+void trace(const TraceSink& out, std::span<const TraceLine> lines, const UnitTexts& texts);
 
 } // namespace parvix

@@ -1,12 +1,11 @@
 #include "testlog/test_log.hpp"
 
-#include "app/main_window.hpp"
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -126,8 +125,8 @@ std::filesystem::path test_log_path() {
 #endif
 }
 
-void colourUpdate() {
-    const std::string record = "It worked! HFS! " + toolkit::text_of(*BitsTextbox);
+void colourUpdate(std::string_view bits_text) {
+    const std::string record = "It worked! HFS! " + std::string(bits_text);
     append_record(test_log_path(), record);
 }
 

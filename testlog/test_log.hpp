@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace parvix {
 
@@ -10,6 +11,6 @@ std::filesystem::path test_log_path();
 
 // Appends "It worked! HFS! " and the Bits field's text, with nothing after it. Throws
 // std::runtime_error, naming the file and the reason, when the log cannot be written.
-void colourUpdate();
+void colourUpdate(std::string_view bits_text);
 
 } // namespace parvix

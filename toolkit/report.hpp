@@ -16,8 +16,9 @@ void line(std::initializer_list<std::string_view> pieces) noexcept;
 
 // Runs the command of the control captioned `caption`. Whatever the command throws ends here,
 // as the line "parvix: "<caption>" failed: <reason>". Standard output and standard error are
-// flushed afterwards, so that the trace reaches a file or a pipe as it happens. Returns that
-// line without its line break, or nothing when the command returned.
+// flushed afterwards, so that the trace reaches a file or a pipe as it happens. The command is
+// a copy: it may close the window whose control holds it. Returns the line without its line
+// break, or nothing when the command returned.
 std::string run_command(std::string_view caption, Command command) noexcept;
 
 // Runs `work()`; whatever it throws ends here, as the line "parvix: <what> failed: <reason>".

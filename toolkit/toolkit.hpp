@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,11 +41,12 @@ consteval Colour colour(std::string_view hex) {
     return Colour{byte(1), byte(3), byte(5)};
 }
 
-// A command takes nothing and returns nothing. It reports a failure by throwing an exception
-// derived from std::exception; the event loop catches it, writes one line on standard error,
-// sounds the warning and shows the same line as a hint beside the control concerned (the field
-// that the command reads, else the control that ran it), and goes on.
-using Command = void (*)();
+// A command takes nothing and returns nothing; what it acts on, it carries with it (a lambda
+// that captures its window, say). It reports a failure by throwing an exception derived from
+// std::exception; the event loop catches it, writes one line on standard error, sounds the
+// warning and shows the same line as a hint beside the control concerned (the field that the
+// command reads, else the control that ran it), and goes on.
+using Command = std::function<void()>;
 
 struct Font {
     std::string family; // for instance "Courier"
@@ -82,7 +84,7 @@ struct ControlArgs {
     std::optional<Font> font;         // absent: the toolkit's default font
     int x = 0;                        // top-left corner in the window's interior
     int y = 0;
-    Command command = nullptr;    // button: a press; label: a press of mouse button 1
+    Command command;              // button: a press; label: a press of mouse button 1
     int border = 5;               // field: border width in pixels
     int width_in_characters = 20; // field: width in average characters
     std::string caption;          // field: the text of the label that names it, which

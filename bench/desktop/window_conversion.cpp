@@ -69,9 +69,9 @@ Texts convert_with_arithmetic(const std::string& field) {
             derived.mb.to_decimal(), derived.gb.to_decimal()};
 }
 
-std::array<toolkit::Control*, 5> size_fields() {
-    return {parvix::BitsTextbox, parvix::BytesTextbox, parvix::KbsTextbox, parvix::mbTextbox,
-            parvix::gbTextbox};
+std::array<toolkit::Control*, 5> size_fields(const parvix::MainWindow& window) {
+    return {window.BitsTextbox, window.BytesTextbox, window.KbsTextbox, window.mbTextbox,
+            window.gbTextbox};
 }
 
 // Resident memory now, and at its highest since the last reset, in bytes.
@@ -129,10 +129,10 @@ void empty_trace() {
 }
 
 // Empties the fields and pastes the value into the Bits field, as the user would.
-void paste(const std::string& text) {
-    for (toolkit::Control* field : size_fields())
+void paste(const parvix::MainWindow& window, const std::string& text) {
+    for (toolkit::Control* field : size_fields(window))
         toolkit::empty(*field);
-    inspect::type(*parvix::BitsTextbox, text);
+    inspect::type(*window.BitsTextbox, text);
 }
 
 double median(std::vector<double> values) {
@@ -144,6 +144,9 @@ double median(std::vector<double> values) {
 class Benchmark {
 public:
     Benchmark() : text_(field_text(options.digits)), expected_(convert_with_arithmetic(text_)) {}
+
+    // The window to run on, once it exists.
+    void use(const parvix::MainWindow& window) { window_ = &window; }
 
     void run() {
         draw_now();
@@ -161,9 +164,9 @@ private:
         empty_trace();
         reset_peak();
         before_ = resident();
-        paste(text_);
+        paste(*window_, text_);
         draw_now();
-        inspect::press(*parvix::bitstobytes_button);
+        inspect::press(*window_->bitstobytes_button);
         draw_now();
         peak_ = resident().peak;
         check_fields();
@@ -171,10 +174,10 @@ private:
 
     void window_round() {
         empty_trace();
-        paste(text_);
+        paste(*window_, text_);
         draw_now();
         const Clock::time_point pressed = Clock::now();
-        inspect::press(*parvix::bitstobytes_button);
+        inspect::press(*window_->bitstobytes_button);
         const Clock::time_point done = Clock::now();
         draw_now();
         const Clock::time_point drawn = Clock::now();
@@ -192,7 +195,7 @@ private:
 
     void check_fields() const {
         for (std::size_t i = 0; i < 3; ++i) {
-            if (toolkit::text_of(*size_fields()[i]) != expected_[i])
+            if (toolkit::text_of(*size_fields(*window_)[i]) != expected_[i])
                 fail("a field holds the wrong text");
         }
     }
@@ -225,6 +228,7 @@ private:
 
     const std::string text_;
     const Texts expected_;
+    const parvix::MainWindow* window_ = nullptr;
     Resident before_;
     double peak_ = 0;
     std::vector<double> arithmetic_ms_;
@@ -263,11 +267,12 @@ int main(int argc, char** argv) {
     read_options(argc, argv);
     parvix::keep_working_storage(); // as the program does at start-up
     Benchmark benchmark;
-    parvix::build_main_window();
+    parvix::MainWindow window;
+    benchmark.use(window);
     // Once the window is on the screen.
-    inspect::after(std::chrono::milliseconds(300), [&benchmark] {
+    inspect::after(std::chrono::milliseconds(300), [&benchmark, &window] {
         benchmark.run();
-        inspect::close(*parvix::root);
+        inspect::close(*window.root);
     });
     const int status = toolkit::run_event_loop();
     std::fclose(stdout);

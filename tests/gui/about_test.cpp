@@ -90,8 +90,8 @@ void expect_about_window(toolkit::Window& about) {
 
 TEST_F(Gui, AboutOpensItsWindowAndTheNoticeWhichHoldsOnlyTheMainWindow) {
     run_with_main_window([] {
-        toolkit::Window& root = *parvix::root;
-        retype(parvix::BitsTextbox, "5");
+        toolkit::Window& root = *main_window().root;
+        retype(main_window().BitsTextbox, "5");
         press_about([&] {
             const Windows windows = inspect::windows();
             ASSERT_EQ(windows.size(), 2u);
@@ -104,10 +104,10 @@ TEST_F(Gui, AboutOpensItsWindowAndTheNoticeWhichHoldsOnlyTheMainWindow) {
             EXPECT_FALSE(inspect::accepts_input(root));
             EXPECT_TRUE(inspect::accepts_input(about));
             // Clicks on the main window do nothing, nor does its close box.
-            inspect::press(*parvix::clear_button);
-            inspect::press(*parvix::about_button);
+            inspect::press(*main_window().clear_button);
+            inspect::press(*main_window().about_button);
             inspect::close(root);
-            EXPECT_EQ(text(parvix::BitsTextbox), "5");
+            EXPECT_EQ(text(main_window().BitsTextbox), "5");
             EXPECT_EQ(inspect::windows().size(), 2u);
             // The host name in the About window is no link.
             inspect::press(*inspect::controls(about)[2]);
@@ -139,7 +139,7 @@ TEST_F(Gui, ClosingTheAboutWindowDuringItsNoticeCancelsNothing) {
         press_about([] {
             toolkit::Window* about = inspect::windows().back();
             inspect::close(*about);
-            EXPECT_EQ(inspect::windows(), Windows{parvix::root});
+            EXPECT_EQ(inspect::windows(), Windows{main_window().root});
         });
         EXPECT_EQ(settled_browser_requests(1), Requests{lower(std::string(parvix::_Website))});
         close_all_windows();
@@ -149,10 +149,10 @@ TEST_F(Gui, ClosingTheAboutWindowDuringItsNoticeCancelsNothing) {
 TEST_F(Gui, TheSiteLabelAsksForTheBareHostInLowerCase) {
     run_with_main_window([] {
         testing::internal::CaptureStdout();
-        inspect::press(*parvix::_site_url);
+        inspect::press(*main_window()._site_url);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(settled_browser_requests(1), Requests{lower(host())});
-        EXPECT_EQ(inspect::windows(), Windows{parvix::root});
+        EXPECT_EQ(inspect::windows(), Windows{main_window().root});
         close_all_windows();
     });
 }
@@ -162,7 +162,7 @@ TEST_F(Gui, TheProgramRunsUntilItsLastAboutWindowIsClosed) {
     run_with_main_window([&] {
         press_about([] {});
         toolkit::Window* about = inspect::windows().back();
-        inspect::close(*parvix::root);
+        inspect::close(*main_window().root);
         EXPECT_EQ(inspect::windows(), Windows{about});
         // Only a loop that is still running gets here.
         inspect::after(200ms, [&closed_last, about] {

@@ -36,31 +36,31 @@ std::string console_trace(const std::string& value, const std::string& unit) {
 
 TEST_F(Gui, TheConsoleTraceIsTheWindowsTrace) {
     struct Row {
-        toolkit::Control* const* button;
+        parvix::MainWindowControl button;
         std::size_t field; // Bits 0, Bytes 1, KB 2, MB 3
         std::string text;
         const char* unit;
     };
     const std::string many(100000, '7');
     const Row rows[] = {
-        {&parvix::bitstobytes_button, 0, "1,000,000", "bits"},
-        {&parvix::bitstobytes_button, 0, " +0008,589,934,592 ", "bits"},
-        {&parvix::bitstobytes_button, 0, "-1", "bits"},
-        {&parvix::bitstobytes_button, 0, many, "bits"},
-        {&parvix::bytestokb_button, 1, "5,000,000,000", "bytes"},
-        {&parvix::bytestokb_button, 1, "-1023", "B"},
-        {&parvix::kbtomb_button, 2, "0,001", "KB"},
-        {&parvix::kbtomb_button, 2, "- 12345678901234567890", "KB"},
-        {&parvix::mbtogb_button, 3, "1", "MB"},
-        {&parvix::mbtogb_button, 3, "4096", "MB"},
-        {&parvix::mbtogb_button, 3, many, "MB"},
+        {&parvix::MainWindow::bitstobytes_button, 0, "1,000,000", "bits"},
+        {&parvix::MainWindow::bitstobytes_button, 0, " +0008,589,934,592 ", "bits"},
+        {&parvix::MainWindow::bitstobytes_button, 0, "-1", "bits"},
+        {&parvix::MainWindow::bitstobytes_button, 0, many, "bits"},
+        {&parvix::MainWindow::bytestokb_button, 1, "5,000,000,000", "bytes"},
+        {&parvix::MainWindow::bytestokb_button, 1, "-1023", "B"},
+        {&parvix::MainWindow::kbtomb_button, 2, "0,001", "KB"},
+        {&parvix::MainWindow::kbtomb_button, 2, "- 12345678901234567890", "KB"},
+        {&parvix::MainWindow::mbtogb_button, 3, "1", "MB"},
+        {&parvix::MainWindow::mbtogb_button, 3, "4096", "MB"},
+        {&parvix::MainWindow::mbtogb_button, 3, many, "MB"},
     };
     run_with_main_window([&] {
         for (const Row& row : rows) {
             SCOPED_TRACE(row.text.substr(0, 40) + " " + row.unit);
             retype(size_fields()[row.field], row.text);
             testing::internal::CaptureStdout();
-            inspect::press(**row.button);
+            inspect::press(*(main_window().*row.button));
             const std::string window = testing::internal::GetCapturedStdout();
             const std::string console = console_trace(row.text, row.unit);
             EXPECT_FALSE(window.empty());

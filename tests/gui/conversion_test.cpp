@@ -12,7 +12,7 @@ using Texts = std::vector<std::string>;
 
 struct Conversion {
     const char* what;
-    toolkit::Control* const* button;
+    parvix::MainWindowControl button;
     Texts before; // Bits, Bytes, KB, MB, GB
     Texts after;
     std::string trace;
@@ -35,37 +35,37 @@ std::vector<Conversion> conversions() {
     const std::string many = zeros(100000);
     return {
         {"bits with commas; MB and GB keep what they hold",
-         &parvix::bitstobytes_button,
+         &parvix::MainWindow::bitstobytes_button,
          {"1,000,000", "", "", "old MB", "old GB"},
          {"1000000", "125000", "122", "old MB", "old GB"},
          trace({"1000000 Bits, = 125000 Bytes. ", "125000 Bytes, = 122 KB. ", "122 KB, = 0 MB. ",
                 "0 MB, = 0 GB. "})},
         {"bits rewritten in canonical form",
-         &parvix::bitstobytes_button,
+         &parvix::MainWindow::bitstobytes_button,
          {" +0008,589,934,592 ", "x", "y", "z", "w"},
          {"8589934592", "1073741824", "1048576", "z", "w"},
          trace({"8589934592 Bits, = 1073741824 Bytes. ", "1073741824 Bytes, = 1048576 KB. ",
                 "1048576 KB, = 1024 MB. ", "1024 MB, = 1 GB. "})},
         {"full-width text from an input method, written back in ASCII",
-         &parvix::bitstobytes_button,
+         &parvix::MainWindow::bitstobytes_button,
          {"\u3000\uFF11\uFF0C\uFF10\uFF12\uFF14\u00A0", "", "", "", ""},
          {"1024", "128", "0", "", ""},
          trace({"1024 Bits, = 128 Bytes. ", "128 Bytes, = 0 KB. ", "0 KB, = 0 MB. ",
                 "0 MB, = 0 GB. "})},
         {"a full-width minus in the KB field",
-         &parvix::kbtomb_button,
+         &parvix::MainWindow::kbtomb_button,
          {"", "", "\uFF0D\uFF12", "", ""},
          {"-16384", "-2048", "-2", "-1", "-1"},
          trace({"-2 KB, = -16384 Bits. ", "-2 KB, = -2048 Bytes. ", "-2 KB, = -2 KB. [Duh!]",
                 "-2 KB, = -1 MB. ", "-2 KB, = -1 GB. "})},
         {"negative bits round down",
-         &parvix::bitstobytes_button,
+         &parvix::MainWindow::bitstobytes_button,
          {"-1", "", "", "", ""},
          {"-1", "-1", "-1", "", ""},
          trace({"-1 Bits, = -1 Bytes. ", "-1 Bytes, = -1 KB. ", "-1 KB, = -1 MB. ",
                 "-1 MB, = -1 GB. "})},
         {"a value longer than a field's usual limit",
-         &parvix::bitstobytes_button,
+         &parvix::MainWindow::bitstobytes_button,
          {"8589934592" + many, "", "", "", ""},
          {"8589934592" + many, "1073741824" + many, "1048576" + many, "", ""},
          trace({"8589934592" + many + " Bits, = 1073741824" + many + " Bytes. ",
@@ -73,26 +73,26 @@ std::vector<Conversion> conversions() {
                 "1048576" + many + " KB, = 1024" + many + " MB. ",
                 "1024" + many + " MB, = 1" + many + " GB. "})},
         {"bytes; the Bytes field keeps its commas",
-         &parvix::bytestokb_button,
+         &parvix::MainWindow::bytestokb_button,
          {"", "5,000,000,000", "", "", ""},
          {"40000000000", "5,000,000,000", "4882812", "4768", "4"},
          trace({"5000000000 Bytes, = 40000000000 Bits. ",
                 "5000000000 Bytes, = 5000000000 Bytes. [Duh!] ", "5000000000 Bytes, = 4882812 KB. ",
                 "5000000000 Bytes, = 4768 MB. ", "5000000000 Bytes, = 4 GB. "})},
         {"KB rewritten in canonical form",
-         &parvix::kbtomb_button,
+         &parvix::MainWindow::kbtomb_button,
          {"a", "b", "0,001", "c", "d"},
          {"8192", "1024", "1", "0", "0"},
          trace({"1 KB, = 8192 Bits. ", "1 KB, = 1024 Bytes. ", "1 KB, = 1 KB. [Duh!]",
                 "1 KB, = 0 MB. ", "1 KB, = 0 GB. "})},
         {"MB; the MB field keeps its text",
-         &parvix::mbtogb_button,
+         &parvix::MainWindow::mbtogb_button,
          {"", "", "", "1", ""},
          {"8388608", "1048576", "1024", "1", "0"},
          trace({"Bits: 8388608\n", "1 MB, = 8388608 Bits. ", "1 MB, = 1048576 Bytes. ",
                 "1 MB, = 1024 KB. ", "1 MB, = 1 MB. [Duh!]", "1 MB, = 0 GB. "})},
         {"MB to whole GB",
-         &parvix::mbtogb_button,
+         &parvix::MainWindow::mbtogb_button,
          {"", "", "", "4096", ""},
          {"34359738368", "4294967296", "4194304", "4096", "4"},
          trace({"Bits: 34359738368\n", "4096 MB, = 34359738368 Bits. ",
@@ -108,7 +108,7 @@ TEST_F(Gui, ConversionsFillTheFieldsAndWriteTheTrace) {
             fill_size_fields(c.before);
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();
-            inspect::press(**c.button);
+            inspect::press(*(main_window().*c.button));
             const std::string out = testing::internal::GetCapturedStdout();
             EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
             EXPECT_TRUE(out == c.trace)
@@ -128,7 +128,7 @@ TEST_F(Gui, ClearEmptiesTheFiveFieldsAndWritesNothing) {
     run_with_main_window([] {
         fill_size_fields({"1", "2,048", "x", " ", "-7"});
         testing::internal::CaptureStdout();
-        inspect::press(*parvix::clear_button);
+        inspect::press(*main_window().clear_button);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(size_field_texts(), Texts(5, ""));
         close_all_windows();
@@ -137,26 +137,26 @@ TEST_F(Gui, ClearEmptiesTheFiveFieldsAndWritesNothing) {
 
 TEST_F(Gui, AConversionOfNoNumberChangesNothingAndSaysWhatFailedOnOneLine) {
     struct Failure {
-        toolkit::Control* const* button;
+        parvix::MainWindowControl button;
         std::size_t source; // index into the five fields
         std::string text;
     };
     const std::vector<Failure> failures = {
-        {&parvix::bitstobytes_button, 0, "12k"},
-        {&parvix::bytestokb_button, 1, ""},
-        {&parvix::kbtomb_button, 2, "1.5"},
-        {&parvix::mbtogb_button, 3, "1 2"},
+        {&parvix::MainWindow::bitstobytes_button, 0, "12k"},
+        {&parvix::MainWindow::bytestokb_button, 1, ""},
+        {&parvix::MainWindow::kbtomb_button, 2, "1.5"},
+        {&parvix::MainWindow::mbtogb_button, 3, "1 2"},
     };
     run_with_main_window([&] {
         for (const Failure& f : failures) {
-            const std::string caption = inspect::info(**f.button).text;
+            const std::string caption = inspect::info(*(main_window().*f.button)).text;
             SCOPED_TRACE(caption + " with \"" + f.text + "\"");
             Texts before = {"b", "y", "k", "m", "g"};
             before[f.source] = f.text;
             fill_size_fields(before);
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();
-            inspect::press(**f.button);
+            inspect::press(*(main_window().*f.button));
             const std::string errors = testing::internal::GetCapturedStderr();
             EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
             EXPECT_EQ(size_field_texts(), before);
@@ -165,7 +165,7 @@ TEST_F(Gui, AConversionOfNoNumberChangesNothingAndSaysWhatFailedOnOneLine) {
         // The window goes on working.
         fill_size_fields({"16", "", "", "", ""});
         testing::internal::CaptureStdout();
-        inspect::press(*parvix::bitstobytes_button);
+        inspect::press(*main_window().bitstobytes_button);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(size_field_texts(), (Texts{"16", "2", "0", "", ""}));
         close_all_windows();

@@ -60,13 +60,13 @@ private:
 
 TEST_F(Gui, EachDiagnosticLineAlsoGoesToTheDebugger) {
     struct Row {
-        toolkit::Control* const* button;
+        parvix::MainWindowControl button;
         std::size_t source;
         std::string text;
     };
     const std::vector<Row> rows = {
-        {&parvix::bitstobytes_button, 0, "12k"},
-        {&parvix::mbtogb_button, 3, "1 2"},
+        {&parvix::MainWindow::bitstobytes_button, 0, "12k"},
+        {&parvix::MainWindow::mbtogb_button, 3, "1 2"},
     };
     DebugOutputMonitor monitor;
     run_with_main_window([&] {
@@ -76,7 +76,7 @@ TEST_F(Gui, EachDiagnosticLineAlsoGoesToTheDebugger) {
             monitor.take();
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();
-            inspect::press(**row.button);
+            inspect::press(*(main_window().*row.button));
             const std::string errors = testing::internal::GetCapturedStderr();
             testing::internal::GetCapturedStdout();
             EXPECT_NE(errors.find("\"" + row.text + "\""), std::string::npos) << errors;

@@ -26,7 +26,7 @@ std::uint32_t rgb(COLORREF c) {
 }
 
 HWND main_window_handle() {
-    const std::string title = inspect::title(*parvix::root);
+    const std::string title = inspect::title(*main_window().root);
     return FindWindowW(L"ToolkitWindow", std::wstring(title.begin(), title.end()).c_str());
 }
 
@@ -151,7 +151,7 @@ private:
 };
 
 struct Look {
-    toolkit::Control* const* control;
+    parvix::MainWindowControl control;
     std::uint32_t inside; // a button's face inside its edge, a label's background above its text
     std::vector<std::uint32_t> present; // colours that must show in the control
     std::vector<std::uint32_t> absent;  // and colours that must not
@@ -159,7 +159,7 @@ struct Look {
 
 void expect_looks(const Picture& shot, const std::vector<Look>& rows) {
     for (const Look& row : rows) {
-        const inspect::ControlInfo info = inspect::info(**row.control);
+        const inspect::ControlInfo info = inspect::info(*(main_window().*row.control));
         SCOPED_TRACE("\"" + info.text + "\"");
         const std::set<std::uint32_t> seen = shot.colours_in(info.geometry);
         const inspect::Geometry& at = info.geometry;
@@ -189,16 +189,21 @@ TEST_F(Gui, InHighContrastButtonsAndLabelsTakeTheSystemsColours) {
             const HighContrast contrast(window, {face, button_text, window_colour, window_text});
             EXPECT_EQ(GetSysColor(COLOR_BTNTEXT), button_text) << "the system keeps the colours";
             const Picture shot = picture(window);
-            expect_looks(
-                shot,
-                {
-                    // The raised edge is in the system's 3-D colours as ever.
-                    {&parvix::clear_button, rgb(face), {rgb(button_text)}, {}},
-                    {&parvix::about_button, rgb(face), {rgb(button_text)}, {}},
-                    {&parvix::btn, rgb(face), {rgb(button_text)}, {cyan}},
-                    {&parvix::BitsLabel, rgb(window_colour), {rgb(window_text)}, {green, black}},
-                    {&parvix::gbLabel, rgb(window_colour), {rgb(window_text)}, {green, black}},
-                });
+            expect_looks(shot,
+                         {
+                             // The raised edge is in the system's 3-D colours as ever.
+                             {&parvix::MainWindow::clear_button, rgb(face), {rgb(button_text)}, {}},
+                             {&parvix::MainWindow::about_button, rgb(face), {rgb(button_text)}, {}},
+                             {&parvix::MainWindow::btn, rgb(face), {rgb(button_text)}, {cyan}},
+                             {&parvix::MainWindow::BitsLabel,
+                              rgb(window_colour),
+                              {rgb(window_text)},
+                              {green, black}},
+                             {&parvix::MainWindow::gbLabel,
+                              rgb(window_colour),
+                              {rgb(window_text)},
+                              {green, black}},
+                         });
             EXPECT_EQ(shot.pixels[static_cast<std::size_t>(shot.width * (shot.height - 1) +
                                                            shot.width - 1)],
                       rgb(window_colour))
@@ -208,9 +213,12 @@ TEST_F(Gui, InHighContrastButtonsAndLabelsTakeTheSystemsColours) {
         const Picture shot = picture(window);
         expect_looks(
             shot, {
-                      {&parvix::clear_button, white, {}, {rgb(face), rgb(button_text)}},
-                      {&parvix::btn, cyan, {}, {rgb(face)}},
-                      {&parvix::BitsLabel, black, {green}, {rgb(window_colour), rgb(window_text)}},
+                      {&parvix::MainWindow::clear_button, white, {}, {rgb(face), rgb(button_text)}},
+                      {&parvix::MainWindow::btn, cyan, {}, {rgb(face)}},
+                      {&parvix::MainWindow::BitsLabel,
+                       black,
+                       {green},
+                       {rgb(window_colour), rgb(window_text)}},
                   });
         EXPECT_EQ(shot.pixels.back(), black) << "the window's bottom right corner";
         close_all_windows();
@@ -219,11 +227,11 @@ TEST_F(Gui, InHighContrastButtonsAndLabelsTakeTheSystemsColours) {
 
 TEST_F(Gui, AfterAMoveTo144DpiTheWindowIsDrawnAnewAtTheNewSize) {
     run_with_main_window([] {
-        toolkit::Window& root = *parvix::root;
+        toolkit::Window& root = *main_window().root;
         const HWND window = main_window_handle();
         ASSERT_NE(window, nullptr);
         // The focus in the Bits field, so that it has a caret.
-        while (inspect::focused(root) != parvix::BitsTextbox)
+        while (inspect::focused(root) != main_window().BitsTextbox)
             inspect::press_key(root, inspect::Key::tab);
         GUITHREADINFO before{};
         before.cbSize = sizeof before;
@@ -283,9 +291,9 @@ TEST_F(Gui, AfterAMoveTo144DpiTheWindowIsDrawnAnewAtTheNewSize) {
         EXPECT_EQ(differing, 0u);
         // And the pictures show the controls where they now are.
         expect_looks(again, {
-                                {&parvix::clear_button, rgb(colour("#ffffff")), {}, {}},
-                                {&parvix::BitsLabel, 0, {rgb(colour("#40FF00"))}, {}},
-                                {&parvix::about_button, rgb(colour("#ffffff")), {}, {}},
+                                {&parvix::MainWindow::clear_button, rgb(colour("#ffffff")), {}, {}},
+                                {&parvix::MainWindow::BitsLabel, 0, {rgb(colour("#40FF00"))}, {}},
+                                {&parvix::MainWindow::about_button, rgb(colour("#ffffff")), {}, {}},
                             });
         close_all_windows();
     });

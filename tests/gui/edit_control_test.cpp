@@ -236,7 +236,7 @@ TEST_F(Gui, FieldAnswersTheEditMessages) {
          {0, 0}},
     };
     run_with_main_window([&] {
-        const HWND field = window_of(*parvix::BitsTextbox);
+        const HWND field = window_of(*main_window().BitsTextbox);
         for (const MessageRow& row : rows) {
             SCOPED_TRACE(row.what);
             SetWindowTextW(field, row.text.c_str());
@@ -252,7 +252,7 @@ TEST_F(Gui, FieldAnswersTheEditMessages) {
 // What the messages change together: the clipboard, the undo record, the limit, read-only.
 TEST_F(Gui, FieldMessagesWorkTogetherAsInAnEditControl) {
     run_with_main_window([] {
-        toolkit::Control& bits = *parvix::BitsTextbox;
+        toolkit::Control& bits = *main_window().BitsTextbox;
         const HWND field = window_of(bits);
         SetWindowTextW(field, L"hello");
         SendMessageW(field, EM_SETSEL, 1, 3);
@@ -319,8 +319,8 @@ LRESULT CALLBACK record_notifications(HWND hwnd, UINT message, WPARAM wparam, LP
 TEST_F(Gui, FieldNotifiesItsParentAndTakesItsColoursAsAnEditControlDoes) {
     using Heard = std::vector<std::pair<WORD, HWND>>;
     run_with_main_window([] {
-        const HWND bits = window_of(*parvix::BitsTextbox);
-        const HWND bytes = window_of(*parvix::BytesTextbox);
+        const HWND bits = window_of(*main_window().BitsTextbox);
+        const HWND bytes = window_of(*main_window().BytesTextbox);
         const HWND main = GetParent(bits);
         field_brush = CreateSolidBrush(field_colour);
         main_procedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
@@ -328,17 +328,17 @@ TEST_F(Gui, FieldNotifiesItsParentAndTakesItsColoursAsAnEditControlDoes) {
 
         SetFocus(bits);
         notifications.clear();
-        inspect::key_in(*parvix::BitsTextbox, "7");
+        inspect::key_in(*main_window().BitsTextbox, "7");
         EXPECT_EQ(notifications, (Heard{{EN_UPDATE, bits}, {EN_CHANGE, bits}}));
         notifications.clear();
-        toolkit::put_text(*parvix::BitsTextbox, "12");
+        toolkit::put_text(*main_window().BitsTextbox, "12");
         EXPECT_EQ(notifications, (Heard{{EN_UPDATE, bits}, {EN_CHANGE, bits}}));
         notifications.clear();
         SetFocus(bytes);
         EXPECT_EQ(notifications, (Heard{{EN_KILLFOCUS, bits}, {EN_SETFOCUS, bytes}}));
 
         colour_requests.clear();
-        toolkit::empty(*parvix::BitsTextbox);
+        toolkit::empty(*main_window().BitsTextbox);
         UpdateWindow(bits);
         EXPECT_EQ(colour_requests, std::vector<HWND>{bits});
         const HDC dc = GetDC(bits);
@@ -355,7 +355,7 @@ TEST_F(Gui, FieldNotifiesItsParentAndTakesItsColoursAsAnEditControlDoes) {
 // nearest the boundary before it.
 TEST_F(Gui, FieldPlacesOfCharactersAndCharactersAtPlacesAgree) {
     run_with_main_window([] {
-        const HWND field = window_of(*parvix::BitsTextbox);
+        const HWND field = window_of(*main_window().BitsTextbox);
         const std::wstring text = L"1,024 W\u00e9";
         SetWindowTextW(field, text.c_str());
         int previous_x = -1;
@@ -395,22 +395,22 @@ TEST_F(Gui, FieldTellsScreenReadersOfChangesToItsTextAndSelection) {
          false},
         {"typing", [](toolkit::Control& f) { inspect::key_in(f, "7"); }, true, true},
         {"a caret move",
-         [](toolkit::Control&) { inspect::press_key(*parvix::root, inspect::Key::home); }, false,
-         true},
+         [](toolkit::Control&) { inspect::press_key(*main_window().root, inspect::Key::home); },
+         false, true},
         {"selecting",
          [](toolkit::Control& f) {
              inspect::select(f, {0, 2});
          },
          false, true},
         {"deleting",
-         [](toolkit::Control&) { inspect::press_key(*parvix::root, inspect::Key::delete_); }, true,
-         true},
+         [](toolkit::Control&) { inspect::press_key(*main_window().root, inspect::Key::delete_); },
+         true, true},
     };
     // The events reach the hook through the event loop: each row is checked on its next turn.
     static std::function<void(std::size_t)> act_then_check;
     static HWINEVENTHOOK hook = nullptr;
     act_then_check = [&rows](std::size_t at) {
-        toolkit::Control& bits = *parvix::BitsTextbox;
+        toolkit::Control& bits = *main_window().BitsTextbox;
         if (at == rows.size()) {
             UnhookWinEvent(hook);
             return close_all_windows();
@@ -430,7 +430,7 @@ TEST_F(Gui, FieldTellsScreenReadersOfChangesToItsTextAndSelection) {
         });
     };
     run_with_main_window([&] {
-        toolkit::Control& bits = *parvix::BitsTextbox;
+        toolkit::Control& bits = *main_window().BitsTextbox;
         events_from = window_of(bits);
         toolkit::put_text(bits, "1000");
         hook = SetWinEventHook(EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_TEXTSELECTIONCHANGED, nullptr,
@@ -450,8 +450,8 @@ TEST_F(Gui, FieldCaretIsAsWideAsTheSystemSays) {
             SCOPED_TRACE("width " + std::to_string(width));
             SystemParametersInfoW(SPI_SETCARETWIDTH, 0,
                                   reinterpret_cast<void*>(static_cast<UINT_PTR>(width)), 0);
-            inspect::select(*parvix::BytesTextbox, {0, 0}); // the focus moves away and back
-            const HWND field = window_of(*parvix::BitsTextbox);
+            inspect::select(*main_window().BytesTextbox, {0, 0}); // the focus moves away and back
+            const HWND field = window_of(*main_window().BitsTextbox);
             GUITHREADINFO thread{};
             thread.cbSize = sizeof thread;
             ASSERT_NE(GetGUIThreadInfo(GetCurrentThreadId(), &thread), 0);
@@ -468,7 +468,7 @@ TEST_F(Gui, FieldCaretIsAsWideAsTheSystemSays) {
 // the end of a text longer than the field shows.
 TEST_F(Gui, FieldDragPastAnEdgeScrollsUntilTheEnd) {
     run_with_main_window([] {
-        toolkit::Control& bits = *parvix::BitsTextbox;
+        toolkit::Control& bits = *main_window().BitsTextbox;
         const HWND field = window_of(bits);
         const std::wstring text(40, L'8');
         SetWindowTextW(field, text.c_str());
@@ -541,7 +541,7 @@ TEST_F(Gui, FieldDoesWhatTheSystemsEditControlDoesWithTheSameKeys) {
     };
     const unsigned seed = 20261215;
     run_with_main_window([&] {
-        const HWND field = window_of(*parvix::BitsTextbox);
+        const HWND field = window_of(*main_window().BitsTextbox);
         const HWND edit =
             CreateWindowExW(0, L"EDIT", L"", WS_CHILD | ES_AUTOHSCROLL, 0, 0, 400, 20,
                             GetParent(field), nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -577,11 +577,11 @@ TEST_F(Gui, FieldDoesWhatTheSystemsEditControlDoesWithTheSameKeys) {
     });
 }
 
-const std::vector<std::pair<toolkit::Control**, std::wstring>>& fields_and_captions() {
-    static const std::vector<std::pair<toolkit::Control**, std::wstring>> fields = {
-        {&parvix::BitsTextbox, L"Bits"}, {&parvix::BytesTextbox, L"Bytes"},
-        {&parvix::KbsTextbox, L"KB's"},  {&parvix::mbTextbox, L"MB's"},
-        {&parvix::gbTextbox, L"GB's"},
+const std::vector<std::pair<parvix::MainWindowControl, std::wstring>>& fields_and_captions() {
+    static const std::vector<std::pair<parvix::MainWindowControl, std::wstring>> fields = {
+        {&parvix::MainWindow::BitsTextbox, L"Bits"}, {&parvix::MainWindow::BytesTextbox, L"Bytes"},
+        {&parvix::MainWindow::KbsTextbox, L"KB's"},  {&parvix::MainWindow::mbTextbox, L"MB's"},
+        {&parvix::MainWindow::gbTextbox, L"GB's"},
     };
     return fields;
 }
@@ -622,9 +622,9 @@ TEST_F(Gui, ScreenReadersGetAnObjectForEachField) {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         for (const auto& [field, caption] : fields_and_captions()) {
             SCOPED_TRACE(std::string(caption.begin(), caption.end()));
-            toolkit::put_text(**field, "1000000");
-            EXPECT_EQ(read_as_a_screen_reader(**field).found, S_OK);
-            EXPECT_EQ(toolkit::text_of(**field), "1000000");
+            toolkit::put_text(*(main_window().*field), "1000000");
+            EXPECT_EQ(read_as_a_screen_reader(*(main_window().*field)).found, S_OK);
+            EXPECT_EQ(toolkit::text_of(*(main_window().*field)), "1000000");
         }
         CoUninitialize();
         close_all_windows();
@@ -639,8 +639,9 @@ TEST_F(Gui, AScreenReaderReadsEachFieldAsAnEditNamedAfterItsCaption) {
     run_with_main_window([] {
         std::wstring command = L"\"" + beside_this_program(L"parvix_screen_reader.exe") + L"\"";
         for (const auto& [field, caption] : fields_and_captions()) {
-            toolkit::put_text(**field, "1000000");
-            command += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(window_of(**field)));
+            toolkit::Control& control = *(main_window().*field);
+            toolkit::put_text(control, "1000000");
+            command += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(window_of(control)));
         }
         const std::string read = output_of(command);
         std::string expected;

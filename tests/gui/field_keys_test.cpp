@@ -78,7 +78,7 @@ Step menu(std::string item) {
 void perform(toolkit::Control& field, const Step& step) {
     switch (step.what) {
     case Step::What::key:
-        return inspect::press_key(*parvix::root, step.key, step.modifiers);
+        return inspect::press_key(*main_window().root, step.key, step.modifiers);
     case Step::What::typing:
         return inspect::key_in(field, step.text);
     case Step::What::double_click:
@@ -190,7 +190,7 @@ const std::vector<Row>& key_table() {
 
 TEST_F(Gui, FieldKeysMouseAndMenuEditAsTheDesktopsFieldsDo) {
     run_with_main_window([] {
-        toolkit::Control& field = *parvix::BitsTextbox;
+        toolkit::Control& field = *main_window().BitsTextbox;
         for (const Row& row : key_table()) {
             const std::string& expected =
                 on_linux && row.expected_on_linux ? *row.expected_on_linux : row.expected;
@@ -224,10 +224,10 @@ TEST_F(Gui, FieldContextMenuEnablesWhatCanAct) {
     };
     const std::vector<std::string> items = {"Undo", "Cut", "Copy", "Paste", "Delete", "Select All"};
     run_with_main_window([&] {
-        toolkit::Control& field = *parvix::BitsTextbox;
+        toolkit::Control& field = *main_window().BitsTextbox;
         toolkit::put_text(field, "on the clipboard");
         inspect::select(field, {0, 2});
-        inspect::press_key(*parvix::root, Key::c, inspect::control);
+        inspect::press_key(*main_window().root, Key::c, inspect::control);
         for (const MenuRow& row : rows) {
             SCOPED_TRACE("in \"" + row.start + "\"");
             const Marked start = unmarked(row.start);
@@ -259,7 +259,7 @@ TEST_F(Gui, FieldContextMenuEnablesWhatCanAct) {
 // The keyboard opens the menu too: the Menu key, and Shift+F10.
 TEST_F(Gui, FieldContextMenuOpensFromTheKeyboard) {
     run_with_main_window([] {
-        toolkit::Control& field = *parvix::BitsTextbox;
+        toolkit::Control& field = *main_window().BitsTextbox;
         for (const unsigned modifiers :
              {unsigned{inspect::no_modifiers}, unsigned{inspect::shift}}) {
             const Key key = modifiers == inspect::shift ? Key::f10 : Key::menu;
@@ -271,7 +271,7 @@ TEST_F(Gui, FieldContextMenuOpensFromTheKeyboard) {
                 seen = inspect::context_menu_open();
                 inspect::dismiss_context_menu();
             });
-            inspect::press_key(*parvix::root, key, modifiers);
+            inspect::press_key(*main_window().root, key, modifiers);
             EXPECT_TRUE(seen);
             EXPECT_FALSE(inspect::context_menu_open());
             EXPECT_EQ(toolkit::text_of(field), "12");

@@ -17,10 +17,11 @@ using Texts = std::vector<std::string>;
 
 // The controls that take the keyboard, in the window's reading order.
 std::vector<toolkit::Control*> reading_order() {
-    using namespace parvix;
-    return {btn,           clear_button, BitsTextbox,        BytesTextbox,     KbsTextbox,
-            mbTextbox,     gbTextbox,    bitstobytes_button, bytestokb_button, kbtomb_button,
-            mbtogb_button, about_button};
+    const parvix::MainWindow& w = main_window();
+    return {w.btn,           w.clear_button,       w.BitsTextbox,
+            w.BytesTextbox,  w.KbsTextbox,         w.mbTextbox,
+            w.gbTextbox,     w.bitstobytes_button, w.bytestokb_button,
+            w.kbtomb_button, w.mbtogb_button,      w.about_button};
 }
 
 std::string name_of(const toolkit::Control* control) {
@@ -31,8 +32,8 @@ std::string name_of(const toolkit::Control* control) {
 
 TEST_F(Gui, TheKeyboardStartsInTheBitsFieldAndTypingGoesThere) {
     run_with_main_window([] {
-        EXPECT_EQ(name_of(inspect::focused(*parvix::root)), "Bits field");
-        inspect::key_in(*inspect::focused(*parvix::root), "123");
+        EXPECT_EQ(name_of(inspect::focused(*main_window().root)), "Bits field");
+        inspect::key_in(*inspect::focused(*main_window().root), "123");
         EXPECT_EQ(size_field_texts(), (Texts{"123", "", "", "", ""}));
         close_all_windows();
     });
@@ -52,12 +53,12 @@ TEST_F(Gui, TabAndShiftTabWalkTheControlsInReadingOrder) {
         run_with_main_window([&] {
             const std::vector<toolkit::Control*> order = reading_order();
             const int count = static_cast<int>(order.size());
-            toolkit::give_focus(*parvix::btn);
+            toolkit::give_focus(*main_window().btn);
             std::vector<std::string> visited;
             std::vector<std::string> expected;
             for (int press = 1; press <= count; ++press) {
-                inspect::press_key(*parvix::root, Key::tab, walk.modifiers);
-                visited.push_back(name_of(inspect::focused(*parvix::root)));
+                inspect::press_key(*main_window().root, Key::tab, walk.modifiers);
+                visited.push_back(name_of(inspect::focused(*main_window().root)));
                 expected.push_back(name_of(order[static_cast<std::size_t>(
                     ((press * walk.step) % count + count) % count)]));
             }
@@ -72,45 +73,53 @@ TEST_F(Gui, TabAndShiftTabWalkTheControlsInReadingOrder) {
 TEST_F(Gui, ReturnPressesTheFocusedButtonOrTheButtonOfTheFieldsUnit) {
     struct Row {
         const char* what;
-        toolkit::Control* const* focus;
+        parvix::MainWindowControl focus;
         Texts before; // Bits, Bytes, KB, MB, GB
         Texts after;
-        toolkit::Control* const* same_as; // the button whose press does the same, or none
+        parvix::MainWindowControl same_as; // the button whose press does the same, or none
     };
-    using namespace parvix;
+    using parvix::MainWindow;
     const std::vector<Row> rows = {
-        {"Clear", &clear_button, {"1", "2", "3", "4", "5"}, {"", "", "", "", ""}, &clear_button},
+        {"Clear",
+         &MainWindow::clear_button,
+         {"1", "2", "3", "4", "5"},
+         {"", "", "", "", ""},
+         &MainWindow::clear_button},
         {"Bits To Bytes",
-         &bitstobytes_button,
+         &MainWindow::bitstobytes_button,
          {"8192", "", "", "", ""},
          {"8192", "1024", "1", "", ""},
-         &bitstobytes_button},
+         &MainWindow::bitstobytes_button},
         {"Mb To Gb",
-         &mbtogb_button,
+         &MainWindow::mbtogb_button,
          {"", "", "", "2048", ""},
          {"17179869184", "2147483648", "2097152", "2048", "2"},
-         &mbtogb_button},
+         &MainWindow::mbtogb_button},
         {"Bits field",
-         &BitsTextbox,
+         &MainWindow::BitsTextbox,
          {"1,024", "", "", "", ""},
          {"1024", "128", "0", "", ""},
-         &bitstobytes_button},
+         &MainWindow::bitstobytes_button},
         {"Bytes field",
-         &BytesTextbox,
+         &MainWindow::BytesTextbox,
          {"", "2048", "", "", ""},
          {"16384", "2048", "2", "0", "0"},
-         &bytestokb_button},
+         &MainWindow::bytestokb_button},
         {"KB field",
-         &KbsTextbox,
+         &MainWindow::KbsTextbox,
          {"", "", "0,001", "", ""},
          {"8192", "1024", "1", "0", "0"},
-         &kbtomb_button},
+         &MainWindow::kbtomb_button},
         {"MB field",
-         &mbTextbox,
+         &MainWindow::mbTextbox,
          {"", "", "", "1", ""},
          {"8388608", "1048576", "1024", "1", "0"},
-         &mbtogb_button},
-        {"GB field", &gbTextbox, {"1", "2", "3", "4", "5"}, {"1", "2", "3", "4", "5"}, nullptr},
+         &MainWindow::mbtogb_button},
+        {"GB field",
+         &MainWindow::gbTextbox,
+         {"1", "2", "3", "4", "5"},
+         {"1", "2", "3", "4", "5"},
+         nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -119,18 +128,19 @@ TEST_F(Gui, ReturnPressesTheFocusedButtonOrTheButtonOfTheFieldsUnit) {
             if (row.same_as != nullptr) {
                 fill_size_fields(row.before);
                 testing::internal::CaptureStdout();
-                inspect::press(**row.same_as);
+                inspect::press(*(main_window().*row.same_as));
                 pressed_trace = testing::internal::GetCapturedStdout();
             }
             fill_size_fields(row.before);
-            toolkit::give_focus(**row.focus);
+            toolkit::give_focus(*(main_window().*row.focus));
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();
-            inspect::press_key(*parvix::root, Key::enter);
+            inspect::press_key(*main_window().root, Key::enter);
             EXPECT_EQ(testing::internal::GetCapturedStdout(), pressed_trace);
             EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
             EXPECT_EQ(size_field_texts(), row.after);
-            EXPECT_EQ(name_of(inspect::focused(*parvix::root)), name_of(*row.focus));
+            EXPECT_EQ(name_of(inspect::focused(*main_window().root)),
+                      name_of(main_window().*row.focus));
             close_all_windows();
         });
     }
@@ -141,26 +151,27 @@ TEST_F(Gui, ReturnPressesTheFocusedButtonOrTheButtonOfTheFieldsUnit) {
 TEST_F(Gui, AFailedCommandShowsItsLineBesideTheControlConcernedUntilTheNextInput) {
     struct Failure {
         const char* what;
-        toolkit::Control* const* button;
-        toolkit::Control* const* beside;
+        parvix::MainWindowControl button;
+        parvix::MainWindowControl beside;
         std::string bits; // in the Bits field, the others empty
     };
-    using namespace parvix;
+    using parvix::MainWindow;
     const std::vector<Failure> failures = {
-        {"empty Bits field", &bitstobytes_button, &BitsTextbox, ""},
-        {"no number in the Bytes field", &bytestokb_button, &BytesTextbox, "1"},
-        {"empty KB field", &kbtomb_button, &KbsTextbox, "1"},
-        {"empty MB field", &mbtogb_button, &mbTextbox, "1"},
-        {"a log that cannot be written", &btn, &btn, "42"},
+        {"empty Bits field", &MainWindow::bitstobytes_button, &MainWindow::BitsTextbox, ""},
+        {"no number in the Bytes field", &MainWindow::bytestokb_button, &MainWindow::BytesTextbox,
+         "1"},
+        {"empty KB field", &MainWindow::kbtomb_button, &MainWindow::KbsTextbox, "1"},
+        {"empty MB field", &MainWindow::mbtogb_button, &MainWindow::mbTextbox, "1"},
+        {"a log that cannot be written", &MainWindow::btn, &MainWindow::btn, "42"},
     };
     struct Next {
         const char* what;
         void (*act)();
     };
     const std::vector<Next> nexts = {
-        {"a key press", [] { inspect::press_key(*parvix::root, Key::home); }},
-        {"a click on a label", [] { inspect::press(*parvix::connectlabel); }},
-        {"a command that works", [] { inspect::press(*parvix::clear_button); }},
+        {"a key press", [] { inspect::press_key(*main_window().root, Key::home); }},
+        {"a click on a label", [] { inspect::press(*main_window().connectlabel); }},
+        {"a command that works", [] { inspect::press(*main_window().clear_button); }},
     };
     for (const Failure& failure : failures) {
         for (const Next& next : nexts) {
@@ -168,20 +179,22 @@ TEST_F(Gui, AFailedCommandShowsItsLineBesideTheControlConcernedUntilTheNextInput
             run_with_main_window([&] {
                 harness::block_log_file();
                 fill_size_fields({failure.bits, "12k", "", "", ""});
-                toolkit::give_focus(*BitsTextbox);
+                toolkit::give_focus(*main_window().BitsTextbox);
                 const int warnings = inspect::warnings_sounded();
                 testing::internal::CaptureStderr();
-                inspect::press(**failure.button);
+                inspect::press(*(main_window().*failure.button));
                 std::string line = testing::internal::GetCapturedStderr();
-                ASSERT_TRUE(test_support::one_diagnostic_line(line, name_of(*failure.button)))
+                ASSERT_TRUE(
+                    test_support::one_diagnostic_line(line, name_of(main_window().*failure.button)))
                     << line;
                 line.pop_back();
                 const std::optional<inspect::Hint> shown = inspect::hint();
                 ASSERT_TRUE(shown.has_value());
                 EXPECT_EQ(shown->text, line);
-                EXPECT_EQ(name_of(shown->beside), name_of(*failure.beside));
+                EXPECT_EQ(name_of(shown->beside), name_of(main_window().*failure.beside));
                 EXPECT_EQ(inspect::warnings_sounded(), warnings + 1);
-                EXPECT_NE(inspect::focused(*root), nullptr); // the hint took no keyboard
+                EXPECT_NE(inspect::focused(*main_window().root),
+                          nullptr); // the hint took no keyboard
 
                 next.act();
                 EXPECT_FALSE(inspect::hint().has_value());

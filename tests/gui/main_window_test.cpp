@@ -28,7 +28,7 @@ std::string host() {
 }
 
 struct Expected {
-    toolkit::Control* const* name; // nullptr: the program gives this one no name of its own
+    parvix::MainWindowControl name; // nullptr: the program gives this one no name of its own
     Kind kind;
     std::string text;
     std::optional<Colour> foreground;
@@ -42,35 +42,38 @@ std::vector<Expected> main_window_table() {
     constexpr Colour green = colour("#40FF00");
     return {
         {nullptr, Kind::label, "Parvix v1.0", colour("#33FFE9"), black, 45, 446},
-        {&parvix::connectlabel, Kind::label, "By: Jorvane", colour("#FF8000"), black, 28, 466},
-        {&parvix::_site_url, Kind::label, host(), colour("#52FF33"), black, 10, 486},
-        {&parvix::btn, Kind::button, "Convert", std::nullopt, colour("#00FFFF"), 45, 5},
-        {&parvix::clear_button, Kind::button, "Clear", std::nullopt, colour("#ffffff"), 109, 5},
-        {&parvix::bitstobytes_button, Kind::button, "Bits To Bytes", std::nullopt,
+        {&parvix::MainWindow::connectlabel, Kind::label, "By: Jorvane", colour("#FF8000"), black,
+         28, 466},
+        {&parvix::MainWindow::_site_url, Kind::label, host(), colour("#52FF33"), black, 10, 486},
+        {&parvix::MainWindow::btn, Kind::button, "Convert", std::nullopt, colour("#00FFFF"), 45, 5},
+        {&parvix::MainWindow::clear_button, Kind::button, "Clear", std::nullopt, colour("#ffffff"),
+         109, 5},
+        {&parvix::MainWindow::bitstobytes_button, Kind::button, "Bits To Bytes", std::nullopt,
          colour("#FFF633"), 43, 305},
-        {&parvix::bytestokb_button, Kind::button, "Bytes To KB", std::nullopt, colour("#ff0000"),
-         46, 334},
-        {&parvix::kbtomb_button, Kind::button, "Kb To MB", std::nullopt, colour("#57d61c"), 51,
-         363},
-        {&parvix::mbtogb_button, Kind::button, "Mb To Gb", std::nullopt, colour("#9900cc"), 50,
-         393},
-        {&parvix::about_button, Kind::button, "About", std::nullopt, colour("#ffffff"), 60, 422},
-        {&parvix::BitsLabel, Kind::label, "Bits", green, black, 15, 10},
-        {&parvix::BitsTextbox, Kind::field, "", std::nullopt, std::nullopt, 15, 36},
-        {&parvix::BytesLabel, Kind::label, "Bytes", green, black, 15, 70},
-        {&parvix::BytesTextbox, Kind::field, "", std::nullopt, std::nullopt, 15, 96},
-        {&parvix::KbsLabel, Kind::label, "KB's", green, black, 15, 130},
-        {&parvix::KbsTextbox, Kind::field, "", std::nullopt, std::nullopt, 15, 156},
-        {&parvix::mbLabel, Kind::label, "MB's", green, black, 15, 190},
-        {&parvix::mbTextbox, Kind::field, "", std::nullopt, std::nullopt, 15, 215},
-        {&parvix::gbLabel, Kind::label, "GB's", green, black, 15, 250},
-        {&parvix::gbTextbox, Kind::field, "", std::nullopt, std::nullopt, 15, 270},
+        {&parvix::MainWindow::bytestokb_button, Kind::button, "Bytes To KB", std::nullopt,
+         colour("#ff0000"), 46, 334},
+        {&parvix::MainWindow::kbtomb_button, Kind::button, "Kb To MB", std::nullopt,
+         colour("#57d61c"), 51, 363},
+        {&parvix::MainWindow::mbtogb_button, Kind::button, "Mb To Gb", std::nullopt,
+         colour("#9900cc"), 50, 393},
+        {&parvix::MainWindow::about_button, Kind::button, "About", std::nullopt, colour("#ffffff"),
+         60, 422},
+        {&parvix::MainWindow::BitsLabel, Kind::label, "Bits", green, black, 15, 10},
+        {&parvix::MainWindow::BitsTextbox, Kind::field, "", std::nullopt, std::nullopt, 15, 36},
+        {&parvix::MainWindow::BytesLabel, Kind::label, "Bytes", green, black, 15, 70},
+        {&parvix::MainWindow::BytesTextbox, Kind::field, "", std::nullopt, std::nullopt, 15, 96},
+        {&parvix::MainWindow::KbsLabel, Kind::label, "KB's", green, black, 15, 130},
+        {&parvix::MainWindow::KbsTextbox, Kind::field, "", std::nullopt, std::nullopt, 15, 156},
+        {&parvix::MainWindow::mbLabel, Kind::label, "MB's", green, black, 15, 190},
+        {&parvix::MainWindow::mbTextbox, Kind::field, "", std::nullopt, std::nullopt, 15, 215},
+        {&parvix::MainWindow::gbLabel, Kind::label, "GB's", green, black, 15, 250},
+        {&parvix::MainWindow::gbTextbox, Kind::field, "", std::nullopt, std::nullopt, 15, 270},
     };
 }
 
 TEST_F(Gui, MainWindowIsAFixedBlackWindowWithTitleAndIcon) {
     run_with_main_window([] {
-        toolkit::Window& root = *parvix::root;
+        toolkit::Window& root = *main_window().root;
         EXPECT_EQ(inspect::windows(), std::vector<toolkit::Window*>{&root});
         EXPECT_EQ(inspect::title(root),
                   "File Size Measurement Converter [By " + host() + "] Jorvane");
@@ -85,7 +88,7 @@ TEST_F(Gui, MainWindowIsAFixedBlackWindowWithTitleAndIcon) {
 
 TEST_F(Gui, MainWindowHoldsTheTwentyControlsInTheirPlaces) {
     run_with_main_window([] {
-        const std::vector<toolkit::Control*> controls = inspect::controls(*parvix::root);
+        const std::vector<toolkit::Control*> controls = inspect::controls(*main_window().root);
         const std::vector<Expected> table = main_window_table();
         ASSERT_EQ(controls.size(), table.size());
         std::optional<inspect::Geometry> first_field;
@@ -94,7 +97,7 @@ TEST_F(Gui, MainWindowHoldsTheTwentyControlsInTheirPlaces) {
             SCOPED_TRACE("control " + std::to_string(i + 1) + " \"" + row.text + "\"");
             const inspect::ControlInfo info = inspect::info(*controls[i]);
             if (row.name != nullptr) {
-                EXPECT_EQ(*row.name, controls[i]) << "named control";
+                EXPECT_EQ(main_window().*row.name, controls[i]) << "named control";
             }
             EXPECT_EQ(info.kind, row.kind);
             EXPECT_EQ(info.text, row.text);
@@ -123,7 +126,7 @@ TEST_F(Gui, EachFieldIsNamedAfterTheLabelAboveIt) {
     run_with_main_window([] {
         std::vector<inspect::ControlInfo> labels;
         std::vector<inspect::ControlInfo> fields;
-        for (toolkit::Control* control : inspect::controls(*parvix::root)) {
+        for (toolkit::Control* control : inspect::controls(*main_window().root)) {
             const inspect::ControlInfo info = inspect::info(*control);
             if (info.kind == Kind::label) labels.push_back(info);
             if (info.kind == Kind::field) fields.push_back(info);
@@ -149,10 +152,10 @@ TEST_F(Gui, EachFieldIsNamedAfterTheLabelAboveIt) {
 // Tab order and Return are in keyboard_test.cpp.
 TEST_F(Gui, EscapeInAFieldRunsNothing) {
     run_with_main_window([] {
-        toolkit::Window& root = *parvix::root;
-        retype(parvix::BitsTextbox, "8");
-        inspect::press(*parvix::BitsTextbox);
-        ASSERT_EQ(inspect::focused(root), parvix::BitsTextbox);
+        toolkit::Window& root = *main_window().root;
+        retype(main_window().BitsTextbox, "8");
+        inspect::press(*main_window().BitsTextbox);
+        ASSERT_EQ(inspect::focused(root), main_window().BitsTextbox);
 
         testing::internal::CaptureStdout();
         inspect::press_key(root, inspect::Key::escape);
@@ -237,13 +240,13 @@ TEST_F(Gui, AWindowWhoseIconCannotBeReadOpensWithoutOneAndSaysWhy) {
 
         testing::internal::CaptureStderr();
         run_with_main_window([&] {
-            EXPECT_EQ(inspect::has_icon(*parvix::root), c.icon);
+            EXPECT_EQ(inspect::has_icon(*main_window().root), c.icon);
             // The window works all the same.
-            retype(parvix::BitsTextbox, "16");
+            retype(main_window().BitsTextbox, "16");
             testing::internal::CaptureStdout();
-            inspect::press(*parvix::bitstobytes_button);
+            inspect::press(*main_window().bitstobytes_button);
             testing::internal::GetCapturedStdout();
-            EXPECT_EQ(text(parvix::BytesTextbox), "2");
+            EXPECT_EQ(text(main_window().BytesTextbox), "2");
             close_all_windows();
         });
         const std::string errors = testing::internal::GetCapturedStderr();

@@ -50,14 +50,14 @@ TEST_F(Gui, APasteInsertsOnlyWellFormedTextUpToTheFirstNul) {
          replacement + replacement + replacement + replacement},
     };
     run_with_main_window([&] {
-        auto& field = *parvix::BitsTextbox->widget;
+        auto& field = *main_window().BitsTextbox->widget;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
-            toolkit::empty(*parvix::BitsTextbox);
+            toolkit::empty(*main_window().BitsTextbox);
             Fl::focus(&field);
             Fl::copy(c.pasted.data(), static_cast<int>(c.pasted.size()), 1);
             Fl::paste(field, 1);
-            EXPECT_EQ(text(parvix::BitsTextbox), c.field);
+            EXPECT_EQ(text(main_window().BitsTextbox), c.field);
         }
         close_all_windows();
     });

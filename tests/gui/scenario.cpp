@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -53,11 +54,18 @@ private:
     std::thread thread_;
 };
 
+std::optional<parvix::MainWindow> built;
+
 } // namespace
+
+parvix::MainWindow& main_window() {
+    if (!built) throw std::logic_error("no main window has been built");
+    return *built;
+}
 
 void run_with_main_window(std::function<void()> first, std::chrono::seconds limit) {
     Watchdog watchdog(limit);
-    parvix::build_main_window();
+    built.emplace();
     toolkit::inspect::later(std::move(first));
     EXPECT_EQ(toolkit::run_event_loop(), 0);
     EXPECT_TRUE(toolkit::inspect::windows().empty());
@@ -71,7 +79,7 @@ void press_about(std::function<void()> during) {
         during();
         if (toolkit::inspect::notice_open()) toolkit::inspect::dismiss_notice();
     });
-    toolkit::inspect::press(*parvix::about_button);
+    toolkit::inspect::press(*main_window().about_button);
     EXPECT_TRUE(ran);
     EXPECT_FALSE(toolkit::inspect::notice_open());
 }
@@ -96,8 +104,8 @@ void retype(toolkit::Control* field, std::string_view text) {
 }
 
 std::vector<toolkit::Control*> size_fields() {
-    return {parvix::BitsTextbox, parvix::BytesTextbox, parvix::KbsTextbox, parvix::mbTextbox,
-            parvix::gbTextbox};
+    return {main_window().BitsTextbox, main_window().BytesTextbox, main_window().KbsTextbox,
+            main_window().mbTextbox, main_window().gbTextbox};
 }
 
 void fill_size_fields(const std::vector<std::string>& texts) {

@@ -21,6 +21,9 @@ protected:
     void TearDown() override { harness::tear_down(); }
 };
 
+// The main window that run_with_main_window() built last.
+parvix::MainWindow& main_window();
+
 // Builds the main window, runs `first` from inside the event loop, and returns when the loop
 // has ended, that is when the last window has been closed. A scenario still running after
 // `limit` ends the test program with a message on the real standard error, even while the

@@ -76,10 +76,10 @@ TEST_F(Gui, TheMainWindowScalesWithXftDpiAndHoldsItsControls) {
             const auto scaled = [&](int pixels) {
                 return static_cast<int>(std::lround(pixels * row.scale));
             };
-            const inspect::Geometry interior = inspect::interior(*parvix::root);
+            const inspect::Geometry interior = inspect::interior(*main_window().root);
             EXPECT_EQ(interior.width, scaled(162));
             EXPECT_EQ(interior.height, scaled(521));
-            const std::vector<toolkit::Control*> controls = inspect::controls(*parvix::root);
+            const std::vector<toolkit::Control*> controls = inspect::controls(*main_window().root);
             ASSERT_EQ(controls.size(), 20u);
             // The fields, the widest controls, end 15 pixels short of the right edge at 96 DPI
             // on Windows; here too they must end inside it.
@@ -100,7 +100,7 @@ TEST_F(Gui, TheMainWindowScalesWithXftDpiAndHoldsItsControls) {
             }
             // Text grows with the layout: a field is as tall as its scaled border and padding
             // and a line of the scaled 12-pixel font.
-            const int field_height = inspect::info(*parvix::BitsTextbox).geometry.height;
+            const int field_height = inspect::info(*main_window().BitsTextbox).geometry.height;
             EXPECT_GE(field_height, scaled(12) + 2 * scaled(5));
             EXPECT_LE(field_height, scaled(12) + 2 * scaled(5) + scaled(6));
             close_all_windows();

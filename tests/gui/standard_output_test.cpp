@@ -130,12 +130,13 @@ TEST_F(Gui, TheWindowWorksWhateverStandardOutputDoes) {
             if (c.read) output.read();
             run_with_main_window([&] {
                 for (int press = 0; press < 2; ++press) {
-                    toolkit::put_text(*parvix::BitsTextbox, many_digits);
-                    inspect::press(*parvix::bitstobytes_button);
+                    toolkit::put_text(*main_window().BitsTextbox, many_digits);
+                    inspect::press(*main_window().bitstobytes_button);
                 }
-                seen.after_conversion = {text(parvix::BitsTextbox), text(parvix::BytesTextbox)};
+                seen.after_conversion = {text(main_window().BitsTextbox),
+                                         text(main_window().BytesTextbox)};
                 seen.flushed = toolkit::flush_output();
-                inspect::press(*parvix::clear_button);
+                inspect::press(*main_window().clear_button);
                 seen.after_clear = size_field_texts();
 
                 // Read from now on, the pipe takes what waited and then the trace as it comes.
@@ -143,8 +144,8 @@ TEST_F(Gui, TheWindowWorksWhateverStandardOutputDoes) {
                 while (!toolkit::flush_output())
                     std::this_thread::sleep_for(10ms);
                 seen.earlier = output.take();
-                retype(parvix::BitsTextbox, "8");
-                inspect::press(*parvix::bitstobytes_button);
+                retype(main_window().BitsTextbox, "8");
+                inspect::press(*main_window().bitstobytes_button);
                 toolkit::flush_output();
                 seen.later = output.take();
                 close_all_windows();
@@ -167,8 +168,9 @@ TEST_F(Gui, AFileGetsTheTraceToTheByte) {
     // Long runs of digits, each more than one write copies at a time, between short texts.
     const std::string digits = "1" + std::string(300000, '0');
     std::string want;
-    parvix::trace_from_bits([&](std::string_view piece) { want += piece; },
-                            parvix::texts_from_bits(parvix::parse_field_number(digits)));
+    parvix::trace([&](std::string_view piece) { want += piece; },
+                  parvix::trace_lines(parvix::SourceUnit::bits),
+                  parvix::texts_from_bits(parvix::parse_field_number(digits)));
 #ifdef _WIN32
     std::string turned;
     for (const char c : want)
@@ -180,8 +182,8 @@ TEST_F(Gui, AFileGetsTheTraceToTheByte) {
         OutputFile output;
         run_with_main_window([&] {
             for (int press = 0; press < 2; ++press) {
-                retype(parvix::BitsTextbox, digits);
-                inspect::press(*parvix::bitstobytes_button);
+                retype(main_window().BitsTextbox, digits);
+                inspect::press(*main_window().bitstobytes_button);
             }
             close_all_windows();
         });

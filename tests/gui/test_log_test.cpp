@@ -40,7 +40,7 @@ TEST_F(Gui, ConvertAppendsTheBitsFieldAsItStands) {
 
             testing::internal::CaptureStdout();
             for (int i = 0; i < c.presses; ++i)
-                inspect::press(*parvix::btn);
+                inspect::press(*main_window().btn);
             EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
             EXPECT_EQ(read_file(harness::log_file()), c.log);
             EXPECT_EQ(size_field_texts(), fields);
@@ -52,17 +52,17 @@ TEST_F(Gui, ConvertAppendsTheBitsFieldAsItStands) {
 TEST_F(Gui, ALogThatCannotBeWrittenIsReportedAndTheNextPressWorks) {
     run_with_main_window([] {
         harness::block_log_file();
-        retype(parvix::BitsTextbox, "42");
+        retype(main_window().BitsTextbox, "42");
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        inspect::press(*parvix::btn);
+        inspect::press(*main_window().btn);
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_TRUE(test_support::one_diagnostic_line(errors, "Convert"));
         EXPECT_EQ(size_field_texts(), (Texts{"42", "", "", "", ""}));
 
         harness::unblock_log_file();
-        inspect::press(*parvix::btn);
+        inspect::press(*main_window().btn);
         EXPECT_EQ(read_file(harness::log_file()), "It worked! HFS! 42");
         close_all_windows();
     });

@@ -1,19 +1,19 @@
 // The main window's conversion button for each source field.
 #pragma once
 
-#include "app/main_window.hpp"
+#include "tests/gui/scenario.hpp"
 #include "tests/robustness/expected_conversion.hpp"
 
 inline toolkit::Control* button_for(expected::Source source) {
     switch (source) {
     case expected::Source::bits:
-        return parvix::bitstobytes_button;
+        return scenario::main_window().bitstobytes_button;
     case expected::Source::bytes:
-        return parvix::bytestokb_button;
+        return scenario::main_window().bytestokb_button;
     case expected::Source::kb:
-        return parvix::kbtomb_button;
+        return scenario::main_window().kbtomb_button;
     case expected::Source::mb:
-        return parvix::mbtogb_button;
+        return scenario::main_window().mbtogb_button;
     }
     return nullptr;
 }

@@ -161,7 +161,7 @@ private:
 
     void clear() {
         last_ = "Clear";
-        inspect::press(*parvix::clear_button);
+        inspect::press(*main_window().clear_button);
         shown_ = Texts(5, "");
         check_quiet();
         check_fields();
@@ -170,7 +170,7 @@ private:
     void convert() {
         last_ = "Convert";
         fs::remove(harness::log_file());
-        inspect::press(*parvix::btn);
+        inspect::press(*main_window().btn);
         check_quiet();
         const std::string log = test_support::read_file(harness::log_file());
         if (log != "It worked! HFS! " + shown_[0])
@@ -212,11 +212,11 @@ private:
 
     // The window still answers: a conversion with a known result, then the close box.
     void finish() {
-        EXPECT_TRUE(inspect::accepts_input(*parvix::root));
+        EXPECT_TRUE(inspect::accepts_input(*main_window().root));
         empty_fields();
-        retype(parvix::BitsTextbox, "8,589,934,592");
+        retype(main_window().BitsTextbox, "8,589,934,592");
         testing::internal::CaptureStdout();
-        inspect::press(*parvix::bitstobytes_button);
+        inspect::press(*main_window().bitstobytes_button);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(size_field_texts(), (Texts{"8589934592", "1073741824", "1048576", "", ""}));
         close_all_windows();
