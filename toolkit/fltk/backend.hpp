@@ -78,6 +78,9 @@ private:
 // The items of a field's context menu while it is up, else null.
 const Fl_Menu_Item* open_field_menu();
 
+// Tells the window manager that the shown window answers its ping (_NET_WM_PING).
+void answer_pings(Fl_Window& window);
+
 // Runs the control's command, reporting a failure on standard error and beside the control.
 void run_command(const Control& control);
 

@@ -1,15 +1,18 @@
 // The notice box: modal to its owner only. fl_message() would block every window, and the
 // About windows must stay usable while the notice waits.
 #include "toolkit/fltk/backend.hpp"
+#include "toolkit/fltk/icon_file.hpp"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace toolkit {
 namespace fltk {
@@ -43,6 +46,17 @@ Notice::Notice(Window& owner_window, std::string_view title, std::string_view te
     int text_h = 0;
     fl_measure(message.c_str(), text_w, text_h, 0);
     const int body_h = std::max(symbol_side, text_h);
+
+    // The program's icon, as its owner has it; the owner has already said if it cannot.
+    try {
+        const auto images = read_icon_file(owner.args.icon_file);
+        std::vector<const Fl_RGB_Image*> views;
+        for (const auto& image : images)
+            views.push_back(image.get());
+        icons(views.data(), static_cast<int>(views.size()));
+    } catch (...) {
+        // Without an icon, as the owner.
+    }
 
     // The information symbol, as FLTK's own message boxes draw it.
     auto* symbol = new Fl_Box(margin, margin, symbol_side, symbol_side, "i");
@@ -90,10 +104,21 @@ void show_notice(Window& owner, std::string_view title, std::string_view message
     fltk::Notice* outer = std::exchange(fltk::showing, notice.get());
     ++owner.notices_up;
 
+    // A dialog, modal to its owner, as the window manager is told before it maps the notice:
+    // FLTK writes _NET_WM_STATE_MODAL for a modal window as it makes it. The notice is modal
+    // to its owner alone, so FLTK's own modal state, which would hold every window, is undone.
+    Fl_Window* const modal_before = Fl::modal_;
+    notice->set_modal();
     notice->show();
-    if (owner.shown()) {
-        XSetTransientForHint(fl_display, fl_xid(notice.get()), fl_xid(&owner));
-    }
+    notice->clear_modal_states();
+    Fl::modal_ = modal_before;
+    const ::Window xid = fl_xid(notice.get());
+    const Atom type = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dialog = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    XChangeProperty(fl_display, xid, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&dialog), 1);
+    if (owner.shown()) XSetTransientForHint(fl_display, xid, fl_xid(&owner));
+    fltk::answer_pings(*notice);
     // Keys typed anywhere go to the notice, not to a field of the owner that had them.
     notice->dismiss_button->take_focus();
     while (notice->shown()) {

@@ -83,10 +83,33 @@ Fl_Boxtype field_box(int border) {
     return static_cast<Fl_Boxtype>(FL_FREE_BOXTYPE + width);
 }
 
-// Every event passes here first: a key press or a click ends the hint.
+// Every event passes here first: a key press or a click ends the hint, and Escape dismisses
+// the notice that waits, whichever window has the keyboard (the About window that came with it,
+// or the main window under the pointer).
 int dispatch(int event, Fl_Window* window) {
     if (event == FL_KEYBOARD || event == FL_PUSH) hide_hint();
+    if (event == FL_KEYBOARD && Fl::event_key() == FL_Escape && current_notice() != nullptr) {
+        current_notice()->hide();
+        return 1;
+    }
     return Fl::handle_(event, window);
+}
+
+// The window manager's ping (_NET_WM_PING), which it sends to learn whether the program still
+// answers: sent back to the root window, as the desktops' conventions ask.
+int answer_ping(int event) {
+    if (event != 0 || fl_xevent == nullptr || fl_xevent->type != ClientMessage) return 0;
+    XClientMessageEvent message = fl_xevent->xclient;
+    static const Atom protocols = XInternAtom(fl_display, "WM_PROTOCOLS", False);
+    static const Atom ping = XInternAtom(fl_display, "_NET_WM_PING", False);
+    if (message.message_type != protocols || static_cast<Atom>(message.data.l[0]) != ping) return 0;
+    const ::Window root = RootWindow(fl_display, fl_screen);
+    if (message.window == root) return 0; // our own answer, should it come back
+    message.window = root;
+    XSendEvent(fl_display, root, False, SubstructureNotifyMask | SubstructureRedirectMask,
+               reinterpret_cast<XEvent*>(&message));
+    XFlush(fl_display);
+    return 1;
 }
 
 // The layout's scale for the screen: Xft.dpi of the X resources over 96, where that is above
@@ -135,6 +158,7 @@ void prepare_toolkit() {
     FL_NORMAL_SIZE = scaled(control_font_size); // the notice boxes' text too
     Fl_Window::default_xclass("parvix");        // so desktops tie the windows to the menu entry
     Fl::event_dispatch(dispatch);
+    Fl::add_handler(answer_ping);
     Fl::set_labeltype(plain_label, draw_plain_label, measure_plain_label);
     for (int border = 0; border <= widest_border; ++border) {
         const auto inset = static_cast<uchar>(border);
@@ -294,6 +318,13 @@ void set_icon(Window& window) {
 
 double layout_scale = 1.0;
 
+void answer_pings(Fl_Window& window) {
+    if (!window.shown()) return;
+    Atom protocols[] = {XInternAtom(fl_display, "WM_DELETE_WINDOW", False),
+                        XInternAtom(fl_display, "_NET_WM_PING", False)};
+    XSetWMProtocols(fl_display, fl_xid(&window), protocols, 2);
+}
+
 int scaled(int pixels) {
     return static_cast<int>(std::lround(pixels * layout_scale));
 }
@@ -423,6 +454,7 @@ Control& add_control(Window& window, const ControlArgs& args) {
 
 void show(Window& window) {
     window.show();
+    fltk::answer_pings(window);
 }
 
 void give_focus(Control& control) {

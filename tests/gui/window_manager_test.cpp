@@ -1,0 +1,167 @@
+// Linux: the windows as the window manager and the desktop see them, read from a connection
+// of the test's own to the X server, as a window manager reads them: the notice is a modal
+// dialog of its owner with the program's icon, every window answers the manager's ping, and
+// Escape dismisses the notice from whichever window has the keyboard.
+#include "tests/gui/scenario.hpp"
+
+#include <FL/Fl.H>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace scenario;
+namespace inspect = toolkit::inspect;
+
+struct CloseDisplay {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+class XConnection {
+public:
+    XConnection() : display_(XOpenDisplay(nullptr)) {}
+    Display* get() const { return display_.get(); }
+    ::Window root() const { return DefaultRootWindow(display_.get()); }
+    Atom atom(const char* name) const { return XInternAtom(display_.get(), name, False); }
+
+    // A property of 32-bit items (atoms, windows, cardinals).
+    std::vector<unsigned long> property(::Window window, const char* name, Atom type) const {
+        Atom got_type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> items;
+        if (XGetWindowProperty(display_.get(), window, atom(name), 0, 1 << 20, False, type,
+                               &got_type, &format, &count, &left, &data) == Success &&
+            data != nullptr) {
+            if (format == 32) {
+                const auto* values = reinterpret_cast<const unsigned long*>(data);
+                items.assign(values, values + count);
+            }
+            XFree(data);
+        }
+        return items;
+    }
+
+    std::string title(::Window window) const {
+        char* name = nullptr;
+        std::string text;
+        if (XFetchName(display_.get(), window, &name) != 0 && name != nullptr) text = name;
+        if (name != nullptr) XFree(name);
+        return text;
+    }
+
+    // The top-level window with this title, once the window manager manages it; the program's
+    // event loop runs meanwhile, as the manager and the program take turns.
+    std::optional<::Window> window_titled(const std::string& wanted) const {
+        for (int turn = 0; turn < 250; ++turn) {
+            XSync(display_.get(), False);
+            for (const unsigned long window : property(root(), "_NET_CLIENT_LIST", XA_WINDOW)) {
+                if (title(window) == wanted) return window;
+            }
+            Fl::wait(0.02);
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::unique_ptr<Display, CloseDisplay> display_;
+};
+
+const std::string notice_title = "Notice About: Parvix v1.0";
+
+TEST_F(Gui, TheNoticeIsAModalDialogOfTheMainWindowWithTheProgramsIcon) {
+    run_with_main_window([] {
+        press_about([] {
+            XConnection x;
+            ASSERT_NE(x.get(), nullptr);
+            XSync(x.get(), False);
+            const std::optional<::Window> notice = x.window_titled(notice_title);
+            const std::optional<::Window> owner =
+                x.window_titled(inspect::title(*main_window().root));
+            ASSERT_TRUE(notice.has_value());
+            ASSERT_TRUE(owner.has_value());
+            EXPECT_EQ(x.property(*notice, "_NET_WM_WINDOW_TYPE", XA_ATOM),
+                      std::vector<unsigned long>{x.atom("_NET_WM_WINDOW_TYPE_DIALOG")});
+            const std::vector<unsigned long> state = x.property(*notice, "_NET_WM_STATE", XA_ATOM);
+            EXPECT_NE(std::find(state.begin(), state.end(), x.atom("_NET_WM_STATE_MODAL")),
+                      state.end());
+            EXPECT_EQ(x.property(*notice, "WM_TRANSIENT_FOR", XA_WINDOW),
+                      std::vector<unsigned long>{*owner});
+            EXPECT_FALSE(x.property(*notice, "_NET_WM_ICON", XA_CARDINAL).empty());
+        });
+        close_all_windows();
+    });
+}
+
+// The manager sends the ping to the window and waits for it to come back on the root window.
+TEST_F(Gui, EveryWindowAnswersTheWindowManagersPing) {
+    run_with_main_window([] {
+        static XConnection x;
+        ASSERT_NE(x.get(), nullptr);
+        XSelectInput(x.get(), x.root(), SubstructureNotifyMask);
+        press_about([] {
+            for (const std::string& title :
+                 {inspect::title(*main_window().root), inspect::title(*inspect::windows().back()),
+                  notice_title}) {
+                SCOPED_TRACE(title);
+                XSync(x.get(), False);
+                const std::optional<::Window> window = x.window_titled(title);
+                ASSERT_TRUE(window.has_value());
+                const std::vector<unsigned long> protocols =
+                    x.property(*window, "WM_PROTOCOLS", XA_ATOM);
+                EXPECT_NE(std::find(protocols.begin(), protocols.end(), x.atom("_NET_WM_PING")),
+                          protocols.end());
+                XEvent ping{};
+                ping.xclient.type = ClientMessage;
+                ping.xclient.window = *window;
+                ping.xclient.message_type = x.atom("WM_PROTOCOLS");
+                ping.xclient.format = 32;
+                ping.xclient.data.l[0] = static_cast<long>(x.atom("_NET_WM_PING"));
+                ping.xclient.data.l[1] = 4242;
+                ping.xclient.data.l[2] = static_cast<long>(*window);
+                XSendEvent(x.get(), *window, False, NoEventMask, &ping);
+                XFlush(x.get());
+                // The program answers from its event loop, which runs while the notice waits.
+                bool answered = false;
+                for (int turn = 0; turn < 100 && !answered; ++turn) {
+                    Fl::wait(0.02);
+                    XEvent event{};
+                    while (!answered &&
+                           XCheckTypedWindowEvent(x.get(), x.root(), ClientMessage, &event) != 0) {
+                        answered =
+                            static_cast<Atom>(event.xclient.data.l[0]) == x.atom("_NET_WM_PING") &&
+                            event.xclient.data.l[1] == 4242 &&
+                            static_cast<::Window>(event.xclient.data.l[2]) == *window;
+                    }
+                }
+                EXPECT_TRUE(answered);
+            }
+        });
+        close_all_windows();
+    });
+}
+
+TEST_F(Gui, EscapeDismissesTheNoticeFromWhicheverWindowHasTheKeyboard) {
+    for (const bool from_main_window : {true, false}) {
+        SCOPED_TRACE(from_main_window ? "the main window" : "the About window");
+        run_with_main_window([&] {
+            press_about([&] {
+                toolkit::Window& window =
+                    from_main_window ? *main_window().root : *inspect::windows().back();
+                inspect::press_key(window, inspect::Key::escape);
+                EXPECT_FALSE(inspect::notice_open());
+            });
+            EXPECT_EQ(inspect::windows().size(), 2U) << "Escape closes no window";
+            close_all_windows();
+        });
+    }
+}
+
+} // namespace
