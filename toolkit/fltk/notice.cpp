@@ -18,11 +18,13 @@ namespace toolkit {
 namespace fltk {
 namespace {
 
-constexpr int margin = 10;
-constexpr int symbol_side = 50;
-constexpr int message_width = 400; // lines of the message wrap here
-constexpr int button_height = 25;
-constexpr int button_min_width = 80;
+// In pixels at 96 DPI; the notice scales with the screen as the windows do.
+constexpr int margin_96 = 10;
+constexpr int symbol_side_96 = 50;
+constexpr int symbol_size_96 = 34;
+constexpr int message_width_96 = 400; // lines of the message wrap here
+constexpr int button_height_96 = 25;
+constexpr int button_min_width_96 = 80;
 
 Notice* showing = nullptr;
 
@@ -40,6 +42,11 @@ void on_notice_close(Fl_Widget* notice, void*) {
 Notice::Notice(Window& owner_window, std::string_view title, std::string_view text)
     : Fl_Double_Window(1, 1), owner(owner_window), message(text) {
     copy_label(std::string(title).c_str());
+    const int margin = scaled(margin_96);
+    const int symbol_side = scaled(symbol_side_96);
+    const int message_width = scaled(message_width_96);
+    const int button_height = scaled(button_height_96);
+    const int button_min_width = scaled(button_min_width_96);
 
     fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
     int text_w = message_width;
@@ -62,7 +69,7 @@ Notice::Notice(Window& owner_window, std::string_view title, std::string_view te
     auto* symbol = new Fl_Box(margin, margin, symbol_side, symbol_side, "i");
     symbol->box(FL_THIN_UP_BOX);
     symbol->labelfont(FL_TIMES_BOLD);
-    symbol->labelsize(34);
+    symbol->labelsize(scaled(symbol_size_96));
     symbol->color(FL_WHITE);
     symbol->labelcolor(FL_BLUE);
 
