@@ -396,6 +396,17 @@ bool Window::took_return() {
     return false;
 }
 
+void Window::draw() {
+    if ((damage() & ~FL_DAMAGE_CHILD) != 0) {
+        draw_box(box(), 0, 0, w(), h(), color());
+        for (int at = children(); at-- > 0;)
+            draw_child(*child(at));
+    } else {
+        for (int at = children(); at-- > 0;)
+            update_child(*child(at));
+    }
+}
+
 int Window::handle(int event) {
     if (event == FL_KEYBOARD && notices_up == 0 && took_return()) return 1;
     if (notices_up > 0) {
