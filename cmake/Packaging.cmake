@@ -1,4 +1,5 @@
-# Installation, and the packages made from it: a .deb on Linux, a .zip on Windows.
+# Installation, and the packages made from it: a .deb on Linux, a .zip and an installer (.msi)
+# on Windows.
 
 set(CPACK_PACKAGE_NAME parvix)
 set(CPACK_PACKAGE_VENDOR "Jorvane")
@@ -25,9 +26,13 @@ if(WIN32)
         "PEM certificate (chain) to sign the packaged .exe files with; empty: the environment variable of this name, or no signing")
     set(PARVIX_SIGNING_KEY "" CACHE FILEPATH
         "Unencrypted PEM private key of the signing certificate; empty: the environment variable of this name")
+    set(PARVIX_SIGNING_TIMESTAMP_URL "" CACHE STRING
+        "Authenticode timestamp server to time-stamp every signature with; empty: the environment variable of this name, or no time stamp")
     set(CPACK_PARVIX_SIGNING_CERTIFICATE "${PARVIX_SIGNING_CERTIFICATE}")
     set(CPACK_PARVIX_SIGNING_KEY "${PARVIX_SIGNING_KEY}")
+    set(CPACK_PARVIX_SIGNING_TIMESTAMP_URL "${PARVIX_SIGNING_TIMESTAMP_URL}")
     set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SignPrograms.cmake)
+    include(cmake/Msi.cmake)
 else()
     if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
         set(CMAKE_INSTALL_PREFIX /usr CACHE PATH "Where to install" FORCE)
@@ -42,6 +47,10 @@ else()
     set(generated ${PROJECT_BINARY_DIR}/packaging)
     configure_file(packaging/linux/parvix.in ${generated}/parvix @ONLY)
     configure_file(packaging/linux/parvix.desktop.in ${generated}/parvix.desktop @ONLY)
+    # Software centres know Parvix by this id, whatever the web address setting.
+    set(PARVIX_APPSTREAM_ID example.parvix.Parvix)
+    configure_file(packaging/linux/parvix.metainfo.xml.in
+                   ${generated}/${PARVIX_APPSTREAM_ID}.metainfo.xml @ONLY)
     configure_file(packaging/linux/copyright.in ${generated}/doc/copyright @ONLY)
     configure_file(packaging/linux/changelog.in ${generated}/doc/changelog @ONLY)
     configure_file(packaging/linux/parvix.1.in ${generated}/doc/parvix.1 @ONLY)
@@ -77,6 +86,8 @@ else()
     install(TARGETS parvix-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES resources/code.ico DESTINATION ${CMAKE_INSTALL_DATADIR}/parvix)
     install(FILES ${generated}/parvix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${generated}/${PARVIX_APPSTREAM_ID}.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
     install(FILES ${generated}/doc/copyright ${generated}/doc/changelog.gz
             DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/parvix)
     install(FILES ${generated}/doc/parvix.1.gz ${generated}/doc/parvix-cli.1.gz

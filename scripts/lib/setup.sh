@@ -12,7 +12,7 @@ PARVIX_PACKAGES=(
     googletest libgmp-dev libbenchmark-dev libcli11-dev
     xvfb xauth xdotool xclip x11-utils imagemagick openbox
     clang libclang-rt-14-dev clang-format python3 dpkg-dev unzip time bc
-    osslsigncode openssl
+    osslsigncode openssl wixl msitools appstream
 )
 
 say() { printf 'parvix: %s\n' "$*" >&2; }

@@ -1,7 +1,9 @@
-// What parvix.exe carries for Explorer and Task Manager: its version information and its
-// icon in every size up to 256 pixels. Run from the folder that holds parvix.exe.
+// What parvix.exe and parvix-cli.exe carry for Explorer and Task Manager: their version
+// information, and parvix.exe's icon in every size up to 256 pixels. Run from the folder that
+// holds both.
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 #include <windows.h>
 
@@ -18,24 +20,34 @@ std::wstring version_string(const std::vector<BYTE>& block, const wchar_t* name)
     return std::wstring(static_cast<const wchar_t*>(value));
 }
 
-TEST(ProgramResources, VersionInformationNamesParvix) {
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(program, &ignored);
-    ASSERT_GT(size, 0u);
-    std::vector<BYTE> block(size);
-    ASSERT_NE(GetFileVersionInfoW(program, 0, size, block.data()), 0);
-    struct Row {
-        const wchar_t* name;
-        std::wstring value;
+// Both programs, each with the description that tells it apart.
+TEST(ProgramResources, VersionInformationNamesEachProgram) {
+    struct Program {
+        const wchar_t* file;
+        const wchar_t* description;
     };
-    const Row rows[] = {
-        {L"FileDescription", L"Parvix"},      {L"ProductName", L"Parvix"},
-        {L"CompanyName", L"Jorvane"},         {L"LegalCopyright", L"Copyright (C) Jorvane"},
-        {L"OriginalFilename", L"parvix.exe"}, {L"FileVersion", L"1.0"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(row.name)));
-        EXPECT_EQ(version_string(block, row.name), row.value);
+    const Program programs[] = {{program, L"Parvix"},
+                                {L"parvix-cli.exe", L"Parvix console program"}};
+    for (const Program& each : programs) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(each.file)));
+        DWORD ignored = 0;
+        const DWORD size = GetFileVersionInfoSizeW(each.file, &ignored);
+        ASSERT_GT(size, 0u);
+        std::vector<BYTE> block(size);
+        ASSERT_NE(GetFileVersionInfoW(each.file, 0, size, block.data()), 0);
+        const std::pair<const wchar_t*, std::wstring> rows[] = {
+            {L"FileDescription", each.description},
+            {L"ProductName", L"Parvix"},
+            {L"CompanyName", L"Jorvane"},
+            {L"LegalCopyright", L"Copyright (C) Jorvane"},
+            {L"OriginalFilename", each.file},
+            {L"FileVersion", L"1.0"},
+            {L"ProductVersion", L"1.0"},
+        };
+        for (const auto& [name, value] : rows) {
+            SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+            EXPECT_EQ(version_string(block, name), value);
+        }
     }
 }
 
