@@ -109,6 +109,9 @@ std::vector<MenuItem> context_menu();
 void choose(std::string_view label); // as a press of the item's underlined letter
 void dismiss_context_menu();         // Escape
 
+// Whether a field's caret shows at this moment (it blinks while the field has the focus).
+bool caret_shown(const Control& field);
+
 // The hint while one shows on the screen: its text and the control it is beside.
 struct Hint {
     std::string text;

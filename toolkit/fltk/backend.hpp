@@ -9,6 +9,7 @@
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Widget.H>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ Notice* current_notice();
 class Field final : public Fl_Input {
 public:
     Field(int x, int y, int w, int h);
+    ~Field() override;
+    Field(const Field&) = delete;
+    Field& operator=(const Field&) = delete;
 
     int handle(int event) override;
 
@@ -72,7 +76,17 @@ public:
     // The x in the window of the boundary before byte `at` of the text as it is shown.
     int x_of(int at);
 
+    // Whether the caret shows now; while the field has the focus it blinks at the desktop's
+    // rate, and shows steadily while the user types or clicks.
+    bool caret_shown() const { return caret_on_; }
+
 private:
+    static void blink(void* field);
+    void start_blinking();
+    void stop_blinking();
+    bool caret_on_ = true;
+    Fl_Color caret_colour_ = FL_BLACK;
+
     int handle_as_given(int event); // the event as FLTK delivered it, pastes made safe
     void show_context_menu(int x, int y);
     void act_on(int command);
@@ -91,6 +105,11 @@ void run_command(const Control& control);
 Fl_Window* hint_window();
 const Control* hint_control();
 int warnings_sounded();
+
+// The full cycle of the caret's blinking in milliseconds, as the desktop's settings manager
+// says (XSETTINGS Net/CursorBlink and Net/CursorBlinkTime), or nothing where the caret does
+// not blink; 1200 without a manager.
+std::optional<int> caret_blink_cycle_ms();
 
 // The FLTK font for a toolkit font; FL_HELVETICA where the family is unknown.
 int font_number(const Font& font);

@@ -357,6 +357,10 @@ Control* focused(const Window& window) {
     return nullptr;
 }
 
+bool caret_shown(const Control& field) {
+    return Fl::focus() == field.widget && field_widget(field).caret_shown();
+}
+
 std::optional<Hint> hint() {
     Fl_Window* tip = fltk::hint_window();
     if (tip == nullptr || !tip->shown() || !tip->visible() || tip->children() == 0) {

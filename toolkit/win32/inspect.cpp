@@ -492,6 +492,11 @@ Control* focused(const Window& window) {
     return nullptr;
 }
 
+// The system blinks the caret of the field that has the focus; the field hides it never.
+bool caret_shown(const Control& field) {
+    return GetFocus() == live_field(field);
+}
+
 std::optional<Hint> hint() {
     const HWND tip = hint_window();
     if (tip == nullptr || IsWindowVisible(tip) == 0) return std::nullopt;
