@@ -1,8 +1,8 @@
 // Linux: the main window scaled for the screen by the X resources' Xft.dpi, as desktops set it
 // for high-density screens, and its controls inside it at every scale.
 #include "tests/gui/scenario.hpp"
+#include "tests/gui/x_connection.hpp"
 
-#include <FL/Fl.H>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <cmath>
@@ -58,40 +58,6 @@ private:
     std::optional<std::string> before_;
 };
 
-// The interior of the top-level window with this title, once the window manager manages it;
-// the program's event loop runs meanwhile.
-std::optional<std::pair<int, int>> size_of_window_titled(const std::string& wanted) {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return std::nullopt;
-    std::optional<std::pair<int, int>> size;
-    const Atom clients = XInternAtom(display, "_NET_CLIENT_LIST", False);
-    for (int turn = 0; turn < 250 && !size; ++turn) {
-        XSync(display, False);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long left = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, DefaultRootWindow(display), clients, 0, 4096, False,
-                               XA_WINDOW, &type, &format, &count, &left, &data) == Success &&
-            data != nullptr) {
-            const auto* windows = reinterpret_cast<const unsigned long*>(data);
-            for (unsigned long i = 0; i < count && !size; ++i) {
-                char* name = nullptr;
-                XWindowAttributes attributes{};
-                if (XFetchName(display, windows[i], &name) != 0 && name != nullptr &&
-                    wanted == name && XGetWindowAttributes(display, windows[i], &attributes) != 0)
-                    size = std::pair(attributes.width, attributes.height);
-                if (name != nullptr) XFree(name);
-            }
-            XFree(data);
-        }
-        if (!size) Fl::wait(0.02);
-    }
-    XCloseDisplay(display);
-    return size;
-}
-
 // The notice grows with the screen as the windows do: its margins, symbol, text width and
 // button, so that at 144 and 192 DPI its text is not squeezed into a tall strip.
 TEST_F(Gui, TheNoticeScalesWithXftDpi) {
@@ -101,11 +67,13 @@ TEST_F(Gui, TheNoticeScalesWithXftDpi) {
         const XResources set(resources);
         run_with_main_window([&] {
             press_about([&] {
-                const auto size = size_of_window_titled(inspect::notice_title());
-                ASSERT_TRUE(size.has_value());
+                const x_connection::XConnection x;
+                const auto window = x.window_titled(inspect::notice_title());
+                ASSERT_TRUE(window.has_value());
+                const auto size = x.size(*window);
                 // Three margins, the symbol and the width at which the text wraps.
-                EXPECT_EQ(size->first, static_cast<int>(std::lround((3 * 10 + 50 + 400) * scale)));
-                EXPECT_LT(size->second, size->first);
+                EXPECT_EQ(size.first, static_cast<int>(std::lround((3 * 10 + 50 + 400) * scale)));
+                EXPECT_LT(size.second, size.first);
             });
             close_all_windows();
         });
