@@ -99,8 +99,8 @@ Window& create_window(const WindowArgs& args);
 
 // Creates a control in the window, at its natural size. Controls follow the window's reading
 // order, top to bottom and then left to right: Tab moves the keyboard focus through buttons
-// and fields in that order (labels take none), screen readers read them in it, and where two
-// overlap, the one that comes first in it lies on top.
+// and fields in that order (labels take none), and screen readers read them in it. Where a
+// control overlaps one created before it, it lies on top.
 Control& add_control(Window& window, const ControlArgs& args);
 
 void show(Window& window);

@@ -30,9 +30,6 @@ struct Window final : Fl_Double_Window {
 
     // Swallows input while a notice owned by this window is up.
     int handle(int event) override;
-    // The children in reverse order, so that where two overlap, the one that comes first in
-    // reading order lies on top, as on Windows.
-    void draw() override;
     bool took_return();
 
     WindowArgs args;

@@ -223,7 +223,7 @@ public:
     }
 };
 
-Fl_Widget* make_label(Control& control) {
+Fl_Widget* make_label(Control& control, Colour window_background) {
     const ControlArgs& args = control.args;
     const Fl_Font font = args.font ? font_number(*args.font) : FL_HELVETICA;
     const Fl_Fontsize size = scaled(args.font ? args.font->points : control_font_size);
@@ -238,9 +238,11 @@ Fl_Widget* make_label(Control& control) {
     label->labelfont(font);
     label->labelsize(size);
     label->labelcolor(args.foreground ? fl_colour(*args.foreground) : FL_FOREGROUND_COLOR);
+    // A background of the window's own colour is left to the window, so that a label laid
+    // over another (as in the About window) hides none of its text.
     if (args.background) {
-        label->box(FL_FLAT_BOX);
         label->color(fl_colour(*args.background));
+        if (*args.background != window_background) label->box(FL_FLAT_BOX);
     }
     label->clear_visible_focus();
     return label;
@@ -396,17 +398,6 @@ bool Window::took_return() {
     return false;
 }
 
-void Window::draw() {
-    if ((damage() & ~FL_DAMAGE_CHILD) != 0) {
-        draw_box(box(), 0, 0, w(), h(), color());
-        for (int at = children(); at-- > 0;)
-            draw_child(*child(at));
-    } else {
-        for (int at = children(); at-- > 0;)
-            update_child(*child(at));
-    }
-}
-
 int Window::handle(int event) {
     if (event == FL_KEYBOARD && notices_up == 0 && took_return()) return 1;
     if (notices_up > 0) {
@@ -443,7 +434,7 @@ Control& add_control(Window& window, const ControlArgs& args) {
     control->args = args;
     switch (args.kind) {
     case Kind::label:
-        control->widget = fltk::make_label(*control);
+        control->widget = fltk::make_label(*control, window.args.background);
         break;
     case Kind::button:
         control->widget = fltk::make_button(*control);

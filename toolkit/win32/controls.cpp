@@ -179,8 +179,8 @@ void draw_button(const Control& button, const DRAWITEMSTRUCT& item) {
 }
 
 // The stacking order is the reading order: the dialog manager moves the keyboard focus along
-// it, screen readers read the controls in it and name a field after the label just before it,
-// and where two controls overlap, the one above lies on top.
+// it, screen readers read the controls in it and name a field after the label just before it.
+// Where a control overlaps one made before it, though, it lies on top of that one.
 void place_in_reading_order(Control& control) {
     const auto place = [](const Control& c) { return std::pair(c.args.y, c.args.x); };
     const Control* before = nullptr; // the last control that reads before this one
@@ -190,8 +190,23 @@ void place_in_reading_order(Control& control) {
             (before == nullptr || place(*other) >= place(*before)))
             before = other.get();
     }
-    SetWindowPos(control.hwnd, before != nullptr ? before->hwnd : HWND_TOP, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    HWND after = before != nullptr ? before->hwnd : HWND_TOP;
+    RECT mine{};
+    GetWindowRect(control.hwnd, &mine);
+    // From the top down to where the control would go: the highest one that it overlaps.
+    for (HWND above = after == HWND_TOP ? nullptr : GetWindow(control.window.hwnd, GW_CHILD);
+         above != nullptr; above = GetWindow(above, GW_HWNDNEXT)) {
+        RECT theirs{};
+        RECT common{};
+        GetWindowRect(above, &theirs);
+        if (above != control.hwnd && IntersectRect(&common, &mine, &theirs) != 0) {
+            const HWND higher = GetWindow(above, GW_HWNDPREV);
+            after = higher != nullptr ? higher : HWND_TOP;
+            break;
+        }
+        if (above == after) break;
+    }
+    SetWindowPos(control.hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 } // namespace toolkit::win32
@@ -214,13 +229,13 @@ Control& add_control(Window& window, const ControlArgs& args) {
     SetWindowLongPtrW(control.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
     window.controls.push_back(std::move(made));
 
-    place_in_reading_order(control);
     if (args.kind != Kind::field && args.background)
         control.background = solid_brush(*args.background);
     if (args.kind == Kind::label && args.command != nullptr) {
         SetWindowSubclass(control.hwnd, label_procedure, 0, reinterpret_cast<DWORD_PTR>(&control));
     }
     lay_out(control);
+    place_in_reading_order(control);
     return control;
 }
 
