@@ -12,12 +12,4 @@ std::string_view site_host() {
     return _Website.substr(scheme.size()); // the build checks that _Website starts with it
 }
 
-std::string lower_case(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 } // namespace parvix

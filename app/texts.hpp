@@ -1,6 +1,8 @@
 // The program's fixed texts that more than one window shows.
 #pragma once
 
+#include "convert/characters.hpp"
+
 #include <string>
 #include <string_view>
 
@@ -14,7 +16,6 @@ extern const std::string_view _Contact;  // the maker's e-mail address, a build 
 // _Website without its leading "https://", in the case it was given.
 std::string_view site_host();
 
-// ASCII letters in lower case; everything else as it is. Host names and the scheme are ASCII.
-std::string lower_case(std::string_view text);
+// lower_case() for host names and the scheme, which are ASCII, is in convert/characters.hpp.
 
 } // namespace parvix

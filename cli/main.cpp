@@ -1,21 +1,25 @@
 // parvix-cli: converts data sizes exactly from a terminal or a script. Options are read with
-// CLI11; the values go through the same whole-number code as the window.
+// CLI11; the values go through the same whole-number code as the desktop program.
+#include "cli/lines.hpp"
 #include "cli/report.hpp"
 #include "cli/units.hpp"
 #include "cli/value.hpp"
+#include "convert/characters.hpp"
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #ifdef _WIN32
+#include "toolkit/win32/unicode.hpp"
+
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -47,136 +51,171 @@ bool is_terminal(std::FILE* stream) {
 #endif
 }
 
+std::FILE* open_for_reading(const std::string& name) {
+#ifdef _WIN32
+    // The wide-character API opens any name, whatever the code page.
+    return _wfopen(toolkit::win32::widen(name).c_str(), L"rb");
+#else
+    return std::fopen(name.c_str(), "rb");
+#endif
+}
+
 Unit unit_named(std::string_view name) {
     const std::optional<Unit> unit = find_unit(name);
     if (!unit) throw UsageError(unknown_unit_message(name));
     return *unit;
 }
 
-std::vector<Unit> units_named(const std::string& list) {
-    std::vector<Unit> units;
-    std::size_t begin = 0;
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The units of --to, blanks around each allowed; units with the same label make one column.
+std::vector<std::optional<Unit>> units_named(std::string_view list, Steps steps) {
+    std::vector<std::optional<Unit>> units;
+    std::vector<std::string> labels;
     while (true) {
-        const std::size_t comma = list.find(',', begin);
-        units.push_back(unit_named(std::string_view(list).substr(begin, comma - begin)));
-        if (comma == std::string::npos) return units;
-        begin = comma + 1;
+        const std::size_t comma = list.find(',');
+        const std::string_view name = trimmed(list.substr(0, comma));
+        if (name.empty()) throw UsageError("--to needs a unit name between its commas");
+        const std::optional<Unit> unit =
+            name == "auto" ? std::optional<Unit>() : std::optional<Unit>(unit_named(name));
+        const std::string label = unit ? label_of(*unit, steps) : "auto";
+        if (std::find(labels.begin(), labels.end(), label) == labels.end()) {
+            labels.push_back(label);
+            units.push_back(unit);
+        }
+        if (comma == std::string_view::npos) return units;
+        list.remove_prefix(comma + 1);
     }
 }
 
-struct ReadFailed {
-    std::string reason;
-};
-
-// Reads one stream a block at a time and hands each line to the report without its line
-// break and without a carriage return before it. A line may be of any length.
-class LineReader {
-public:
-    LineReader(Report& report, std::string_view unit_name, Unit unit)
-        : report_(report), unit_name_(unit_name), unit_(unit) {}
-
-    // False when some line was not converted; a read error throws.
-    bool read(std::FILE* stream, const std::string& name) {
-        name_ = name;
-        number_ = 0;
-        pending_.clear();
-        bool all_converted = true;
-        while (true) {
-            const std::size_t got = std::fread(block_.data(), 1, block_.size(), stream);
-            const char* at = block_.data();
-            const char* const end = at + got;
-            while (at != end) {
-                const auto* newline = static_cast<const char*>(
-                    std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-                if (newline == nullptr) {
-                    pending_.append(at, end);
-                    break;
-                }
-                if (pending_.empty()) {
-                    all_converted &=
-                        line(std::string_view(at, static_cast<std::size_t>(newline - at)));
-                } else {
-                    pending_.append(at, newline);
-                    all_converted &= line(pending_);
-                    pending_.clear();
-                }
-                at = newline + 1;
-            }
-            if (got < block_.size()) {
-                if (std::ferror(stream)) throw ReadFailed{std::strerror(errno)};
-                break;
-            }
+// The text in lines of at most `width` columns, broken between words: the help fits a
+// terminal of 80 columns, as CLI11 writes each description on one line.
+std::string wrapped(std::string_view text, std::size_t width) {
+    std::string out;
+    std::size_t line_start = 0;
+    while (!text.empty()) {
+        const std::size_t blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        if (out.size() != line_start && out.size() - line_start + 1 + word.size() > width) {
+            out += '\n';
+            line_start = out.size();
+        } else if (out.size() != line_start) {
+            out += ' ';
         }
-        if (!pending_.empty()) all_converted &= line(pending_);
-        return all_converted;
+        out += word;
+        text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
     }
+    return out;
+}
 
-private:
-    bool line(std::string_view text) {
-        ++number_;
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        return report_.value(text, unit_name_, unit_, {name_, number_});
-    }
-
-    Report& report_;
-    std::string_view unit_name_;
-    Unit unit_;
-    std::vector<char> block_ = std::vector<char>(1 << 16);
-    std::string pending_;
-    std::string name_;
-    unsigned long long number_ = 0;
-};
+constexpr std::size_t help_width = 80;
+constexpr std::size_t option_column = 26;
 
 constexpr const char* examples =
-    R"(Units (case-sensitive): bit bits B byte bytes, KB MB GB TB PB EB ZB YB
-(steps of 1024, or 1000 with --si) and KiB MiB GiB TiB PiB EiB ZiB YiB (always 1024).
-8 bits to the byte.
+    R"(8 bits to the byte. KB MB ... go in steps of 1024, or 1000 with --si; KiB MiB
+... always 1024; kbit Mbit ... 1000 bits, Kibit Mibit ... 1024.
 
 Examples:
   parvix-cli 1,000,000 bits          five lines: bits, bytes, KB, MB and GB
   parvix-cli 1536KB --to bytes       1572864
-  parvix-cli 1.5 GB --to MB,KB       exact fractions, rounded by --round
-  parvix-cli -5 bits                 a sign and a digit make a value, not an option
-  parvix-cli --from bytes --to KB sizes.txt
-                                     one value per line, one result per line
+  parvix-cli 1.5G --to MB            1536: suffixes as ls -h writes them
+  parvix-cli --iec --to auto 1572864 B
+                                     1.5 MiB
+  parvix-cli --decimals 3 1000 bytes --to KB
+                                     0.976
+  parvix-cli -5 bits                 a sign and a digit make a value
+  du -b /usr/share | parvix-cli --from bytes --field 1 --to auto --iec
+  df -B1 | parvix-cli --from bytes --header --field 2-4 --to GiB
+  parvix-cli --from bytes --delimiter , --field 2 --header sizes.csv
   parvix-cli --from bytes < huge.txt values too long for an argument
 
-Exit status: 0 all converted; 1 a usage or output error; 2 some value was not a
-number (or not exact with --round exact).
+Exit status: 0 all converted; 1 a usage or output error, or no memory left;
+2 some value was not a number (or not exact with --round exact).
 )";
 
 int run(int argc, char** argv) {
-    CLI::App app{"Converts a data size between bits, bytes, KB, MB, GB and larger units, "
-                 "exactly, for whole numbers of any size.",
+    CLI::App app{wrapped("Converts a data size between bits, bytes, KB, MB, GB and larger units, "
+                         "exactly, for whole numbers of any size.",
+                         help_width),
                  "parvix-cli"};
-    app.footer(examples);
+    app.footer(unit_list(help_width) + examples);
     app.set_version_flag("--version", "parvix-cli " PARVIX_VERSION);
+    app.get_formatter()->column_width(option_column);
 
     std::vector<std::string> operands;
-    std::string to_list, from_name;
-    std::string round_name = "floor", format_name = "plain";
-    bool si = false, iec = false;
-    app.add_option("--to", to_list, "The units to write, separated by commas")
-        ->type_name("UNIT[,UNIT...]");
+    std::string to_list, from_name, field_list, delimiter, unit_separator;
+    std::string round_name = "floor", format_name = "plain", invalid_name = "fail";
+    bool si = false, iec = false, grouping = false, zero_terminated = false;
+    std::size_t decimals = 0;
+    int padding = 0;
+    unsigned header = 0;
+    CLI::Option* to_option = app.add_option("--to", to_list,
+                                            "The units to write, separated by commas; auto: "
+                                            "for each value the largest unit it makes 1 of")
+                                 ->type_name("UNIT,...");
     app.add_option("--from", from_name,
                    "Read one value per line from the FILEs (standard input when there are "
-                   "none, or for -), all in UNIT")
+                   "none, or for -), in UNIT unless a line names its own")
         ->type_name("UNIT");
     CLI::Option* si_flag =
         app.add_flag("--si", si, "KB, MB ... go in steps of 1000 (labels kB, MB ...)");
     app.add_flag("--iec", iec, "Label the KB family KiB, MiB ...")->excludes(si_flag);
     app.add_option("--round", round_name,
-                   "floor (the default, as in the window), ceil, or exact: "
-                   "refuse a value that would drop a remainder")
-        ->check(CLI::IsMember({"floor", "ceil", "exact"}))
+                   "floor (the default, as in the desktop program), ceil, nearest (ties "
+                   "away from zero), or exact: refuse a value that would drop a remainder")
+        ->check(CLI::IsMember({"floor", "ceil", "nearest", "exact"}))
         ->type_name("MODE");
+    CLI::Option* decimals_option =
+        app.add_option("--decimals", decimals,
+                       "Digits after the point (default 0; 1 with --to auto)")
+            ->type_name("N");
+    app.add_flag("--grouping", grouping, "Commas between the thousands of a result");
+    app.add_option("--padding", padding,
+                   "Right-align each result to N columns (left-align when N is negative)")
+        ->type_name("N");
     app.add_option("--format", format_name,
-                   "plain (the default), json (JSON Lines, numbers "
-                   "as strings) or trace (the window's trace)")
+                   "plain (the default), json (JSON Lines, numbers as strings) or trace (the "
+                   "desktop program's trace)")
         ->check(CLI::IsMember({"plain", "json", "trace"}))
         ->type_name("FORMAT");
+    CLI::Option* field_option =
+        app.add_option("--field", field_list,
+                       "With --from, convert these fields of each line and write the rest "
+                       "back as it stands: 2, 2,4, 2-4, -3, 5-")
+            ->type_name("LIST");
+    CLI::Option* delimiter_option =
+        app.add_option("--delimiter", delimiter,
+                       "Fields are separated by this character (default: runs of blanks)")
+            ->type_name("C");
+    CLI::Option* header_option =
+        app.add_flag("--header", header, "Pass the first N lines (1) of each input through");
+    header_option->type_name("[=N]");
+    app.add_flag("-z,--zero-terminated", zero_terminated,
+                 "Lines end with a NUL byte, not a newline");
+    app.add_option("--invalid", invalid_name,
+                   "What a value that is no number does: fail (the default: a message, the rest "
+                   "goes on, status 2), warn (status 0), ignore (no message) or abort")
+        ->check(CLI::IsMember({"abort", "fail", "warn", "ignore"}))
+        ->type_name("MODE");
+    CLI::Option* separator_option =
+        app.add_option("--unit-separator", unit_separator,
+                       "Between a number and its unit with --to auto (a blank, or none in a "
+                       "field)")
+            ->type_name("TEXT");
+    // For shell completion, which asks the program for its units instead of repeating them.
+    bool list_units = false;
+    app.add_flag("--list-units", list_units)->group("");
     app.add_option("operands", operands, "VALUE UNIT, VALUEUNIT, or with --from the FILEs")
         ->type_name("");
+    for (CLI::Option* option : app.get_options()) {
+        option->description(wrapped(option->get_description(), help_width - option_column));
+    }
 
     try {
         app.parse(argc, argv);
@@ -189,70 +228,123 @@ int run(int argc, char** argv) {
         return usage_or_output_error;
     }
 
+    if (list_units) {
+        const std::string names = unit_names_by_line();
+        std::fwrite(names.data(), 1, names.size(), stdout);
+        return std::fflush(stdout) == 0 ? converted : usage_or_output_error;
+    }
+
     Settings settings;
     settings.steps = {si, iec};
-    settings.rounding = round_name == "ceil"    ? Rounding::ceil
-                        : round_name == "exact" ? Rounding::exact
-                                                : Rounding::floor;
+    settings.rounding = round_name == "ceil"      ? Rounding::ceil
+                        : round_name == "nearest" ? Rounding::nearest
+                        : round_name == "exact"   ? Rounding::exact
+                                                  : Rounding::floor;
     settings.format = format_name == "json"    ? Format::json
                       : format_name == "trace" ? Format::trace
                                                : Format::plain;
+    settings.invalid = invalid_name == "abort"    ? Invalid::abort
+                       : invalid_name == "warn"   ? Invalid::warn
+                       : invalid_name == "ignore" ? Invalid::ignore
+                                                  : Invalid::fail;
     settings.streaming = !from_name.empty();
-    settings.to_given = !to_list.empty();
+    settings.to_given = to_option->count() != 0;
+    if (decimals_option->count() != 0) settings.decimals = decimals;
+    settings.grouping = grouping;
+    settings.padding = padding;
+    if (separator_option->count() != 0) settings.unit_separator = unit_separator;
+    settings.line_end = zero_terminated ? '\0' : '\n';
 
-    Output out(stdout, is_terminal(stdout));
+    Output out(stdout, is_terminal(stdout), settings.line_end);
     Report report(settings, out);
     try {
-        settings.to = settings.to_given ? units_named(to_list)
-                                        : std::vector<Unit>{{Unit::Family::bit},
-                                                            {Unit::Family::byte},
-                                                            {Unit::Family::kb, 1},
-                                                            {Unit::Family::kb, 2},
-                                                            {Unit::Family::kb, 3}};
+        settings.to = settings.to_given ? units_named(to_list, settings.steps)
+                                        : std::vector<std::optional<Unit>>{
+                                              Unit{Unit::Family::bit}, Unit{Unit::Family::byte},
+                                              Unit{Unit::Family::kb, 1}, Unit{Unit::Family::kb, 2},
+                                              Unit{Unit::Family::kb, 3}};
+        if (field_option->count() != 0) {
+            const auto fields = parse_field_list(field_list);
+            if (!fields) {
+                throw UsageError("--field takes fields counted from 1, as 2, 2,4, 2-4, -3 or "
+                                 "5-, not \"" +
+                                 field_list + "\"");
+            }
+            settings.fields = *fields;
+            if (!settings.streaming) throw UsageError("--field goes with --from");
+            if (settings.to.size() != 1) throw UsageError("--field writes one unit: --to UNIT");
+            if (settings.format != Format::plain) {
+                throw UsageError("--field writes lines back as they are, in --format plain");
+            }
+        }
+        if (delimiter_option->count() != 0) {
+            if (delimiter.size() != 1) throw UsageError("--delimiter takes one character");
+            if (settings.fields.empty()) throw UsageError("--delimiter goes with --field");
+            settings.delimiter = delimiter[0];
+        }
+        if (header_option->count() != 0 && !settings.streaming) {
+            throw UsageError("--header goes with --from");
+        }
         if (settings.format == Format::trace) {
             if (settings.to_given)
-                throw UsageError(
-                    "--to does not go with --format trace, which writes the window's units");
+                throw UsageError("--to does not go with --format trace, which writes the "
+                                 "desktop program's units");
             if (settings.rounding != Rounding::floor)
-                throw UsageError("--format trace rounds down, as the window does");
+                throw UsageError("--format trace rounds down, as the desktop program does");
             if (settings.steps.si)
-                throw UsageError("--format trace goes in steps of 1024, as the window does");
+                throw UsageError(
+                    "--format trace goes in steps of 1024, as the desktop program does");
+            if (settings.decimals || settings.grouping || settings.padding != 0)
+                throw UsageError("--format trace writes whole numbers as the desktop program "
+                                 "does, without --decimals, --grouping or --padding");
         }
 
         if (!settings.streaming) {
-            ValueAndUnit given;
+            std::string_view value_text, unit_name;
+            std::string suffix;
             if (operands.size() == 2) {
-                given = {operands[0], operands[1]};
+                value_text = operands[0];
+                unit_name = operands[1];
             } else if (operands.size() == 1) {
-                given = split_unit(operands[0]);
+                value_text = operands[0];
+                ValueReader reader;
+                const ReadValue read = reader.read(value_text, true);
+                if (read.outcome == ScannedSize::Outcome::number) {
+                    if (read.suffix.empty()) {
+                        throw UsageError("no unit after \"" + operands[0] + "\"");
+                    }
+                    suffix = read.suffix;
+                    unit_name = suffix;
+                }
+            } else if (operands.size() == 3 && find_unit(operands[2])) {
+                throw UsageError("one value and its unit; for the result in " + operands[2] +
+                                 ", write --to " + operands[2]);
             } else {
                 throw UsageError(operands.empty()
                                      ? "no value to convert"
                                      : "one value and its unit, or --from UNIT and files");
             }
-            if (given.unit.empty())
-                throw UsageError("no unit after \"" + std::string(given.value) + "\"");
-            const Unit unit = unit_named(given.unit);
-            if (settings.format == Format::trace && !traceable(unit, settings.steps)) {
-                throw UsageError(
-                    "--format trace converts from bits, bytes, KB or MB, as the window does");
+            const Unit unit = unit_name.empty() ? Unit{Unit::Family::byte} : unit_named(unit_name);
+            if (settings.format == Format::trace && !unit_name.empty() &&
+                !traceable(unit, settings.steps)) {
+                throw UsageError(untraceable);
             }
-            const bool ok = report.value(given.value, given.unit, unit, {});
+            const bool ok = report.value(value_text, unit_name, unit, {});
             out.flush();
             return ok ? converted : not_a_number;
         }
 
         const Unit unit = unit_named(from_name);
         if (settings.format == Format::trace && !traceable(unit, settings.steps)) {
-            throw UsageError(
-                "--format trace converts from bits, bytes, KB or MB, as the window does");
+            throw UsageError(untraceable);
         }
         if (operands.empty()) operands.push_back("-");
-        LineReader reader(report, from_name, unit);
+        LineReader reader(report, from_name, unit,
+                          {settings.line_end, header, settings.fields.empty()});
         bool all_converted = true;
         bool all_read = true;
         for (const std::string& name : operands) {
-            std::FILE* stream = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+            std::FILE* stream = name == "-" ? stdin : open_for_reading(name);
             if (stream == nullptr) {
                 message("cannot open \"" + name + "\": " + std::strerror(errno));
                 all_read = false;
@@ -271,9 +363,28 @@ int run(int argc, char** argv) {
     } catch (const UsageError& e) {
         message(e.what());
         return usage_or_output_error;
+    } catch (const Aborted&) {
+        try {
+            out.flush();
+        } catch (const WriteFailed&) {
+        }
+        return not_a_number;
     } catch (const WriteFailed& e) {
         // A reader that went away (`| head -1`) is no fault to report.
         if (!e.reader_gone) message("cannot write: " + e.reason);
+        return usage_or_output_error;
+    }
+}
+
+// Running out of memory anywhere is one message and status 1, never an abort.
+int run_guarded(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        message("out of memory");
+        return usage_or_output_error;
+    } catch (const std::length_error&) {
+        message("out of memory");
         return usage_or_output_error;
     }
 }
@@ -288,21 +399,17 @@ int wmain(int argc, wchar_t** wide_argv) {
     _setmode(_fileno(stdin), _O_BINARY);
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
-        const int size =
-            WideCharToMultiByte(CP_UTF8, 0, wide_argv[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string text(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
-        if (size > 1)
-            WideCharToMultiByte(CP_UTF8, 0, wide_argv[i], -1, text.data(), size, nullptr, nullptr);
-        arguments.push_back(text == "/?" ? "--help" : text);
+        std::string text = toolkit::win32::narrow(wide_argv[i]);
+        arguments.push_back(text == "/?" ? "--help" : std::move(text));
     }
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    return parvix::cli::run(argc, argv.data());
+    return parvix::cli::run_guarded(argc, argv.data());
 }
 #else
 int main(int argc, char** argv) {
-    return parvix::cli::run(argc, argv);
+    return parvix::cli::run_guarded(argc, argv);
 }
 #endif

@@ -1,9 +1,11 @@
 #include "cli/report.hpp"
 
+#include "convert/characters.hpp"
 #include "convert/conversion_trace.hpp"
 #include "convert/size_arithmetic.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #ifdef _WIN32
@@ -34,7 +36,50 @@ void append_json_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
 } // namespace
+
+std::optional<std::vector<FieldRange>> parse_field_list(std::string_view list) {
+    const auto number = [](std::string_view text) -> std::optional<unsigned> {
+        unsigned value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size() || value == 0) {
+            return std::nullopt;
+        }
+        return value;
+    };
+    std::vector<FieldRange> ranges;
+    while (true) {
+        const std::size_t comma = list.find(',');
+        const std::string_view item = list.substr(0, comma);
+        const std::size_t dash = item.find('-');
+        FieldRange range;
+        if (dash == std::string_view::npos) {
+            const auto one = number(item);
+            if (!one) return std::nullopt;
+            range = {*one, *one};
+        } else {
+            const std::string_view first = item.substr(0, dash), last = item.substr(dash + 1);
+            if (first.empty() && last.empty()) return std::nullopt;
+            if (!first.empty()) {
+                const auto n = number(first);
+                if (!n) return std::nullopt;
+                range.first = *n;
+            }
+            if (!last.empty()) {
+                const auto n = number(last);
+                if (!n || *n < range.first) return std::nullopt;
+                range.last = *n;
+            }
+        }
+        ranges.push_back(range);
+        if (comma == std::string_view::npos) return ranges;
+        list.remove_prefix(comma + 1);
+    }
+}
 
 // Why the last write failed. On Windows the C library reports a closed pipe as EINVAL, so the
 // system's own error tells.
@@ -69,57 +114,152 @@ bool traceable(Unit unit, Steps steps) {
         return !steps.si && unit.level <= 2;
     case Unit::Family::kib:
         return unit.level <= 2;
+    default:
+        return false;
     }
-    return false;
 }
 
-bool Report::refuse(Place place, const std::string& what) {
-    std::string line = "parvix-cli: ";
-    if (!place.file.empty()) line.append(place.file).append(": ");
-    if (place.line != 0) line.append("line ").append(std::to_string(place.line)).append(": ");
-    line += what;
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
+bool Report::refuse(Place place, unsigned field, std::string_view text, const std::string& what) {
+    if (settings_.invalid != Invalid::ignore) {
+        std::string line = "parvix-cli: ";
+        if (!place.file.empty()) line.append(place.file).append(": ");
+        if (place.line != 0) line.append("line ").append(std::to_string(place.line)).append(": ");
+        if (field != 0) line.append("field ").append(std::to_string(field)).append(": ");
+        line += what;
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    if (settings_.invalid == Invalid::abort) throw Aborted{};
     // Keep the streams in step: one output line for each input line, even one that is bad.
-    if (settings_.streaming && settings_.format == Format::plain) out_.line_done();
-    return false;
+    if (field == 0 && settings_.format == Format::json) {
+        std::string& out = out_.buffer();
+        out += "{\"input\":";
+        append_json_string(out, text);
+        out += ",\"error\":";
+        append_json_string(out, what);
+        out += '}';
+        out_.line_done();
+    } else if (field == 0 && settings_.streaming && settings_.format == Format::plain) {
+        out_.line_done();
+    }
+    return settings_.invalid == Invalid::fail ? false : true;
 }
+
+bool Report::put(std::string& out, const Value& value, Unit from, const std::optional<Unit>& to,
+                 std::string& why) {
+    const std::size_t begin = out.size();
+    if (to) {
+        const std::optional<Exact> result = convert(
+            value, from, *to, settings_.steps, settings_.rounding, settings_.decimals.value_or(0));
+        if (!result) {
+            why = "not a whole number of " + label_of(*to, settings_.steps);
+            return false;
+        }
+        append_fixed(out, *result, settings_.decimals.value_or(0), settings_.grouping);
+    } else {
+        Unit unit = readable_unit(value, from, settings_.steps);
+        const auto decimals_for = [&](Unit u) {
+            return settings_.decimals.value_or(u.family == Unit::Family::byte ? 0 : 1);
+        };
+        std::optional<Exact> result =
+            convert(value, from, unit, settings_.steps, settings_.rounding, decimals_for(unit));
+        if (result && unit.level < 8 &&
+            reaches_next_unit(*result, decimals_for(unit), settings_.steps)) {
+            unit = {Unit::Family::kb, unit.level + 1};
+            result =
+                convert(value, from, unit, settings_.steps, settings_.rounding, decimals_for(unit));
+        }
+        const std::string label =
+            unit.family == Unit::Family::byte ? "B" : label_of(unit, settings_.steps);
+        if (!result) {
+            why = "not a whole number of " + label;
+            return false;
+        }
+        append_fixed(out, *result, decimals_for(unit), settings_.grouping);
+        out += settings_.unit_separator.value_or(settings_.fields.empty() ? " " : "");
+        out += label;
+    }
+    const auto width =
+        static_cast<std::size_t>(settings_.padding < 0 ? -settings_.padding : settings_.padding);
+    const std::size_t written = out.size() - begin;
+    if (written < width) {
+        if (settings_.padding > 0) {
+            out.insert(begin, width - written, ' ');
+        } else {
+            out.append(width - written, ' ');
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Why a text is no value, for the message after its quoted text.
+std::string not_a_number(std::string_view text, ScannedSize::Outcome outcome,
+                         std::string_view unknown_suffix = {}) {
+    std::string what = "not a number: " + quoted_for_message(text);
+    if (outcome == ScannedSize::Outcome::comma_not_grouping) {
+        what += " (a comma groups thousands; the decimal mark is a point)";
+    } else if (!unknown_suffix.empty()) {
+        what += " (unknown unit \"" + std::string(unknown_suffix) + "\")";
+    }
+    return what;
+}
+
+} // namespace
 
 bool Report::value(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
-    const std::optional<Value> value = parse_value(text);
-    if (!value || (settings_.format == Format::trace && value->fraction_digits != 0)) {
-        return refuse(place, "not a whole number: " + quoted_for_message(text));
+    const ReadValue read = reader_.read(text, true);
+    if (read.outcome != ScannedSize::Outcome::number) {
+        return refuse(place, 0, text, not_a_number(text, read.outcome));
     }
+    // A value written with its own unit ("4k", "1.5 GB") is in that unit.
+    if (!read.suffix.empty()) {
+        const std::optional<Unit> own = find_unit(read.suffix);
+        if (!own || (!settings_.streaming && read.suffix != unit_name)) {
+            return refuse(place, 0, text,
+                          not_a_number(text, read.outcome, own ? std::string_view() : read.suffix));
+        }
+        unit = *own;
+        unit_name = read.suffix;
+    }
+    const Value& value = read.value;
     if (settings_.format == Format::trace) {
-        trace(*value, unit);
+        if (value.fraction_digits != 0) {
+            return refuse(place, 0, text, "not a whole number: " + quoted_for_message(text));
+        }
+        if (!traceable(unit, settings_.steps)) {
+            return refuse(place, 0, text, untraceable);
+        }
+        trace(value, unit);
         return true;
     }
 
-    // Under --round exact every unit must take the value before any of it is written.
-    // Otherwise each result is written as soon as it is made, so that a value of millions of
-    // digits holds one result at a time.
-    const bool check_first = settings_.rounding == Rounding::exact;
-    results_.clear();
+    // Under --round exact every unit must take the value before any of it is written, and
+    // so must a JSON object, which never holds half its keys. Otherwise each result is
+    // written as soon as it is made, so that a value of millions of digits holds one result
+    // at a time.
+    const bool check_first =
+        settings_.rounding == Rounding::exact || settings_.format == Format::json;
+    std::string why;
     if (check_first) {
-        for (const Unit to : settings_.to) {
-            std::optional<WholeNumber> result =
-                convert(*value, unit, to, settings_.steps, settings_.rounding);
-            if (!result) {
-                return refuse(place, "not a whole number of " + label_of(to, settings_.steps) +
-                                         ": " + quoted_for_message(text));
+        results_.resize(settings_.to.size());
+        for (std::size_t i = 0; i < settings_.to.size(); ++i) {
+            results_[i].clear();
+            if (!put(results_[i], value, unit, settings_.to[i], why)) {
+                return refuse(place, 0, text, why + ": " + quoted_for_message(text));
             }
-            results_.push_back(std::move(*result));
         }
     }
     std::string& out = out_.buffer();
-    const auto put = [&](std::size_t i) {
+    const auto put_one = [&](std::size_t i) {
         if (check_first) {
-            results_[i].append_decimal(out);
-        } else {
-            convert(*value, unit, settings_.to[i], settings_.steps, settings_.rounding)
-                ->append_decimal(out);
+            out += results_[i];
+        } else if (!put(out, value, unit, settings_.to[i], why)) {
+            return false;
         }
         out_.written();
+        return true;
     };
 
     const bool bare = settings_.to_given && settings_.to.size() == 1;
@@ -130,28 +270,123 @@ bool Report::value(std::string_view text, std::string_view unit_name, Unit unit,
         append_json_string(out, unit_name);
         for (std::size_t i = 0; i < settings_.to.size(); ++i) {
             out += ',';
-            append_json_string(out, label_of(settings_.to[i], settings_.steps));
-            out += ":\"";
-            put(i);
-            out += '"';
+            const std::optional<Unit>& to = settings_.to[i];
+            append_json_string(out, to ? label_of(*to, settings_.steps) : "auto");
+            out += ':';
+            append_json_string(out, results_[i]);
         }
         out += '}';
         out_.line_done();
     } else if (settings_.streaming || bare) {
         for (std::size_t i = 0; i < settings_.to.size(); ++i) {
             if (i != 0) out += '\t';
-            put(i);
+            put_one(i);
         }
         out_.line_done();
     } else {
         for (std::size_t i = 0; i < settings_.to.size(); ++i) {
-            put(i);
-            out += ' ';
-            out += label_of(settings_.to[i], settings_.steps);
+            put_one(i);
+            if (settings_.to[i]) {
+                out += ' ';
+                out += label_of(*settings_.to[i], settings_.steps);
+            }
             out_.line_done();
         }
     }
     return true;
+}
+
+bool Report::field(std::string_view text, Unit unit, Place place, unsigned number) {
+    std::string& out = out_.buffer();
+    const ReadValue read = reader_.read(text, true);
+    std::optional<Unit> own;
+    if (read.outcome == ScannedSize::Outcome::number && !read.suffix.empty()) {
+        own = find_unit(read.suffix);
+    }
+    std::string why;
+    if (read.outcome == ScannedSize::Outcome::number && (read.suffix.empty() || own)) {
+        if (put(out, read.value, own.value_or(unit), settings_.to.front(), why)) return true;
+        why += ": " + quoted_for_message(text);
+    } else {
+        why = not_a_number(text, read.outcome, own ? std::string_view() : read.suffix);
+    }
+    out.append(text); // a field that is no number is written back unchanged
+    return refuse(place, number, text, why);
+}
+
+bool Report::line(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
+    if (settings_.fields.empty()) {
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        return value(text, unit_name, unit, place);
+    }
+    // The carriage return of a Windows line stays where it was, after the last field.
+    const bool carriage_return = !text.empty() && text.back() == '\r';
+    if (carriage_return) text.remove_suffix(1);
+    std::string& out = out_.buffer();
+    bool all_converted = true;
+    // Under --invalid abort the line of the first refusal is not written at all.
+    const std::size_t line_start = out.size();
+    try {
+        convert_fields(text, unit, place, all_converted);
+    } catch (const Aborted&) {
+        out.resize(std::min(out.size(), line_start));
+        throw;
+    }
+    if (carriage_return) out += '\r';
+    out_.line_done();
+    return all_converted;
+}
+
+void Report::convert_fields(std::string_view text, Unit unit, Place place, bool& all_converted) {
+    std::string& out = out_.buffer();
+    unsigned number = 0;
+    std::size_t at = 0;
+    const auto chosen = [&](unsigned n) {
+        for (const FieldRange& range : settings_.fields) {
+            if (n >= range.first && n <= range.last) return true;
+        }
+        return false;
+    };
+    while (at <= text.size()) {
+        std::size_t begin = at, end;
+        if (settings_.delimiter) {
+            end = text.find(*settings_.delimiter, at);
+            if (end == std::string_view::npos) end = text.size();
+            at = end + 1;
+        } else {
+            while (begin < text.size() && is_blank(text[begin]))
+                ++begin;
+            out.append(text.substr(at, begin - at));
+            if (begin == text.size()) break;
+            end = begin;
+            while (end < text.size() && !is_blank(text[end]))
+                ++end;
+            at = end;
+        }
+        const std::string_view field_text = text.substr(begin, end - begin);
+        if (chosen(++number)) {
+            all_converted &= field(field_text, unit, place, number);
+        } else {
+            out.append(field_text);
+        }
+        if (settings_.delimiter) {
+            if (end == text.size()) break;
+            out += *settings_.delimiter;
+        } else if (end == text.size()) {
+            break;
+        }
+        out_.written();
+    }
+}
+
+bool Report::hopeless_line(std::string_view beginning, Place place) {
+    std::string shown(beginning);
+    return refuse(place, 0, shown, "not a number: " + quoted_for_message(shown));
+}
+
+void Report::pass(std::string_view text) {
+    out_.buffer().append(text);
+    out_.line_done();
 }
 
 void Report::trace(const Value& value, Unit unit) {
@@ -161,7 +396,7 @@ void Report::trace(const Value& value, Unit unit) {
     SourceUnit source = unit.level == 1 ? SourceUnit::kb : SourceUnit::mb;
     if (unit.level == 0 && unit.family == Unit::Family::bit) source = SourceUnit::bits;
     if (unit.level == 0 && unit.family == Unit::Family::byte) source = SourceUnit::bytes;
-    parvix::trace(sink, trace_lines(source), texts_from(source, value.scaled));
+    parvix::trace(sink, trace_lines(source), texts_from(source, as_whole(value.scaled)));
     if (std::ferror(stream)) throw write_failure();
 }
 

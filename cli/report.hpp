@@ -1,12 +1,15 @@
-// What parvix-cli writes for each value: plain numbers, JSON Lines or the window's trace, on
-// standard output through one buffer, and a one-line message on standard error for a value
-// it cannot convert.
+// What parvix-cli writes for each value or line: plain numbers, readable sizes, JSON Lines or
+// the window's trace, on standard output through one buffer, with the chosen fields of a
+// line converted and the rest written back as it stands; and a one-line message on standard
+// error for a value it cannot convert.
 #pragma once
 
 #include "cli/units.hpp"
 #include "cli/value.hpp"
 
+#include <climits>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,13 +18,35 @@ namespace parvix::cli {
 
 enum class Format { plain, json, trace };
 
+// What a value that cannot be converted does, as numfmt's --invalid: fail (a message, the
+// stream goes on, status 2), warn (the same, status 0), ignore (no message, status 0) or
+// abort (a message, and the first one ends the run with status 2).
+enum class Invalid { abort, fail, warn, ignore };
+
+// Fields first to last, counted from 1; numfmt's "2", "2-4", "-3", "5-".
+struct FieldRange {
+    unsigned first = 1;
+    unsigned last = UINT_MAX;
+};
+
+// Reads numfmt's field list ("1,3-5,7-"); no value for anything else.
+std::optional<std::vector<FieldRange>> parse_field_list(std::string_view list);
+
 struct Settings {
-    std::vector<Unit> to;   // the units to write, in order
-    bool to_given = false;  // --to was given: one unit alone is a bare number
-    bool streaming = false; // values come one per line with --from
+    std::vector<std::optional<Unit>> to; // the units to write, in order; none: --to auto
+    bool to_given = false;               // --to was given: one unit alone is a bare number
+    bool streaming = false;              // values come one per line with --from
     Steps steps;
     Rounding rounding = Rounding::floor;
+    std::optional<std::size_t> decimals; // no value: 1 for --to auto (0 for bytes), else 0
+    bool grouping = false;
+    int padding = 0; // right-aligned to this many columns, left-aligned when negative
     Format format = Format::plain;
+    std::vector<FieldRange> fields;            // empty: each line is one value
+    std::optional<char> delimiter;             // no value: fields are separated by runs of blanks
+    std::optional<std::string> unit_separator; // between number and unit with --to auto
+    Invalid invalid = Invalid::fail;
+    char line_end = '\n';
 };
 
 // A write to standard output that failed: the reason, and whether it failed because the
@@ -31,16 +56,20 @@ struct WriteFailed {
     bool reader_gone = false;
 };
 
+// Thrown at the first value refused under --invalid abort.
+struct Aborted {};
+
 // Standard output in large writes: a line is put together in the buffer whole and the buffer
 // goes out once it is full, so that a stream of short lines costs few system calls.
 class Output {
 public:
     // On a terminal each line goes out as soon as it is whole, for a person who types values
     // and waits for each answer.
-    Output(std::FILE* stream, bool each_line) : stream_(stream), each_line_(each_line) {}
+    Output(std::FILE* stream, bool each_line, char line_end = '\n')
+        : stream_(stream), each_line_(each_line), line_end_(line_end) {}
     std::string& buffer() { return buffer_; }
     void line_done() {
-        buffer_ += '\n';
+        buffer_ += line_end_;
         if (each_line_) {
             flush();
         } else {
@@ -60,6 +89,7 @@ private:
     static constexpr std::size_t flush_size = 1 << 16;
     std::FILE* stream_;
     bool each_line_;
+    char line_end_;
     std::string buffer_;
 };
 
@@ -74,22 +104,41 @@ public:
         unsigned long long line = 0;
     };
 
-    // Converts one value written in the unit named `unit_name` and writes the result. A value
+    // Converts one value written in `unit`, named `unit_name`, and writes the result. A value
     // that is no number, or not exact under --round exact, gets a message on standard error
-    // that names its place ("line 3: ") and false. Throws WriteFailed.
+    // that names its place ("line 3: ") and false. Throws WriteFailed and Aborted.
     bool value(std::string_view text, std::string_view unit_name, Unit unit, Place place);
 
+    // One line of a stream whose values are in `unit` unless they carry a unit of their
+    // own: the whole line is a value, or with --field the chosen fields are.
+    bool line(std::string_view text, std::string_view unit_name, Unit unit, Place place);
+
+    // A line too long to be a number, of which only its beginning was kept.
+    bool hopeless_line(std::string_view beginning, Place place);
+
+    // A line written back as it stands (a header line).
+    void pass(std::string_view text);
+
 private:
-    bool refuse(Place place, const std::string& what);
+    bool refuse(Place place, unsigned field, std::string_view text, const std::string& what);
+    // Appends the text of `value` in `to` (or a readable unit) to `out`; on refusal, says why.
+    bool put(std::string& out, const Value& value, Unit from, const std::optional<Unit>& to,
+             std::string& why);
+    bool field(std::string_view text, Unit unit, Place place, unsigned number);
+    void convert_fields(std::string_view text, Unit unit, Place place, bool& all_converted);
     void trace(const Value& value, Unit unit);
 
     const Settings& settings_;
     Output& out_;
-    std::vector<WholeNumber> results_;
+    ValueReader reader_;
+    std::vector<std::string> results_;
 };
 
 // Whether --format trace can show a conversion from this unit: the window converts from bits,
 // bytes, KB and MB, at 1024 to the step.
 bool traceable(Unit unit, Steps steps);
+// Why a unit cannot be traced, for a usage error or a line's refusal.
+inline constexpr const char* untraceable =
+    "--format trace converts from bits, bytes, KB or MB, as the desktop program does";
 
 } // namespace parvix::cli

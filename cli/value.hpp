@@ -1,38 +1,74 @@
-// A size as parvix-cli reads it: the window's field text with an optional decimal fraction,
-// and its exact conversion from one unit to another, rounded as asked.
+// A size as parvix-cli reads it (the window's field grammar with commas that group thousands,
+// a decimal fraction and a unit suffix), its exact conversion from one unit to another with a
+// number of decimals, rounded as asked, and the text it is written as.
 #pragma once
 
 #include "cli/units.hpp"
+#include "convert/size_arithmetic.hpp"
 #include "convert/whole_number.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace parvix::cli {
 
-// The value scaled / 10^fraction_digits, exactly.
+// 128 bits, a compiler extension of GCC and Clang on 64-bit targets.
+__extension__ typedef unsigned __int128 Magnitude;
+
+// A signed number: a magnitude that fits 128 bits, for the values of every day, or a whole
+// number of any size. Either way exact.
+struct Exact {
+    bool small = true;
+    bool negative = false; // small only; zero is never negative
+    Magnitude magnitude{}; // small only
+    WholeNumber big;       // signed, when not small
+};
+
+WholeNumber as_whole(const Exact& number);
+
+// The value read: scaled / 10^fraction_digits, exactly.
 struct Value {
-    WholeNumber scaled;
+    Exact scaled;
     std::size_t fraction_digits = 0;
 };
 
-// The field grammar of the window (commas anywhere, blanks around, a sign, digits), with an
-// optional point and one or more ASCII digits after the last digit: "1.5", " -1,024.25 ".
-std::optional<Value> parse_value(std::string_view text);
-
-// Splits "1536KB" into the value "1536" and the unit name "KB": the unit is the run of
-// letters at the end, after any blanks.
-struct ValueAndUnit {
-    std::string_view value, unit;
+struct ReadValue {
+    ScannedSize::Outcome outcome = ScannedSize::Outcome::not_a_number;
+    Value value;
+    std::string_view suffix; // the letters after the number, valid until the next read
 };
-ValueAndUnit split_unit(std::string_view text);
 
-enum class Rounding { floor, ceil, exact };
+// Reads values by the field grammar with commas that group thousands, a fraction, and a
+// suffix where allowed. Keeps the scratch memory of one read for the next.
+class ValueReader {
+public:
+    ReadValue read(std::string_view text, bool suffix_allowed);
 
-// The value in `from` expressed in `to`: the exact quotient rounded down or up, or for
-// Rounding::exact no value when the quotient is not whole.
-std::optional<WholeNumber> convert(const Value& value, Unit from, Unit to, Steps steps,
-                                   Rounding rounding);
+private:
+    std::string scratch_;
+};
+
+// The roundings of --round; toward_zero is the program's own, to pick a unit for --to auto.
+enum class Rounding { floor, ceil, nearest, exact, toward_zero };
+
+// The value in `from` expressed in `to` and multiplied by 10^decimals, rounded as asked;
+// for Rounding::exact no value when that is not whole. Nearest rounds ties away from zero.
+std::optional<Exact> convert(const Value& value, Unit from, Unit to, Steps steps, Rounding rounding,
+                             std::size_t decimals = 0);
+
+// The unit --to auto writes the value in: the largest of the KB family whose size is at
+// least 1 (bytes below 1 KB), bits counted as bytes first.
+Unit readable_unit(const Value& value, Unit from, Steps steps);
+
+// Whether `rounded` (a value times 10^decimals) reached the next unit of the KB family,
+// as 1023.96 KB does at one decimal: --to auto then writes 1.0 MB.
+bool reaches_next_unit(const Exact& rounded, std::size_t decimals, Steps steps);
+
+// Appends `number` / 10^decimals with exactly `decimals` digits after the point and, with
+// `grouping`, commas between the thousands of the whole part.
+void append_fixed(std::string& out, const Exact& number, std::size_t decimals, bool grouping);
 
 } // namespace parvix::cli

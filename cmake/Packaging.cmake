@@ -84,6 +84,11 @@ else()
     install(PROGRAMS ${generated}/parvix DESTINATION ${CMAKE_INSTALL_BINDIR})
     # The console program needs no icon and no working folder: it goes on PATH itself.
     install(TARGETS parvix-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # Shell completion for parvix-cli, where bash, zsh and fish look for it on Debian.
+    install(FILES packaging/linux/parvix-cli.bash
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME parvix-cli)
+    install(FILES packaging/linux/_parvix-cli DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+    install(FILES packaging/linux/parvix-cli.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
     install(FILES resources/code.ico DESTINATION ${CMAKE_INSTALL_DATADIR}/parvix)
     install(FILES ${generated}/parvix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${generated}/${PARVIX_APPSTREAM_ID}.metainfo.xml

@@ -1,5 +1,7 @@
 #include "convert/size_arithmetic.hpp"
 
+#include "convert/characters.hpp"
+
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -10,16 +12,6 @@ namespace {
 
 constexpr std::uint32_t bits_per_byte = 8;
 constexpr std::uint32_t unit_step = 1024; // bytes to the KB, KB to the MB, MB to the GB
-
-// No locale decides what a field may hold; as_ascii() below turns what input methods type
-// into ASCII first. White space is the space and the five controls from tab to carriage
-// return: \t \n \v \f \r.
-bool is_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 } // namespace
 
@@ -105,53 +97,115 @@ std::optional<std::string> as_ascii(std::string_view text) {
     return ascii;
 }
 
-std::optional<WholeNumber> parse_ascii(std::string_view text) {
-    // Commas count for nothing wherever they stand, so every step below passes over them.
+// The grammar in the header, on ASCII text. Digits without commas are a view of the text;
+// otherwise they are gathered into `scratch`.
+ScannedSize scan_ascii(std::string_view text, SizeGrammar grammar, std::string& scratch) {
+    using Outcome = ScannedSize::Outcome;
+    const bool commas_anywhere = grammar.commas == SizeGrammar::Commas::anywhere;
+    ScannedSize scanned;
     std::size_t i = 0;
-    const auto skip_space = [&] {
-        while (i < text.size() && (text[i] == ',' || is_space(text[i])))
+    const auto skip_blanks = [&] {
+        while (i < text.size() && (is_space(text[i]) || (commas_anywhere && text[i] == ',')))
             ++i;
     };
 
-    skip_space();
-    bool negative = false;
+    skip_blanks();
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
+        scanned.negative = text[i] == '-';
         ++i;
-        skip_space();
+        skip_blanks();
     }
 
     const std::size_t digits_begin = i;
     std::size_t digits_end = i; // just past the last digit
-    bool commas_between_digits = false;
+    std::size_t commas = 0;
+    bool grouped = true;   // every comma so far stands between groups of three
+    std::size_t group = 0; // digits since the last comma, or since the first digit
+    // Leading zeros count for nothing in the first group: "0008,589" is 8,589.
+    std::size_t significant = 0;
     for (; i < text.size() && (is_digit(text[i]) || text[i] == ','); ++i) {
-        if (text[i] == ',') continue;
-        commas_between_digits = commas_between_digits || i != digits_end;
+        if (text[i] == ',') {
+            grouped = grouped && group != 0 && (commas == 0 ? significant <= 3 : group == 3);
+            ++commas;
+            group = 0;
+            continue;
+        }
+        ++group;
+        if (significant != 0 || text[i] != '0') ++significant;
         digits_end = i + 1;
     }
-    if (digits_end == digits_begin) return std::nullopt;
+    if (digits_end == digits_begin) return scanned;
+    if (!commas_anywhere && commas != 0 && (!grouped || group != 3 || text[i - 1] == ',')) {
+        scanned.outcome = Outcome::comma_not_grouping;
+        return scanned;
+    }
+    if (commas_anywhere) i = digits_end; // commas after the digits are blanks
 
-    skip_space();
-    if (i != text.size()) return std::nullopt;
+    std::size_t fraction_begin = i, fraction_end = i;
+    if (grammar.fraction && i < text.size() && text[i] == '.') {
+        fraction_begin = ++i;
+        while (i < text.size() && is_digit(text[i]))
+            ++i;
+        fraction_end = i;
+        if (fraction_end == fraction_begin) return scanned;
+        if (!commas_anywhere && i < text.size() && text[i] == ',') {
+            scanned.outcome = Outcome::comma_not_grouping; // "1.000,5"
+            return scanned;
+        }
+    }
 
-    const std::string_view digits = text.substr(digits_begin, digits_end - digits_begin);
-    if (!commas_between_digits) return WholeNumber::from_decimal(digits, negative);
+    skip_blanks();
+    if (grammar.suffix) {
+        const std::size_t suffix_begin = i;
+        while (i < text.size() && is_letter(text[i]))
+            ++i;
+        scanned.suffix = text.substr(suffix_begin, i - suffix_begin);
+        skip_blanks();
+    }
+    if (i != text.size()) return scanned;
 
-    std::string without_commas;
-    without_commas.reserve(digits.size());
-    std::copy_if(digits.begin(), digits.end(), std::back_inserter(without_commas), is_digit);
-    return WholeNumber::from_decimal(without_commas, negative);
+    scanned.fraction_digits = fraction_end - fraction_begin;
+    if (commas == 0 && scanned.fraction_digits == 0) {
+        scanned.digits = text.substr(digits_begin, digits_end - digits_begin);
+    } else {
+        scratch.clear();
+        for (std::size_t j = digits_begin; j < digits_end; ++j) {
+            if (text[j] != ',') scratch += text[j];
+        }
+        scratch.append(text.substr(fraction_begin, scanned.fraction_digits));
+        scanned.digits = scratch;
+    }
+    scanned.outcome = Outcome::number;
+    return scanned;
 }
 
 } // namespace
 
-std::optional<WholeNumber> try_parse_field_number(std::string_view text) {
+ScannedSize scan_size_text(std::string_view text, SizeGrammar grammar, std::string& scratch) {
     const bool ascii_only = std::none_of(
         text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (ascii_only) return parse_ascii(text);
-    const std::optional<std::string> ascii = as_ascii(text);
-    if (!ascii) return std::nullopt;
-    return parse_ascii(*ascii);
+    if (ascii_only) return scan_ascii(text, grammar, scratch);
+    std::optional<std::string> ascii = as_ascii(text);
+    if (!ascii) return {};
+    // The digits and the suffix are gathered into scratch as a copy of the ASCII text, so
+    // that they stay valid once `ascii` is gone.
+    std::string gathered;
+    ScannedSize scanned = scan_ascii(*ascii, grammar, gathered);
+    if (scanned.outcome != ScannedSize::Outcome::number) return {scanned.outcome};
+    scratch.assign(scanned.digits);
+    const std::size_t suffix_at = scratch.size();
+    scratch.append(scanned.suffix);
+    const std::string_view kept = scratch;
+    scanned.digits = kept.substr(0, suffix_at);
+    scanned.suffix = kept.substr(suffix_at);
+    return scanned;
+}
+
+std::optional<WholeNumber> try_parse_field_number(std::string_view text) {
+    std::string scratch;
+    const ScannedSize scanned = scan_size_text(text, {}, scratch);
+    if (scanned.outcome != ScannedSize::Outcome::number) return std::nullopt;
+    return WholeNumber::from_decimal(scanned.digits, scanned.negative);
 }
 
 WholeNumber parse_field_number(std::string_view text) {

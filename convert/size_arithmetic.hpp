@@ -1,6 +1,23 @@
 // The text of a size field as a whole number, and the values each conversion derives from
 // its source unit: 8 bits to the byte, 1024 for every further step, every division rounded
 // down.
+//
+// The grammar of a size text, read by scan_size_text() for the window and parvix-cli alike.
+// What an input method types in full-width mode is first read as the ASCII it stands for: the
+// full-width digits, comma, plus and minus (U+FF10-U+FF19, U+FF0C, U+FF0B, U+FF0D), and the
+// no-break and ideographic spaces (U+00A0, U+3000) as a space; any other byte outside ASCII
+// makes the text no number.
+//
+//   size     = blanks [ sign blanks ] digits [ fraction ] [ blanks suffix ] blanks
+//   sign     = "+" | "-"
+//   digits   = digit { digit | "," }         commas: see below
+//   fraction = "." digit { digit }           only where the reader allows fractions
+//   suffix   = letter { letter }             only where the reader allows suffixes
+//   blanks   = { " " | "\t" | "\n" | "\v" | "\f" | "\r" }
+//
+// Commas either count for nothing wherever they stand, blanks included (the window's fields),
+// or group thousands: one to three digits, then groups of exactly three (parvix-cli, where
+// "1,5" is a decimal comma that must not be read as 15).
 #pragma once
 
 #include "convert/whole_number.hpp"
@@ -19,11 +36,33 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Commas are dropped wherever they stand; then optional white space, an optional sign with
-// optional white space after it, one or more digits and optional white space. What an input
-// method types in full-width mode counts as the ASCII it stands for: the full-width digits,
-// comma, plus and minus, and the no-break and ideographic spaces as white space. Throws
-// NotAWholeNumber for anything else, any other character outside ASCII included.
+struct SizeGrammar {
+    enum class Commas { anywhere, thousands };
+    Commas commas = Commas::anywhere;
+    bool fraction = false;
+    bool suffix = false;
+};
+
+struct ScannedSize {
+    enum class Outcome {
+        number,
+        not_a_number,
+        comma_not_grouping, // a comma stands where it cannot group thousands: "1,5"
+    };
+    Outcome outcome = Outcome::not_a_number;
+    bool negative = false;
+    // The digits of the whole part and then of the fraction, with no comma or point; they
+    // point into the text or, where it had to be rewritten, into the caller's scratch string.
+    std::string_view digits;
+    std::size_t fraction_digits = 0;
+    std::string_view suffix; // empty when there is none
+};
+
+// Reads `text` by the grammar above. `scratch` holds rewritten text while the result is used.
+ScannedSize scan_size_text(std::string_view text, SizeGrammar grammar, std::string& scratch);
+
+// The window's field: the grammar above with commas anywhere, no fraction and no suffix.
+// Throws NotAWholeNumber for anything else.
 WholeNumber parse_field_number(std::string_view text);
 
 // The same reading of a field text, with no value instead of an exception.

@@ -1,5 +1,7 @@
 #include "convert/whole_number.hpp"
 
+#include "convert/characters.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <stdexcept>
@@ -9,10 +11,6 @@ namespace {
 
 constexpr std::uint32_t limb_base = 1'000'000'000;
 constexpr std::size_t limb_digits = 9;
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // The value of at most nine decimal digits.
 std::uint32_t read_limb(const char* first, const char* last) {

@@ -23,6 +23,11 @@ def window_trace(lines):
     return "".join("\n" + line + "\n" for line in lines)
 
 
+# The end of every message that refuses a unit: the names accepted.
+UNITS = ("bit, bits, B, byte, bytes, KB, kB, MB, GB, TB, PB, EB, ZB, YB, KiB, MiB, GiB, TiB, PiB, EiB, "
+         "ZiB, YiB, kbit, Mbit, Gbit, Tbit, Pbit, Ebit, Zbit, Ybit, Kibit, Mibit, Gibit, Tibit, Pibit, "
+         "Eibit, Zibit, Yibit, or a suffix as K, Ki\n")
+
 HELP = object()  # stands for the help text: checked for its parts, not to the byte
 
 # (what, arguments, standard input, exit status, standard output, standard error)
@@ -55,26 +60,43 @@ CASES = [
      "8192\t1024\t1\t0\t0\n16384\t2048\t2\t0\t0\n", ""),
     ("JSON Lines from a stream", ["--from", "MB", "--to", "GB", "--format", "json"], "1536\r\n", 0,
      '{"input":"1536","unit":"MB","GB":"1"}\n', ""),
-    ("a bad line is reported and the stream goes on", ["--from", "bytes", "--to", "KB"], "1024\n12k\n3072\n", 2,
-     "1\n\n3\n", 'parvix-cli: line 2: not a whole number: "12k"\n'),
+    ("a bad line is reported and the stream goes on", ["--from", "bytes", "--to", "KB"], "1024\n12x\n3072\n", 2,
+     "1\n\n3\n", 'parvix-cli: line 2: not a number: "12x" (unknown unit "x")\n'),
     ("an empty line is no value", ["--from", "bytes", "--to", "KB"], "1024\n\n", 2,
-     "1\n\n", 'parvix-cli: line 2: not a whole number: ""\n'),
+     "1\n\n", 'parvix-cli: line 2: not a number: ""\n'),
     ("no remainder is dropped when told so", ["--from", "bytes", "--to", "KB", "--round", "exact"], "2048\n1000\n", 2,
      "2\n\n", 'parvix-cli: line 2: not a whole number of KB: "1000"\n'),
     # errors as arguments
-    ("a value that is no number", ["12k", "bits"], "", 2, "", 'parvix-cli: not a whole number: "12k"\n'),
+    ("a value with a suffix and a unit", ["12k", "bits"], "", 2, "", 'parvix-cli: not a number: "12k"\n'),
     ("a value that is not exact", ["--round", "exact", "1000", "bytes", "--to", "KB"], "", 2, "",
      'parvix-cli: not a whole number of KB: "1000"\n'),
-    ("an unknown unit names the likely one", ["12", "kb"], "", 1, "",
-     'parvix-cli: unknown unit "kb" (did you mean "KB"?); the units are bit, bits, B, byte, bytes, '
-     "KB, MB, GB, TB, PB, EB, ZB, YB, KiB, MiB, GiB, TiB, PiB, EiB, ZiB, YiB\n"),
+    ("an unknown unit says what it could mean", ["12", "kb"], "", 1, "",
+     'parvix-cli: unknown unit "kb" (it could mean kbit (bits) or KB (bytes)); the units are ' + UNITS),
     ("an unknown unit to write", ["12", "KB", "--to", "KB,Mb"], "", 1, "",
-     'parvix-cli: unknown unit "Mb" (did you mean "MB"?); the units are bit, bits, B, byte, bytes, '
-     "KB, MB, GB, TB, PB, EB, ZB, YB, KiB, MiB, GiB, TiB, PiB, EiB, ZiB, YiB\n"),
+     'parvix-cli: unknown unit "Mb" (it could mean Mbit (bits) or MB (bytes)); the units are ' + UNITS),
+    ("plainly bits", ["1", "Mbits", "--to", "KB"], "", 1, "",
+     'parvix-cli: unknown unit "Mbits" (it could mean Mbit); the units are ' + UNITS),
+    ("a slip of a letter", ["1", "Bytes"], "", 1, "",
+     'parvix-cli: unknown unit "Bytes" (did you mean "bytes"?); the units are ' + UNITS),
+    ("a unit where --to belongs", ["5", "KB", "MB"], "", 1, "",
+     "parvix-cli: one value and its unit; for the result in MB, write --to MB\n"),
+    ("an empty --to", ["5", "KB", "--to", ""], "", 1, "",
+     "parvix-cli: --to needs a unit name between its commas\n"),
+    ("an empty unit in --to", ["5", "KB", "--to", "MB,,KB"], "", 1, "",
+     "parvix-cli: --to needs a unit name between its commas\n"),
+    ("a decimal comma", ["1,5", "KB"], "", 2, "",
+     'parvix-cli: not a number: "1,5" (a comma groups thousands; the decimal mark is a point)\n'),
+    ("a decimal comma against its unit", ["1,5KB", "--to", "bytes"], "", 2, "",
+     'parvix-cli: not a number: "1,5KB" (a comma groups thousands; the decimal mark is a point)\n'),
+    ("--field without --from", ["--field", "1", "1", "KB"], "", 1, "", "parvix-cli: --field goes with --from\n"),
+    ("--field with two units", ["--from", "KB", "--field", "1", "--to", "MB,GB"], "", 1, "",
+     "parvix-cli: --field writes one unit: --to UNIT\n"),
+    ("a bad field list", ["--from", "KB", "--field", "0", "--to", "MB"], "", 1, "",
+     'parvix-cli: --field takes fields counted from 1, as 2, 2,4, 2-4, -3 or 5-, not "0"\n'),
     ("an unknown option", ["--bogus", "1", "KB"], "", 1, "",
      "parvix-cli: The following argument was not expected: --bogus (see parvix-cli --help)\n"),
     ("an unknown rounding", ["--round", "sideways", "1", "KB"], "", 1, "",
-     "parvix-cli: --round: sideways not in {floor,ceil,exact} (see parvix-cli --help)\n"),
+     "parvix-cli: --round: sideways not in {floor,ceil,nearest,exact} (see parvix-cli --help)\n"),
     ("--si and --iec together", ["--si", "--iec", "1", "KB"], "", 1, "",
      "parvix-cli: --si excludes --iec (see parvix-cli --help)\n"),
     ("a value without a unit", ["5"], "", 1, "", 'parvix-cli: no unit after "5"\n'),
@@ -82,17 +104,67 @@ CASES = [
     ("more than one value", ["1", "KB", "2"], "", 1, "",
      "parvix-cli: one value and its unit, or --from UNIT and files\n"),
     ("a trace from a unit the window has no button for", ["--format", "trace", "1", "GB"], "", 1, "",
-     "parvix-cli: --format trace converts from bits, bytes, KB or MB, as the window does\n"),
+     "parvix-cli: --format trace converts from bits, bytes, KB or MB, as the desktop program does\n"),
     ("a trace with units of its own", ["--format", "trace", "1", "KB", "--to", "MB"], "", 1, "",
-     "parvix-cli: --to does not go with --format trace, which writes the window's units\n"),
+     "parvix-cli: --to does not go with --format trace, which writes the desktop program's units\n"),
     ("a trace in steps of 1000", ["--format", "trace", "--si", "1000", "bits"], "", 1, "",
-     "parvix-cli: --format trace goes in steps of 1024, as the window does\n"),
+     "parvix-cli: --format trace goes in steps of 1024, as the desktop program does\n"),
     ("a trace rounded up", ["--format", "trace", "--round", "ceil", "1", "bits"], "", 1, "",
-     "parvix-cli: --format trace rounds down, as the window does\n"),
+     "parvix-cli: --format trace rounds down, as the desktop program does\n"),
     ("a trace of a fraction", ["--format", "trace", "1.5", "KB"], "", 2, "",
      'parvix-cli: not a whole number: "1.5"\n'),
     ("a file that is not there", ["--from", "KB", "no-such-file"], "", 1, "",
      'parvix-cli: cannot open "no-such-file": No such file or directory\n'),
+    # readable sizes, decimals and rounding
+    ("the largest unit of at least 1", ["--to", "auto", "1572864", "bytes"], "", 0, "1.5 MB\n", ""),
+    ("IEC labels", ["--to", "auto", "--iec", "1572864", "bytes"], "", 0, "1.5 MiB\n", ""),
+    ("steps of 1000", ["--si", "--to", "auto", "1500000", "B"], "", 0, "1.5 MB\n", ""),
+    ("the .0 kept", ["--to", "auto", "1", "MiB"], "", 0, "1.0 MB\n", ""),
+    ("bits go to bytes first", ["--to", "auto", "8", "Gbit"], "", 0, "953.6 MB\n", ""),
+    ("10^40 bytes in YB with all its digits", ["--to", "auto", "1" + "0" * 40, "bytes"], "", 0,
+     "8271806125530276.7 YB\n", ""),
+    ("decimals", ["--decimals", "3", "1000", "bytes", "--to", "KB"], "", 0, "0.976\n", ""),
+    ("nearest, ties away from zero", ["--round", "nearest", "-1536", "bytes", "--to", "KB"], "", 0, "-2\n", ""),
+    ("grouping and padding", ["--grouping", "--padding", "12", "1234567", "KB", "--to", "KB,MB"], "", 0,
+     "   1,234,567 KB\n       1,205 MB\n", ""),
+    ("padding to the left", ["--padding=-6", "--to", "auto", "2048", "B"], "", 0, "2.0 KB\n", ""),
+    # suffixes, labels read back, bit multiples, a full-width minus with a fraction
+    ("a suffix as ls -h writes it", ["1.5G", "--to", "MB"], "", 0, "1536\n", ""),
+    ("a lower-case k", ["4k", "--to", "bytes"], "", 0, "4096\n", ""),
+    ("an IEC suffix apart", ["3", "Ki", "--to", "bytes"], "", 0, "3072\n", ""),
+    ("a label Parvix writes, read back", ["--si", "1000", "kB", "--to", "MB"], "", 0, "1\n", ""),
+    ("network bits", ["100", "Mbit", "--to", "KiB,Kibit"], "", 0, "12207 KiB\n97656 Kibit\n", ""),
+    ("a full-width minus with a fraction", ["\uff0d1.5", "KB", "--to", "bytes"], "", 0, "-1536\n", ""),
+    ("blanks after the commas of --to", ["5", "GB", "--to", "MB, KB"], "", 0, "5120 MB\n5242880 KB\n", ""),
+    ("one column for one label", ["--iec", "--format", "json", "5", "MB", "--to", "KB,KiB,MB,MB"], "", 0,
+     '{"input":"5","unit":"MB","KiB":"5120","MiB":"5"}\n', ""),
+    # columns and streams
+    ("ls -l lines, field 5", ["--from", "bytes", "--field", "5", "--to", "auto"],
+     "total 12\n-rw-r--r-- 1 root root 1572864 Jan  1 00:00 a b\n-rw-r--r-- 1 root root 12 Jan  1 00:00 c\r\n", 0,
+     "total 12\n-rw-r--r-- 1 root root 1.5MB Jan  1 00:00 a b\n-rw-r--r-- 1 root root 12B Jan  1 00:00 c\r\n", ""),
+    ("df lines with a header, fields 2-4", ["--from", "bytes", "--header", "--field", "2-4", "--to", "GiB"],
+     "Filesystem 1B-blocks Used Available Use% Mounted on\n/dev/sda1\t 107374182400  53687091200 53687091200 50% /\n", 0,
+     "Filesystem 1B-blocks Used Available Use% Mounted on\n/dev/sda1\t 100  50 50 50% /\n", ""),
+    ("a CSV with a 30-digit column", ["--from", "bytes", "--delimiter", ",", "--field", "2", "--header", "--to", "YB"],
+     "name,size,note\nbig,123456789012345678901234567890,\"a,b\"\n", 0,
+     "name,size,note\nbig,102121,\"a,b\"\n", ""),
+    ("a unit separator, two header lines, an empty field", ["--from", "KB", "--delimiter", ":", "--field", "-2",
+      "--header=2", "--to", "auto", "--unit-separator", " "], "h1\nh2\n1024::x\n", 2,
+     "h1\nh2\n1.0 MB::x\n", 'parvix-cli: line 3: field 2: not a number: ""\n'),
+    ("a field with its own suffix; one that is no number stays", ["--from", "bytes", "--field", "1,3", "--to", "KB"],
+     "4K x 2M\nfree 5 12\n", 2, "4 x 2048\nfree 5 0\n", 'parvix-cli: line 2: field 1: not a number: "free"\n'),
+    ("--invalid warn", ["--from", "bytes", "--to", "KB", "--invalid", "warn"], "1024\nx\n2048\n", 0,
+     "1\n\n2\n", 'parvix-cli: line 2: not a number: "x"\n'),
+    ("--invalid ignore", ["--from", "bytes", "--to", "KB", "--invalid", "ignore"], "1024\nx\n2048\n", 0,
+     "1\n\n2\n", ""),
+    ("--invalid abort", ["--from", "bytes", "--to", "KB", "--invalid", "abort"], "1024\nx\n2048\n", 2,
+     "1\n", 'parvix-cli: line 2: not a number: "x"\n'),
+    ("--invalid abort in a field: the line is not written", ["--from", "bytes", "--field", "2", "--to", "KB",
+      "--invalid", "abort"], "a 1024\nb x\nc 2048\n", 2, "a 1\n", 'parvix-cli: line 2: field 2: not a number: "x"\n'),
+    ("a refused value in JSON is an object too", ["--from", "bytes", "--to", "KB", "--format", "json"], "x\n", 2,
+     '{"input":"x","error":"not a number: \\"x\\""}\n', 'parvix-cli: line 1: not a number: "x"\n'),
+    ("lines that end with NUL", ["-z", "--from", "bytes", "--to", "KB"], "1024\x002048\x00", 0, "1\x002\x00", ""),
+    ("a byte-order mark", ["--from", "bytes", "--to", "KB"], "\ufeff1024\n", 0, "1\n", ""),
     # help and version
     ("--help", ["--help"], "", 0, HELP, ""),
     ("--version", ["--version"], "", 0, "parvix-cli 1.0\n", ""),
@@ -119,11 +191,62 @@ def run_cases(command, cases, windows, cwd):
         got_status, got_out, got_err = run(command, arguments, stdin, windows, cwd)
         check(got_status == status, f"{what}: exit status {status} (got {got_status})")
         if out is HELP:
-            check("Usage:" in got_out and "--from UNIT" in got_out and "Exit status:" in got_out,
+            check("Usage:" in got_out and "--from UNIT" in got_out and "Exit status:" in got_out
+                  and "Kibit" in got_out and "window" not in got_out,
                   f"{what}: the help on standard output (got {got_out[:200]!r})")
+            wide = [line for line in got_out.splitlines() if len(line) > 80]
+            check(not wide, f"{what}: the help fits 80 columns (wider: {wide[:3]!r})")
         else:
             check(got_out == out, f"{what}: standard output {out[:300]!r} (got {got_out[:300]!r})")
         check(got_err == err, f"{what}: standard error {err!r} (got {got_err!r})")
+
+
+def readable(size, step=1024, labels=("B", "KB", "MB", "GB", "TB", "PB", "EB", "ZB", "YB")):
+    """--to auto with one decimal, rounded down, worked out here for sizes of 0 and more."""
+    level = 0
+    while level < 8 and size >= step ** (level + 1):
+        level += 1
+    if level == 0:
+        return f"{size}B"
+    tenths = size * 10 // step ** level
+    if level < 8 and tenths >= step * 10:
+        level += 1
+        tenths = size * 10 // step ** level
+    return f"{tenths // 10}.{tenths % 10}{labels[level]}"
+
+
+def real_pipelines(command):
+    """du, df and ls as a user pipes them in, each line checked against the tool's own output."""
+    def piped(shell, *arguments):
+        source = subprocess.run(["sh", "-c", shell], capture_output=True, timeout=120).stdout.decode()
+        done = subprocess.run(command + list(arguments), input=source.encode(), capture_output=True, timeout=120)
+        return source.splitlines(), done.returncode, done.stdout.decode().splitlines(), done.stderr.decode()
+
+    lines, status, out, err = piped("du -b /usr/share/doc 2>/dev/null | head -200",
+                                    "--from", "bytes", "--field", "1", "--to", "auto", "--iec")
+    iec = ("B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB", "ZiB", "YiB")
+    expected = [readable(int(line.split("\t")[0]), labels=iec) + line[line.index("\t"):] for line in lines]
+    check(status == 0 and err == "" and lines and out == expected,
+          f"du -b | --field 1 --to auto --iec (status {status}, {err!r}, first {out[:1]!r} for {expected[:1]!r})")
+
+    lines, status, out, err = piped("df -B1 -P /", "--from", "bytes", "--header", "--field", "2-4", "--to", "GiB")
+    fields = lines[1].split()
+    gib = [str(int(f) // 2 ** 30) for f in fields[1:4]]
+    check(status == 0 and err == "" and out[0] == lines[0] and out[1].split() == [fields[0]] + gib + fields[4:],
+          f"df -B1 | --header --field 2-4 --to GiB (status {status}, {err!r}, {out!r})")
+
+    lines, status, out, err = piped("ls -l /usr/bin | head -100", "--from", "bytes", "--field", "5", "--to", "auto")
+    def by_ls(line):
+        parts = line.split()
+        if len(parts) < 5:
+            return line
+        start = 0
+        for _ in range(4):  # the blanks stay as they stand
+            start = line.index(parts[_], start) + len(parts[_])
+        at = line.index(parts[4], start)
+        return line[:at] + readable(int(parts[4])) + line[at + len(parts[4]):]
+    check(status == 0 and err == "" and out == [by_ls(line) for line in lines],
+          f"ls -l | --field 5 --to auto (status {status}, {err!r}, {out[:2]!r})")
 
 
 def main(arguments):
@@ -141,12 +264,36 @@ def main(arguments):
         # Files named on the command line, one with a bad line, and "-" for standard input.
         (work / "good.txt").write_bytes(b"8\n16\r\n")
         (work / "bad.txt").write_bytes(b"8\n1.5\nten\n")
+        for name in ("größe.txt", "大小.txt"):
+            (work / name).write_bytes(b"8\n16\n")
         run_cases(command, [
             ("files and standard input, in order", ["--from", "bits", "--to", "bytes", "good.txt", "-", "good.txt"],
              "24\n", 0, "1\n2\n3\n1\n2\n", ""),
+            ("names in any script", ["--from", "bits", "--to", "bytes", "größe.txt", "大小.txt"], "", 0,
+             "1\n2\n1\n2\n", ""),
             ("a bad line names its file", ["--from", "bits", "--to", "bytes", "bad.txt"], "", 2,
-             "1\n0\n\n", 'parvix-cli: bad.txt: line 3: not a whole number: "ten"\n'),
+             "1\n0\n\n", 'parvix-cli: bad.txt: line 3: not a number: "ten"\n'),
         ], windows, work)
+
+        # What PowerShell 5.1's ">" writes: UTF-16 with its byte-order mark, CR LF, a full-width
+        # digit, and a character beyond the first plane that is no number.
+        (work / "utf16.txt").write_bytes("\ufeff1024\r\n\uff12048\r\n\U0001F600\r\n".encode("utf-16-le"))
+        (work / "utf16be.txt").write_bytes("\ufeff3072\n".encode("utf-16-be"))
+        run_cases(command, [
+            ("a UTF-16 file", ["--from", "bytes", "--to", "KB", "utf16.txt", "utf16be.txt"], "", 2, "1\n2\n\n3\n",
+             'parvix-cli: utf16.txt: line 3: not a number: "\\xF0\\x9F\\x98\\x80"\n'),
+        ], windows, work)
+
+        # A line that can no longer be a number is reported once and not kept: 100 MB of "x",
+        # and of NUL bytes, through a pipe.
+        for what, byte in (("x", b"x"), ("NUL", b"\0")):
+            done = subprocess.run(command + ["--from", "bytes"], input=b"1\n" + byte * 100_000_000 + b"\n2\n",
+                                  capture_output=True, cwd=work, timeout=300)
+            err = done.stderr.decode(errors="replace").replace("\r\n", "\n")
+            check(done.returncode == 2 and err.count("\n") == 1 and err.startswith("parvix-cli: line 2: not a number: \"")
+                  and err.endswith('..."\n') and done.stdout.replace(b"\r\n", b"\n") == b"8\t1\t0\t0\t0\n\n16\t2\t0\t0\t0\n",
+                  f"a 100 MB line of {what}: one message, status 2, the stream goes on "
+                  f"(status {done.returncode}, {err[:120]!r})")
 
         # A value of 10^6 digits through standard input comes back whole, on one line. It is
         # 1024 × 10^k, so that its conversions can be written down without arithmetic.
@@ -157,6 +304,12 @@ def main(arguments):
               f"a 10^6-digit value through standard input (status {status}, {len(out)} characters out)")
 
         if not windows:
+            # Memory that runs out, under a limit of 100 MB: one message and status 1, no core.
+            done = subprocess.run(["sh", "-c", 'ulimit -v 100000; exec "$@"', "sh"] + command + ["--from", "bytes"],
+                                  input=b"7" * 40_000_000 + b"\n", capture_output=True, cwd=work, timeout=300)
+            check(done.returncode == 1 and done.stderr == b"parvix-cli: out of memory\n",
+                  f"out of memory: status 1 and one message (got {done.returncode}, {done.stderr[:200]!r})")
+
             # A write that fails.
             with open("/dev/full", "wb") as full:
                 done = subprocess.run(command + ["1", "KB"], stdout=full, capture_output=False,
@@ -190,6 +343,9 @@ def main(arguments):
             check(first.rstrip(b"\r\n") == b"8\t1\t0\t0\t0" and err == b"" and reader.returncode in statuses,
                   f"a closed pipe ends it quietly, SIGPIPE {'as usual' if signals_as_usual else 'ignored'} "
                   f"(status {reader.returncode}, standard error {err[:200]!r})")
+
+    if not windows:
+        real_pipelines(command)
 
     print(f"{len(failures)} failed" if failures else "all passed")
     return 1 if failures else 0

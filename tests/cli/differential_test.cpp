@@ -155,7 +155,7 @@ TEST_F(Differential, EveryUnitPairAgainstGmp) {
                 lines.push_back(sample.text);
             const std::string input = write_input(lines);
 
-            for (const char* rounding : {"floor", "ceil", "exact"}) {
+            for (const char* rounding : {"floor", "ceil", "nearest", "exact"}) {
                 // Under exact, one unit at a time: a line that one unit cannot take is refused
                 // whole.
                 const bool one_at_a_time = std::string(rounding) == "exact";
@@ -186,6 +186,17 @@ TEST_F(Differential, EveryUnitPairAgainstGmp) {
                             mpz_mul(divisor.get(), denominator.get(), size.get());
                             if (std::string(rounding) == "ceil") {
                                 mpz_cdiv_q(quotient.get(), numerator.get(), divisor.get());
+                            } else if (std::string(rounding) == "nearest") {
+                                // |n| / d + 1/2 rounded down, ties away from zero.
+                                Mpz twice, twice_divisor;
+                                mpz_abs(twice.get(), numerator.get());
+                                mpz_mul_2exp(twice.get(), twice.get(), 1);
+                                mpz_add(twice.get(), twice.get(), divisor.get());
+                                mpz_mul_2exp(twice_divisor.get(), divisor.get(), 1);
+                                mpz_fdiv_q(quotient.get(), twice.get(), twice_divisor.get());
+                                if (mpz_sgn(numerator.get()) < 0) {
+                                    mpz_neg(quotient.get(), quotient.get());
+                                }
                             } else {
                                 mpz_fdiv_q(quotient.get(), numerator.get(), divisor.get());
                             }

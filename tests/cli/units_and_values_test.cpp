@@ -1,5 +1,6 @@
-// The console program's reading of units and values and its exact conversion, on tables of
-// cases worked out by hand.
+// The console program's reading of units and values, its exact conversion and the text it
+// writes, on tables of cases worked out by hand.
+#include "cli/report.hpp"
 #include "cli/units.hpp"
 #include "cli/value.hpp"
 #include "tests/arithmetic/arithmetic_testing.hpp"
@@ -11,59 +12,91 @@ namespace parvix::cli {
 namespace {
 
 using Family = Unit::Family;
+using Outcome = ScannedSize::Outcome;
 
-TEST(Units, NamesAreCaseSensitiveAndRefusedOnesNameTheLikelyOne) {
+TEST(Units, NamesAndSuffixesAreCaseSensitive) {
     struct Row {
         const char* name;
         std::optional<Unit> unit; // no value: refused
-        const char* suggestion;   // in the refusal, or "" for none
     };
     const Row rows[] = {
-        // accepted
-        {"bit", Unit{Family::bit}, ""},
-        {"bits", Unit{Family::bit}, ""},
-        {"B", Unit{Family::byte}, ""},
-        {"byte", Unit{Family::byte}, ""},
-        {"bytes", Unit{Family::byte}, ""},
-        {"KB", Unit{Family::kb, 1}, ""},
-        {"GB", Unit{Family::kb, 3}, ""},
-        {"YB", Unit{Family::kb, 8}, ""},
-        {"KiB", Unit{Family::kib, 1}, ""},
-        {"YiB", Unit{Family::kib, 8}, ""},
-        // refused: another case, a slip of one letter, two or none close
-        {"kb", std::nullopt, "KB"},
-        {"Kb", std::nullopt, "KB"},
-        {"kB", std::nullopt, "KB"},
-        {"mb", std::nullopt, "MB"},
-        {"b", std::nullopt, "B"},
-        {"kib", std::nullopt, "KiB"},
-        {"Bytes", std::nullopt, "bytes"},
-        {"bitss", std::nullopt, "bits"},
-        {"byts", std::nullopt, ""}, // as close to bits as to bytes: no guess
-        {"k", std::nullopt, ""},
-        {"XB", std::nullopt, ""},
-        {"", std::nullopt, ""},
+        // names
+        {"bit", Unit{Family::bit}},
+        {"bytes", Unit{Family::byte}},
+        {"B", Unit{Family::byte}},
+        {"KB", Unit{Family::kb, 1}},
+        {"kB", Unit{Family::kb, 1}}, // the label of --si, read back
+        {"YB", Unit{Family::kb, 8}},
+        {"KiB", Unit{Family::kib, 1}},
+        {"kbit", Unit{Family::kbit, 1}},
+        {"Tbit", Unit{Family::kbit, 4}},
+        {"Kibit", Unit{Family::kibit, 1}},
+        {"Gibit", Unit{Family::kibit, 3}},
+        // suffixes as ls -h and numfmt write them
+        {"K", Unit{Family::kb, 1}},
+        {"k", Unit{Family::kb, 1}},
+        {"G", Unit{Family::kb, 3}},
+        {"Y", Unit{Family::kb, 8}},
+        {"Ki", Unit{Family::kib, 1}},
+        {"Mi", Unit{Family::kib, 2}},
+        // refused
+        {"kb", std::nullopt},
+        {"Mb", std::nullopt},
+        {"m", std::nullopt},
+        {"mi", std::nullopt},
+        {"Kbit", std::nullopt},
+        {"", std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(find_unit(row.name), row.unit);
-        if (row.unit) continue;
+    }
+}
+
+TEST(Units, ARefusalSaysWhatTheNameCouldMeanAndNeverChangesTheQuantity) {
+    struct Row {
+        const char* name;
+        const char* said; // in the message after the quoted name, or "" for nothing
+    };
+    const Row rows[] = {
+        // bits or bytes: both meanings, never one of them alone
+        {"Kb", " (it could mean kbit (bits) or KB (bytes))"},
+        {"kb", " (it could mean kbit (bits) or KB (bytes))"},
+        {"Mb", " (it could mean Mbit (bits) or MB (bytes))"},
+        {"Gb", " (it could mean Gbit (bits) or GB (bytes))"},
+        {"kib", " (it could mean Kibit (bits) or KiB (bytes))"},
+        {"b", " (it could mean bit or B)"},
+        {"Mbits", " (it could mean Mbit)"},
+        {"gbit", " (it could mean Gbit)"},
+        // the same letters in another case, or one letter slipped
+        {"Bytes", " (did you mean \"bytes\"?)"},
+        {"KIB", " (did you mean \"KiB\"?)"},
+        {"bitss", " (did you mean \"bits\"?)"},
+        // nothing close, or two as close
+        {"byts", ""},
+        {"XB", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         const std::string message = unknown_unit_message(row.name);
         EXPECT_EQ(message.find('\n'), std::string::npos);
-        EXPECT_EQ(message.rfind("unknown unit \"" + std::string(row.name) + "\"", 0), 0u)
-            << message;
-        EXPECT_NE(message.find("bit, bits, B, byte, bytes, KB, MB, GB, TB, PB, EB, ZB, YB, KiB, "
-                               "MiB, GiB, TiB, PiB, EiB, ZiB, YiB"),
-                  std::string::npos)
-            << message;
-        const std::size_t said = message.find("did you mean");
-        if (*row.suggestion == '\0') {
-            EXPECT_EQ(said, std::string::npos) << message;
-        } else {
-            EXPECT_NE(message.find("(did you mean \"" + std::string(row.suggestion) + "\"?)"),
-                      std::string::npos)
-                << message;
-        }
+        const std::string start = "unknown unit \"" + std::string(row.name) + "\"" + row.said +
+                                  "; the units are bit, bits, B, byte, bytes, KB, kB, MB";
+        EXPECT_EQ(message.substr(0, start.size()), start);
+        EXPECT_TRUE(message.ends_with("Yibit, or a suffix as K, Ki")) << message;
+    }
+}
+
+TEST(Units, TheHelpListsEveryNameWithinItsWidth) {
+    const std::string list = unit_list(80);
+    std::size_t begin = 0;
+    while (begin < list.size()) {
+        const std::size_t end = list.find('\n', begin);
+        EXPECT_LE(end - begin, 80u) << list.substr(begin, end - begin);
+        begin = end + 1;
+    }
+    for (const char* name : {" bit ", " kB ", " YiB ", " Ybit ", " Yibit ", " k ", " Yi\n"}) {
+        EXPECT_NE(list.find(name), std::string::npos) << name;
     }
 }
 
@@ -82,9 +115,10 @@ TEST(Units, LabelsFollowTheStepsAsked) {
         {{Family::kb, 2}, {true}, "MB"},
         {{Family::kb, 1}, {false, true}, "KiB"},
         {{Family::kb, 3}, {false, true}, "GiB"},
-        {{Family::kib, 1}, {}, "KiB"},
         {{Family::kib, 1}, {true}, "KiB"},
-        {{Family::bit}, {false, true}, "bits"},
+        {{Family::kbit, 1}, {}, "kbit"},
+        {{Family::kbit, 2}, {true}, "Mbit"},
+        {{Family::kibit, 1}, {}, "Kibit"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -92,64 +126,91 @@ TEST(Units, LabelsFollowTheStepsAsked) {
     }
 }
 
-TEST(Values, TheFieldGrammarWithAnOptionalFraction) {
+TEST(Values, TheFieldGrammarWithThousandsAFractionAndASuffix) {
     struct Row {
         const char* text;
-        const char* scaled; // nullptr: refused
+        Outcome outcome;
+        const char* scaled; // with the outcome number
         std::size_t fraction_digits;
+        const char* suffix;
     };
+    constexpr Outcome number = Outcome::number, refused = Outcome::not_a_number,
+                      comma = Outcome::comma_not_grouping;
     const Row rows[] = {
-        // the window's field text
-        {"1,000,000", "1000000", 0},
-        {" +12 ", "12", 0},
-        {"- 5", "-5", 0},
-        {"0012", "12", 0},
-        {"-0", "0", 0},
+        // the window's field text, commas between thousands
+        {"1,000,000", number, "1000000", 0, ""},
+        {" +12 ", number, "12", 0, ""},
+        {"- 5", number, "-5", 0, ""},
+        {"-0", number, "0", 0, ""},
+        {"0,002", number, "2", 0, ""},
+        {" +0008,589,934,592 ", number, "8589934592", 0, ""}, // leading zeros are no group
+        {"0001,5", comma, nullptr, 0, ""},
+        {"123456789012345678901234567890123456789", number,
+         "123456789012345678901234567890123456789", 0, ""},
         // a fraction after the point
-        {"1.5", "15", 1},
-        {" -1,024.25\r", "-102425", 2},
-        {"-0.5", "-5", 1},
-        {"0.000", "0", 3},
-        {"+ 2.50 ", "250", 2},
+        {"1.5", number, "15", 1, ""},
+        {" -1,024.25\r", number, "-102425", 2, ""},
+        {"-0.5", number, "-5", 1, ""},
+        {"0.000", number, "0", 3, ""},
+        // full-width text as an input method types it, the sign kept with a fraction
+        {"\xEF\xBC\x8D\xEF\xBC\x91.5", number, "-15", 1, ""},
+        {"\xEF\xBC\x91\xEF\xBC\x8C\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90 KB", number, "1000", 0,
+         "KB"},
+        {"\xE3\x80\x80"
+         "2.5\xC2\xA0GiB",
+         number, "25", 1, "GiB"},
+        // a suffix, glued or apart
+        {"1.5G", number, "15", 1, "G"},
+        {"4k", number, "4", 0, "k"},
+        {"-12 KiB ", number, "-12", 0, "KiB"},
+        {"7x", number, "7", 0, "x"}, // a suffix, if an unknown one: the caller refuses it
+        // a comma that cannot group thousands
+        {"1,5", comma, nullptr, 0, ""},
+        {"1,5 KB", comma, nullptr, 0, ""},
+        {"1234,567", comma, nullptr, 0, ""},
+        {"1,000,00", comma, nullptr, 0, ""},
+        {"1,000,", comma, nullptr, 0, ""},
+        {",100", comma, nullptr, 0, ""},
+        {"1.000,5", comma, nullptr, 0, ""},
         // refused
-        {"", nullptr, 0},
-        {"1.", nullptr, 0},
-        {".5", nullptr, 0},
-        {"1 .5", nullptr, 0},
-        {"1. 5", nullptr, 0},
-        {"1.5.5", nullptr, 0},
-        {"1.5x", nullptr, 0},
-        {"1.5,0", nullptr, 0},
-        {"12k", nullptr, 0},
-        {"1e3", nullptr, 0},
-        {"-", nullptr, 0},
+        {"", refused, nullptr, 0, ""},
+        {"1.", refused, nullptr, 0, ""},
+        {".5", refused, nullptr, 0, ""},
+        {"1 .5", refused, nullptr, 0, ""},
+        {"1\xE3\x80\x80.5", refused, nullptr, 0, ""}, // an ideographic space before the point
+        {"1\xC2\xA0.5", refused, nullptr, 0, ""},     // a no-break space before the point
+        {"1.5.5", refused, nullptr, 0, ""},
+        {"1.5 K B", refused, nullptr, 0, ""},
+        {"1e3", refused, nullptr, 0, ""},
+        {"KB", refused, nullptr, 0, ""},
+        {"-", refused, nullptr, 0, ""},
+        {"1\xC3\xA9", refused, nullptr, 0, ""},
     };
+    ValueReader reader;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        const std::optional<Value> value = parse_value(row.text);
-        ASSERT_EQ(value.has_value(), row.scaled != nullptr);
-        if (!value) continue;
-        EXPECT_EQ(value->scaled, testing::whole(row.scaled));
-        EXPECT_EQ(value->fraction_digits, row.fraction_digits);
+        const ReadValue read = reader.read(row.text, true);
+        ASSERT_EQ(read.outcome, row.outcome);
+        if (read.outcome != number) continue;
+        EXPECT_EQ(as_whole(read.value.scaled), testing::whole(row.scaled));
+        EXPECT_EQ(read.value.fraction_digits, row.fraction_digits);
+        EXPECT_EQ(read.suffix, row.suffix);
     }
+    EXPECT_EQ(reader.read("4k", false).outcome, refused) << "a suffix where none may stand";
 }
 
-TEST(Values, AUnitWrittenAgainstItsValueIsSplitOff) {
-    struct Row {
-        const char* text;
-        const char* value;
-        const char* unit;
-    };
-    const Row rows[] = {
-        {"1536KB", "1536", "KB"}, {"1.5 GB ", "1.5 ", "GB"}, {"-5bits", "-5", "bits"},
-        {"12k", "12", "k"},       {"1,024", "1,024", ""},    {"KiB", "", "KiB"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.text);
-        const ValueAndUnit split = split_unit(row.text);
-        EXPECT_EQ(split.value, row.value);
-        EXPECT_EQ(split.unit, row.unit);
-    }
+// The text of a conversion as --decimals, --round and --grouping write it.
+std::string converted(const char* value, const char* from, const char* to, Steps steps,
+                      Rounding rounding, std::size_t decimals = 0, bool grouping = false) {
+    ValueReader reader;
+    const ReadValue read = reader.read(value, false);
+    if (read.outcome != Outcome::number) return "(no number)";
+    const std::optional<Exact> result =
+        convert(read.value, *find_unit(from), *find_unit(to), steps, rounding, decimals);
+    if (!result) return "(not exact)";
+    std::string text;
+    append_fixed(text, *result, decimals, grouping);
+    return text;
 }
 
 TEST(Conversion, ExactQuotientsRoundedAsAsked) {
@@ -159,53 +220,133 @@ TEST(Conversion, ExactQuotientsRoundedAsAsked) {
         const char* to;
         Steps steps;
         Rounding rounding;
-        const char* result; // nullptr: not exact
+        std::size_t decimals;
+        const char* result;
     };
     constexpr Steps binary{};
     constexpr Steps si{true};
+    using R = Rounding;
+    // A value of more than 38 digits takes the path of whole numbers of any size; each row
+    // with one has a twin of few digits, so that both paths answer the same questions.
     const Row rows[] = {
         // the window's rules
-        {"1,000,000", "bits", "bytes", binary, Rounding::floor, "125000"},
-        {"1,000,000", "bits", "KB", binary, Rounding::floor, "122"},
-        {"-1", "bits", "GB", binary, Rounding::floor, "-1"},
-        {"1", "MB", "bits", binary, Rounding::floor, "8388608"},
-        // steps of 1000, and KiB that stays 1024
-        {"1", "KB", "bytes", si, Rounding::floor, "1000"},
-        {"1", "KiB", "bytes", si, Rounding::floor, "1024"},
-        {"1", "GB", "KiB", si, Rounding::floor, "976562"},
-        {"1", "YB", "bits", si, Rounding::floor, "8000000000000000000000000"},
-        {"1", "YiB", "bits", binary, Rounding::floor, "9671406556917033397649408"},
-        // ceiling and exact, negatives included
-        {"1", "bits", "bytes", binary, Rounding::ceil, "1"},
-        {"-1", "bits", "bytes", binary, Rounding::ceil, "0"},
-        {"-9", "bits", "bytes", binary, Rounding::floor, "-2"},
-        {"-9", "bits", "bytes", binary, Rounding::ceil, "-1"},
-        {"16", "bits", "bytes", binary, Rounding::exact, "2"},
-        {"17", "bits", "bytes", binary, Rounding::exact, nullptr},
-        {"-17", "bits", "bytes", binary, Rounding::exact, nullptr},
-        {"1000", "bytes", "KB", si, Rounding::exact, "1"},
-        {"1000", "bytes", "KB", binary, Rounding::exact, nullptr},
-        // fractions
-        {"1.5", "GB", "MB", binary, Rounding::exact, "1536"},
-        {"1.5", "GB", "MB", si, Rounding::exact, "1500"},
-        {"0.1", "bytes", "bits", binary, Rounding::floor, "0"},
-        {"0.1", "bytes", "bits", binary, Rounding::ceil, "1"},
-        {"0.1", "bytes", "bits", binary, Rounding::exact, nullptr},
-        {"-0.1", "bytes", "bits", binary, Rounding::floor, "-1"},
-        {"-0.1", "bytes", "bits", binary, Rounding::ceil, "0"},
-        {"0.125", "bytes", "bits", binary, Rounding::exact, "1"},
-        {"0.001", "KB", "bytes", si, Rounding::exact, "1"},
-        {"2.5", "bits", "bits", binary, Rounding::floor, "2"},
-        {"-2.5", "bits", "bits", binary, Rounding::floor, "-3"},
+        {"1,000,000", "bits", "bytes", binary, R::floor, 0, "125000"},
+        {"1,000,000", "bits", "KB", binary, R::floor, 0, "122"},
+        {"-1", "bits", "GB", binary, R::floor, 0, "-1"},
+        // steps of 1000, KiB that stays 1024, bit multiples
+        {"1", "KB", "bytes", si, R::floor, 0, "1000"},
+        {"1", "KiB", "bytes", si, R::floor, 0, "1024"},
+        {"1", "YiB", "bits", binary, R::floor, 0, "9671406556917033397649408"},
+        {"1", "Gbit", "MB", binary, R::floor, 2, "119.20"},
+        {"1", "Gbit", "MB", si, R::floor, 0, "125"},
+        {"3.5", "Kibit", "bits", binary, R::exact, 0, "3584"},
+        // ceiling, exact, nearest (ties away from zero), negatives included
+        {"-9", "bits", "bytes", binary, R::floor, 0, "-2"},
+        {"-9", "bits", "bytes", binary, R::ceil, 0, "-1"},
+        {"-1", "bits", "bytes", binary, R::ceil, 0, "0"},
+        {"17", "bits", "bytes", binary, R::exact, 0, "(not exact)"},
+        {"1000", "bytes", "KB", si, R::exact, 0, "1"},
+        {"12", "bits", "bytes", binary, R::nearest, 0, "2"},   // 1.5
+        {"-12", "bits", "bytes", binary, R::nearest, 0, "-2"}, // -1.5
+        {"11", "bits", "bytes", binary, R::nearest, 0, "1"},   // 1.375
+        {"-11", "bits", "bytes", binary, R::nearest, 0, "-1"},
+        {"-3", "bits", "bytes", binary, R::nearest, 0, "0"}, // -0.375: no "-0"
+        // decimals
+        {"1000", "bytes", "KB", binary, R::floor, 3, "0.976"},
+        {"1000", "bytes", "KB", binary, R::ceil, 3, "0.977"},
+        {"1000", "bytes", "KB", binary, R::nearest, 3, "0.977"}, // 0.9765625
+        {"1000", "bytes", "KB", binary, R::exact, 7, "0.9765625"},
+        {"1000", "bytes", "KB", binary, R::exact, 6, "(not exact)"},
+        {"-1", "bytes", "KB", binary, R::floor, 2, "-0.01"},
+        {"-1", "bytes", "KB", binary, R::ceil, 2, "0.00"},
+        {"1.25", "MB", "MB", binary, R::nearest, 1, "1.3"},
+        {"-1.25", "MB", "MB", binary, R::nearest, 1, "-1.3"},
+        {"1.25", "MB", "MB", binary, R::floor, 4, "1.2500"},
+        {"5", "bits", "bytes", binary, R::floor, 40, "0.6250000000000000000000000000000000000000"},
+        // past 128 bits
+        {"123456789012345678901234567890123456789012", "bytes", "KB", binary, R::floor, 0,
+         "120563270519868827051986882705198688270"},
+        {"123456789012345678901234567890123456789012", "bytes", "KB", binary, R::nearest, 0,
+         "120563270519868827051986882705198688271"},
+        {"-123456789012345678901234567890123456789012", "bytes", "KB", binary, R::floor, 0,
+         "-120563270519868827051986882705198688271"},
+        {"-123456789012345678901234567890123456789012", "bytes", "KB", binary, R::ceil, 0,
+         "-120563270519868827051986882705198688270"},
+        {"-123456789012345678901234567890123456789012", "bytes", "KB", binary, R::nearest, 2,
+         "-120563270519868827051986882705198688270.52"},
+        {"123456789012345678901234567890123456789012.5", "bits", "bytes", binary, R::exact, 0,
+         "(not exact)"},
+        {"1", "YB", "bits", binary, R::floor, 20, "9671406556917033397649408.00000000000000000000"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.value) + " " + row.from + " to " + row.to);
-        const std::optional<WholeNumber> result =
-            convert(*parse_value(row.value), *find_unit(row.from), *find_unit(row.to), row.steps,
-                    row.rounding);
-        ASSERT_EQ(result.has_value(), row.result != nullptr);
-        if (result) {
-            EXPECT_EQ(*result, testing::whole(row.result));
+        SCOPED_TRACE(std::string(row.value) + " " + row.from + " to " + row.to + ", decimals " +
+                     std::to_string(row.decimals));
+        EXPECT_EQ(converted(row.value, row.from, row.to, row.steps, row.rounding, row.decimals),
+                  row.result);
+    }
+    EXPECT_EQ(converted("1234567.5", "KB", "KB", binary, R::floor, 1, true), "1,234,567.5");
+    EXPECT_EQ(converted("-123", "KB", "KB", binary, R::floor, 0, true), "-123");
+    EXPECT_EQ(converted("-1234", "KB", "KB", binary, R::floor, 0, true), "-1,234");
+}
+
+TEST(Conversion, AReadableUnitIsTheLargestTheValueMakesOneOf) {
+    struct Row {
+        const char* value;
+        const char* from;
+        Steps steps;
+        Unit unit;
+    };
+    const Row rows[] = {
+        {"1023", "bytes", {}, {Family::byte}},
+        {"1024", "bytes", {}, {Family::kb, 1}},
+        {"-1024", "bytes", {}, {Family::kb, 1}},
+        {"1572864", "bytes", {}, {Family::kb, 2}},
+        {"1500000", "B", {true}, {Family::kb, 2}},
+        {"999999", "B", {true}, {Family::kb, 1}},
+        {"8191", "bits", {}, {Family::byte}}, // bits go to bytes first
+        {"8192", "bits", {}, {Family::kb, 1}},
+        {"1", "Gbit", {}, {Family::kb, 2}},
+        {"10000000000000000000000000000000000000000", "bytes", {}, {Family::kb, 8}},
+        {"1024", "YiB", {}, {Family::kb, 8}},
+        {"0.5", "KB", {}, {Family::byte}},
+    };
+    ValueReader reader;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.value) + " " + row.from);
+        const ReadValue read = reader.read(row.value, false);
+        EXPECT_EQ(readable_unit(read.value, *find_unit(row.from), row.steps), row.unit);
+    }
+}
+
+TEST(Fields, NumfmtsFieldLists) {
+    struct Row {
+        const char* list;
+        std::vector<FieldRange> ranges; // empty: refused
+    };
+    const Row rows[] = {
+        {"2", {{2, 2}}},
+        {"2,4", {{2, 2}, {4, 4}}},
+        {"2-4", {{2, 4}}},
+        {"-3", {{1, 3}}},
+        {"5-", {{5, UINT_MAX}}},
+        {"1,3-5,7-", {{1, 1}, {3, 5}, {7, UINT_MAX}}},
+        {"", {}},
+        {"0", {}},
+        {"-", {}},
+        {"4-2", {}},
+        {"2,", {}},
+        {"a", {}},
+        {"1-2-3", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.list);
+        const auto ranges = parse_field_list(row.list);
+        ASSERT_EQ(ranges.has_value(), !row.ranges.empty());
+        if (!ranges) continue;
+        ASSERT_EQ(ranges->size(), row.ranges.size());
+        for (std::size_t i = 0; i < ranges->size(); ++i) {
+            EXPECT_EQ((*ranges)[i].first, row.ranges[i].first);
+            EXPECT_EQ((*ranges)[i].last, row.ranges[i].last);
         }
     }
 }

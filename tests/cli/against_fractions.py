@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""parvix-cli against Python's exact fractions: random values of every size, signs and
+fractions, through --to auto (all three step and label choices), --decimals and every rounding.
+The whole batch of each setting goes through one run of the real program, one value a line.
+
+Usage: against_fractions.py [--windows] [--seed N] COMMAND...
+"""
+
+import math
+import random
+import subprocess
+import sys
+from fractions import Fraction
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+from checks import check, failures  # noqa: E402  (after the path to it)
+
+UNITS = {"bits": Fraction(1), "bytes": Fraction(8), "KB": Fraction(8 * 1024), "MiB": Fraction(8 * 1024**2),
+         "GB": Fraction(8 * 1024**3), "YB": Fraction(8 * 1024**8), "kbit": Fraction(1000),
+         "Gibit": Fraction(1024**3)}
+SI_UNITS = dict(UNITS, KB=Fraction(8000), GB=Fraction(8 * 1000**3), YB=Fraction(8 * 1000**8))
+
+
+def rounded(x, mode):
+    if mode == "floor":
+        return math.floor(x)
+    if mode == "ceil":
+        return math.ceil(x)
+    if mode == "nearest":
+        magnitude = math.floor(abs(x) + Fraction(1, 2))  # ties away from zero
+        return -magnitude if x < 0 else magnitude
+    return x.numerator if x.denominator == 1 else None  # exact
+
+
+def fixed(scaled, decimals):
+    sign = "-" if scaled < 0 else ""
+    digits = str(abs(scaled)).rjust(decimals + 1, "0")
+    return sign + (digits[:-decimals] + "." + digits[-decimals:] if decimals else digits)
+
+
+def readable(bits, step, labels, mode, decimals):
+    """--to auto: the largest unit of the KB family that the value makes 1 of."""
+    size = bits / 8
+    level = 0
+    while level < 8 and abs(math.trunc(size)) >= step ** (level + 1):
+        level += 1
+    def at(level):
+        d = decimals if decimals is not None else (0 if level == 0 else 1)
+        r = rounded(size / step ** level * 10**d, mode)
+        return r, d
+    r, d = at(level)
+    if r is not None and level < 8 and abs(r) >= step * 10**d:
+        level += 1
+        r, d = at(level)
+    if r is None:
+        return None
+    return fixed(r, d) + " " + labels[level]
+
+
+def random_value(rng):
+    digits = rng.choice([1, 3, 9, 15, 19, 20, 38, 39, 60, 200])
+    whole = str(rng.randrange(10 ** digits))
+    fraction = "" if rng.random() < 0.5 else "." + str(rng.randrange(10 ** rng.randint(1, 30))).rjust(rng.randint(1, 30), "0")
+    return ("-" if rng.random() < 0.3 else "") + whole + fraction
+
+
+def main(arguments):
+    windows = arguments[:1] == ["--windows"]
+    if windows:
+        arguments = arguments[1:]
+    seed = random.randrange(2**32)
+    if arguments[:1] == ["--seed"]:
+        seed, arguments = int(arguments[1]), arguments[2:]
+    command = arguments
+    rng = random.Random(seed)
+    print(f"seed {seed}")
+    labels = {"": ["B", "KB", "MB", "GB", "TB", "PB", "EB", "ZB", "YB"],
+              "--iec": ["B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB", "ZiB", "YiB"],
+              "--si": ["B", "kB", "MB", "GB", "TB", "PB", "EB", "ZB", "YB"]}
+    for mode in ("floor", "ceil", "nearest", "exact"):
+        for steps in ("", "--iec", "--si"):
+            for decimals in (None, 0, 3):
+                for to in ("auto", "KB", "bits"):
+                    units = SI_UNITS if steps == "--si" else UNITS
+                    unit = rng.choice(list(units))
+                    values = [random_value(rng) for _ in range(150)]
+                    if mode == "exact":  # whole quotients too, not only refusals
+                        values += [str(rng.randrange(10**12) * 1024**3) for _ in range(30)]
+                    options = ["--from", unit, "--to", to, "--round", mode] + ([steps] if steps else [])
+                    if decimals is not None:
+                        options += ["--decimals", str(decimals)]
+                    done = subprocess.run(command + options, input="\n".join(values).encode() + b"\n",
+                                          capture_output=True, timeout=300)
+                    out = done.stdout.decode().replace("\r\n", "\n").split("\n")[:-1]
+                    expected = []
+                    for value in values:
+                        bits = Fraction(value) * units[unit]
+                        if to == "auto":
+                            expected.append(readable(bits, 1000 if steps == "--si" else 1024, labels[steps], mode,
+                                                     decimals))
+                        else:
+                            d = decimals or 0
+                            r = rounded(bits / units[to] * 10**d, mode)
+                            expected.append(None if r is None else fixed(r, d))
+                    wrong = [(v, o, e) for v, o, e in zip(values, out, expected) if o != (e or "")]
+                    refused = sum(e is None for e in expected)
+                    check(len(out) == len(values) and not wrong and done.returncode == (2 if refused else 0),
+                          f"seed {seed}: {' '.join(options)}: {len(values)} values, {refused} refused "
+                          f"(status {done.returncode}; first wrong: {wrong[:1]!r})")
+    print(f"{len(failures)} failed" if failures else "all passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
