@@ -8,6 +8,8 @@
 #include <FL/Fl_Tooltip.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <X11/extensions/shape.h>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -55,15 +57,6 @@ public:
         resize(x, y, body->w(), body->h());
     }
 
-    // The tooltip passes clicks on to nobody; a click on it ends it like any other.
-    int handle(int event) override {
-        if (event == FL_PUSH) {
-            hide_hint();
-            return 1;
-        }
-        return Fl_Menu_Window::handle(event);
-    }
-
     const Control& beside() const { return beside_; }
 
 private:
@@ -97,6 +90,10 @@ void show_hint(const Control& beside, std::string_view text) {
         return;
     fltk::showing = std::make_unique<fltk::Hint>(beside, text);
     fltk::showing->show();
+    // No input shape: a click where the hint lies reaches the window beneath (the field under
+    // "Convert", say), where it ends the hint as any click does.
+    XShapeCombineRectangles(fl_display, fl_xid(fltk::showing.get()), ShapeInput, 0, 0, nullptr, 0,
+                            ShapeSet, Unsorted);
 }
 
 void hide_hint() {

@@ -74,7 +74,8 @@ void show_hint(const Control& beside, std::string_view text) {
     tip_text = widen(text);
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+    // The mouse goes through it to the window beneath, where a click ends it as any click does.
+    tool.uFlags = TTF_TRACK | TTF_ABSOLUTE | TTF_TRANSPARENT;
     tool.hwnd = beside.window.hwnd;
     tool.uId = tool_id;
     tool.lpszText = tip_text.data();
