@@ -8,7 +8,7 @@
 #include <string_view>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "toolkit/win32/win32.hpp"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,22 +25,8 @@ namespace {
 
 #ifdef _WIN32
 
-std::string system_message(DWORD error) {
-    char text[512] = {};
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, error, 0, text, sizeof text, nullptr);
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
-                          text[length - 1] == ' ' || text[length - 1] == '.')) {
-        --length;
-    }
-    if (length == 0) return "error " + std::to_string(error);
-    return std::string(text, length);
-}
-
-struct CloseHandleOnExit {
-    HANDLE handle;
-    ~CloseHandleOnExit() { CloseHandle(handle); }
-};
+using toolkit::win32::CloseHandleOnExit;
+using toolkit::win32::system_message;
 
 // One WriteFile of the whole record, in binary; a write that fails or falls short is cut back
 // off the file, so the record is there whole or not at all.

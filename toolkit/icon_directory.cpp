@@ -4,7 +4,8 @@
 #include <cstring>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "toolkit/win32/unicode.hpp"
+#include "toolkit/win32/win32.hpp"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,15 +26,6 @@ const std::string too_large =
 
 #ifdef _WIN32
 
-std::wstring wide(const std::string& text) {
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                        length);
-    return result;
-}
-
 std::string reason_for(const std::wstring& path, DWORD error) {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -51,17 +43,12 @@ std::string reason_for(const std::wstring& path, DWORD error) {
     }
 }
 
-struct CloseHandleOnExit {
-    HANDLE handle;
-    ~CloseHandleOnExit() { CloseHandle(handle); }
-};
-
 IconBytes read_bounded(const std::string& path) {
-    const std::wstring name = wide(path);
+    const std::wstring name = win32::widen(path);
     const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw IconFileError(reason_for(name, GetLastError()));
-    const CloseHandleOnExit closing{file};
+    const win32::CloseHandleOnExit closing{file};
     BY_HANDLE_FILE_INFORMATION information{};
     if (GetFileType(file) != FILE_TYPE_DISK ||
         GetFileInformationByHandle(file, &information) == 0 ||

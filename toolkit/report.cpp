@@ -6,6 +6,7 @@
 #include <string>
 
 #ifdef _WIN32
+#include "toolkit/win32/unicode.hpp"
 #include "toolkit/win32/win32.hpp"
 #endif
 
@@ -28,12 +29,7 @@ void also_to_debugger(std::string_view text) noexcept {
 
 void end_debugger_line() noexcept {
     try {
-        const int length = MultiByteToWideChar(CP_UTF8, 0, debugger_line.data(),
-                                               static_cast<int>(debugger_line.size()), nullptr, 0);
-        std::wstring wide(static_cast<std::size_t>(length), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, debugger_line.data(),
-                            static_cast<int>(debugger_line.size()), wide.data(), length);
-        OutputDebugStringW(wide.c_str());
+        OutputDebugStringW(win32::widen(debugger_line).c_str());
     } catch (...) {
         // Standard error has the line all the same.
     }

@@ -38,7 +38,8 @@ TEST(WholeNumberText, ReadsDigitsAndPrintsTheirCanonicalText) {
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.negative ? "-" : "+") + std::string(row.digits));
         const auto number = WholeNumber::from_decimal(row.digits, row.negative);
-        ASSERT_TRUE(number.has_value());
+        EXPECT_TRUE(number.has_value());
+        if (!number) continue;
         EXPECT_EQ(number->to_decimal(), row.text);
         EXPECT_EQ(number->is_negative(), row.text.front() == '-');
         EXPECT_EQ(number->is_zero(), row.text == "0");

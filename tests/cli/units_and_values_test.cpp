@@ -190,8 +190,8 @@ TEST(Values, TheFieldGrammarWithThousandsAFractionAndASuffix) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         const ReadValue read = reader.read(row.text, true);
-        ASSERT_EQ(read.outcome, row.outcome);
-        if (read.outcome != number) continue;
+        EXPECT_EQ(read.outcome, row.outcome);
+        if (read.outcome != number || row.outcome != number) continue;
         EXPECT_EQ(as_whole(read.value.scaled), testing::whole(row.scaled));
         EXPECT_EQ(read.value.fraction_digits, row.fraction_digits);
         EXPECT_EQ(read.suffix, row.suffix);
@@ -341,9 +341,10 @@ TEST(Fields, NumfmtsFieldLists) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.list);
         const auto ranges = parse_field_list(row.list);
-        ASSERT_EQ(ranges.has_value(), !row.ranges.empty());
+        EXPECT_EQ(ranges.has_value(), !row.ranges.empty());
         if (!ranges) continue;
-        ASSERT_EQ(ranges->size(), row.ranges.size());
+        EXPECT_EQ(ranges->size(), row.ranges.size());
+        if (ranges->size() != row.ranges.size()) continue;
         for (std::size_t i = 0; i < ranges->size(); ++i) {
             EXPECT_EQ((*ranges)[i].first, row.ranges[i].first);
             EXPECT_EQ((*ranges)[i].last, row.ranges[i].last);

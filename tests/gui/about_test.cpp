@@ -73,9 +73,11 @@ void expect_about_window(toolkit::Window& about) {
         EXPECT_EQ(info.text, labels[i].text);
         EXPECT_EQ(info.foreground, labels[i].foreground);
         EXPECT_EQ(info.background, colour("#000000"));
-        ASSERT_TRUE(info.font.has_value());
-        EXPECT_EQ(info.font->family, "Courier");
-        EXPECT_EQ(info.font->points, 14);
+        EXPECT_TRUE(info.font.has_value());
+        if (info.font) {
+            EXPECT_EQ(info.font->family, "Courier");
+            EXPECT_EQ(info.font->points, 14);
+        }
         EXPECT_EQ(info.geometry.x, labels[i].x);
         EXPECT_EQ(info.geometry.y, labels[i].y);
         EXPECT_FALSE(info.takes_focus);

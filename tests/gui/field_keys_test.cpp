@@ -198,7 +198,9 @@ TEST_F(Gui, FieldKeysMouseAndMenuEditAsTheDesktopsFieldsDo) {
             const Marked start = unmarked(row.start);
             toolkit::put_text(field, start.text);
             inspect::select(field, start.selection);
-            ASSERT_EQ(marked(toolkit::text_of(field), inspect::selection(field)), row.start);
+            const std::string before = marked(toolkit::text_of(field), inspect::selection(field));
+            EXPECT_EQ(before, row.start);
+            if (before != row.start) continue; // the row cannot start where it means to
             for (const Step& step : row.steps)
                 perform(field, step);
             EXPECT_EQ(marked(toolkit::text_of(field), inspect::selection(field)), expected);

@@ -70,7 +70,8 @@ TEST_F(IconFile, DecodesBitmapAndPngEntriesTopRowFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto images = read_icon_file(write(icon_file({c.entry})));
-        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images.size(), 1u);
+        if (images.size() != 1) continue;
         EXPECT_EQ(images[0]->w(), c.width);
         EXPECT_EQ(images[0]->h(), c.height);
         EXPECT_EQ(pixels_of(*images[0]), c.expected);

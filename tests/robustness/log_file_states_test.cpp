@@ -3,13 +3,13 @@
 // and the next press, with room, appends as usual. Linux: a FIFO, and a small file system
 // made full here (tmpfs, so root only).
 #include "tests/gui/scenario.hpp"
+#include "tests/support/test_support.hpp"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -17,13 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using scenario::Gui;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using test_support::read_file;
 
 // A tmpfs of 16 KiB at `at`, for as long as it lives.
 class SmallFileSystem {

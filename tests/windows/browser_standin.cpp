@@ -1,21 +1,13 @@
 // Stands in for the web browser in the Windows tests. Registered as the https handler of the
 // tests' Wine prefix (see prepare-prefix), it opens nothing: it appends the address it is given
 // as one line to the file that PARVIX_BROWSER_REQUESTS names, or to C:\browser-requests.txt.
+#include "toolkit/win32/unicode.hpp"
+
 #include <cstdlib>
 #include <string>
 #include <windows.h>
 
 namespace {
-
-std::string utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), bytes, nullptr, nullptr);
-    return result;
-}
 
 std::wstring record_file() {
     const wchar_t* named = _wgetenv(L"PARVIX_BROWSER_REQUESTS");
@@ -30,7 +22,7 @@ int wmain(int argc, wchar_t** argv) {
         if (i > 1) arguments += L' ';
         arguments += argv[i];
     }
-    const std::string line = utf8(arguments) + "\n";
+    const std::string line = toolkit::win32::narrow(arguments) + "\n";
 
     // Opened for appending only, and written in one piece, so that two requests at once do not
     // mix their lines.

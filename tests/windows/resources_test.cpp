@@ -32,9 +32,11 @@ TEST(ProgramResources, VersionInformationNamesEachProgram) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(each.file)));
         DWORD ignored = 0;
         const DWORD size = GetFileVersionInfoSizeW(each.file, &ignored);
-        ASSERT_GT(size, 0u);
+        EXPECT_GT(size, 0u);
         std::vector<BYTE> block(size);
-        ASSERT_NE(GetFileVersionInfoW(each.file, 0, size, block.data()), 0);
+        const bool read = size > 0 && GetFileVersionInfoW(each.file, 0, size, block.data()) != 0;
+        EXPECT_TRUE(read) << "no version information";
+        if (!read) continue; // the other program is still checked
         const std::pair<const wchar_t*, std::wstring> rows[] = {
             {L"FileDescription", each.description},
             {L"ProductName", L"Parvix"},
@@ -61,8 +63,8 @@ TEST(ProgramResources, TheBuiltInIconHasSixSizesUpTo256) {
     ASSERT_NE(group, nullptr);
     auto* directory = static_cast<BYTE*>(LockResource(LoadResource(module, group)));
     ASSERT_NE(directory, nullptr);
-    for (const int size : {16, 24, 32, 48, 64, 256}) {
-        SCOPED_TRACE(size);
+    // Each size checked on its own: an ASSERT ends that size's check, not the others'.
+    const auto check = [&](const int size) {
         const int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
         ASSERT_NE(id, 0);
         const HRSRC entry =
@@ -89,6 +91,10 @@ TEST(ProgramResources, TheBuiltInIconHasSixSizesUpTo256) {
         if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
         if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
         DestroyIcon(icon);
+    };
+    for (const int size : {16, 24, 32, 48, 64, 256}) {
+        SCOPED_TRACE(size);
+        check(size);
     }
     FreeLibrary(module);
 }

@@ -35,9 +35,6 @@ int scaled(int pixels, UINT dpi);
 // colours instead of their own.
 bool high_contrast_on();
 
-// The system's text for an error code, on one line and without its closing full stop.
-std::string system_message(DWORD error);
-
 // Registers a window class of this program once: unless a class of that name is registered
 // already, fills in the size and the module and registers it. Returns the class's atom. A
 // class that cannot be registered throws std::runtime_error with the name and the reason.

@@ -1,5 +1,7 @@
-// UTF-8, the program's encoding, and UTF-16, the Windows API's. Texts are converted here and
-// nowhere else, where they cross the layer's edge.
+// UTF-8, the program's encoding, and UTF-16, the Windows API's. Every text that crosses to the
+// Windows API is converted here, on its way in and on its way out: by the toolkit layer's
+// windows, its diagnostics and its reading of icon files. A library of its own
+// (parvix_unicode), which depends on nothing else.
 #pragma once
 
 #include <string>
