@@ -126,6 +126,9 @@ void show_notice(Window& owner, std::string_view title, std::string_view message
                     reinterpret_cast<const unsigned char*>(&dialog), 1);
     if (owner.shown()) XSetTransientForHint(fl_display, xid, fl_xid(&owner));
     fltk::answer_pings(*notice);
+    // FLTK 1.3 maps the window inside show(): the window manager should read these as soon as
+    // it can, not at the loop's next flush.
+    XSync(fl_display, False);
     // Keys typed anywhere go to the notice, not to a field of the owner that had them.
     notice->dismiss_button->take_focus();
     while (notice->shown()) {
