@@ -55,10 +55,11 @@ ControlArgs field(int x, int y, std::string_view caption) {
 struct Row {
     MainWindowControl name;
     ControlArgs args;
+    MainWindowControl read_by = nullptr; // field: the button that converts from it
 };
 
-// The main window's controls in order of creation, which is also the order of keyboard focus
-// and, where two overlap, the order of stacking.
+// The main window's controls in order of creation. Keyboard focus and stacking follow their
+// places on the window instead, in reading order.
 std::array<Row, 20> main_window_controls(MainWindow& window) {
     MainWindow* const w = &window;
     return {{
@@ -80,13 +81,13 @@ std::array<Row, 20> main_window_controls(MainWindow& window) {
         {&MainWindow::about_button,
          button("About", colour("#ffffff"), 60, 422, [w] { about_parvix(*w->root); })},
         {&MainWindow::BitsLabel, label("Bits", colour("#40FF00"), 15, 10)},
-        {&MainWindow::BitsTextbox, field(15, 36, "Bits")},
+        {&MainWindow::BitsTextbox, field(15, 36, "Bits"), &MainWindow::bitstobytes_button},
         {&MainWindow::BytesLabel, label("Bytes", colour("#40FF00"), 15, 70)},
-        {&MainWindow::BytesTextbox, field(15, 96, "Bytes")},
+        {&MainWindow::BytesTextbox, field(15, 96, "Bytes"), &MainWindow::bytestokb_button},
         {&MainWindow::KbsLabel, label("KB's", colour("#40FF00"), 15, 130)},
-        {&MainWindow::KbsTextbox, field(15, 156, "KB's")},
+        {&MainWindow::KbsTextbox, field(15, 156, "KB's"), &MainWindow::kbtomb_button},
         {&MainWindow::mbLabel, label("MB's", colour("#40FF00"), 15, 190)},
-        {&MainWindow::mbTextbox, field(15, 215, "MB's")},
+        {&MainWindow::mbTextbox, field(15, 215, "MB's"), &MainWindow::mbtogb_button},
         {&MainWindow::gbLabel, label("GB's", colour("#40FF00"), 15, 250)},
         {&MainWindow::gbTextbox, field(15, 270, "GB's")},
     }};
@@ -103,8 +104,10 @@ MainWindow::MainWindow() {
         .icon_file = "code.ico",
     });
     for (Row& row : main_window_controls(*this)) {
+        if (row.read_by != nullptr) row.args.read_by = this->*row.read_by;
         this->*row.name = &toolkit::add_control(*root, row.args);
     }
+    toolkit::give_focus(*BitsTextbox); // typing goes into the Bits field from the start
     toolkit::show(*root);
 }
 

@@ -109,6 +109,18 @@ std::vector<MenuItem> context_menu();
 void choose(std::string_view label); // as a press of the item's underlined letter
 void dismiss_context_menu();         // Escape
 
+// Whether a field's caret shows at this moment (it blinks while the field has the focus).
+bool caret_shown(const Control& field);
+
+// The hint while one shows on the screen: its text and the control it is beside.
+struct Hint {
+    std::string text;
+    const Control* beside = nullptr;
+};
+std::optional<Hint> hint();
+// How often the warning sound has been asked for since the program started.
+int warnings_sounded();
+
 // The notice box, while one is up.
 bool notice_open();
 std::string notice_title();

@@ -9,6 +9,9 @@ namespace toolkit::report {
 
 namespace {
 
+// While a command runs, its diagnostic is also kept here, for the window to show.
+std::string* kept_line = nullptr;
+
 // Hands "parvix: " and the pieces as one line: put together first, so that it goes out whole.
 void write_line(std::initializer_list<std::string_view> pieces) noexcept {
     try {
@@ -18,6 +21,7 @@ void write_line(std::initializer_list<std::string_view> pieces) noexcept {
         text += '\n';
         write_error(text);
         to_debugger(text);
+        if (kept_line != nullptr) kept_line->append(text);
     } catch (...) {
         // No memory for the line: nothing is left to say it with.
     }
@@ -56,10 +60,16 @@ void line(std::initializer_list<std::string_view> pieces) noexcept {
     write_line(pieces);
 }
 
-void run_command(std::string_view caption, Command command) noexcept {
-    if (command == nullptr) return;
+std::string run_command(std::string_view caption, Command command) noexcept {
+    std::string failure;
+    if (command == nullptr) return failure;
+    kept_line = &failure;
+    const bool returned = run_reporting({"\"", caption, "\""}, command);
+    kept_line = nullptr;
     // The trace was flushed by the command itself, as long as it should be waited for.
-    if (!run_reporting({"\"", caption, "\""}, command)) flush_output();
+    if (!returned) flush_output();
+    if (!failure.empty() && failure.back() == '\n') failure.pop_back();
+    return failure;
 }
 
 bool run_guarded(std::string_view what, void (*call)(const void*), const void* work) noexcept {

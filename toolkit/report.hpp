@@ -20,9 +20,10 @@ void line(std::initializer_list<std::string_view> pieces) noexcept;
 // Runs the command of the control captioned `caption`. Whatever the command throws ends here,
 // as the line "parvix: "<caption>" failed: <reason>", and is then flushed as flush_output()
 // does, so that the diagnostic reaches a file or a pipe as it happens, without waiting on a
-// stream that takes nothing. A command that writes a trace flushes it itself.
-// The command is a copy: it may close the window whose control holds it.
-void run_command(std::string_view caption, Command command) noexcept;
+// stream that takes nothing. A command that writes a trace flushes it itself. The command is
+// a copy: it may close the window whose control holds it. Returns the line without its line
+// break, or nothing when the command returned.
+std::string run_command(std::string_view caption, Command command) noexcept;
 
 // Runs `work()`; whatever it throws ends here, as the line "parvix: <what> failed: <reason>".
 // True when `work` returned.

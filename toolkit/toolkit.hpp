@@ -43,7 +43,9 @@ consteval Colour colour(std::string_view hex) {
 
 // A command takes nothing and returns nothing; what it acts on, it carries with it (a lambda
 // that captures its window, say). It reports a failure by throwing an exception derived from
-// std::exception; the event loop catches it, writes one line on standard error and goes on.
+// std::exception; the event loop catches it, writes one line on standard error, sounds the
+// warning and shows the same line as a hint beside the control concerned (the field that the
+// command reads, else the control that ran it), and goes on.
 using Command = std::function<void()>;
 
 struct Font {
@@ -87,16 +89,34 @@ struct ControlArgs {
     int width_in_characters = 20; // field: width in average characters
     std::string caption;          // field: the text of the label that names it, which
                                   // screen readers say when the field has the focus
+    Control* read_by = nullptr;   // field: the button whose command reads it; Return in the
+                                  // field presses that button, and the hint of its failure
+                                  // shows beside the field
 };
 
 // Creates a top-level window that is not resizable. It is shown by show().
 Window& create_window(const WindowArgs& args);
 
-// Creates a control in the window, at its natural size, on top of those created before.
-// Keyboard focus moves through buttons and fields in creation order; labels take none.
+// Creates a control in the window, at its natural size. Controls follow the window's reading
+// order, top to bottom and then left to right: Tab moves the keyboard focus through buttons
+// and fields in that order (labels take none), and screen readers read them in it. Where a
+// control overlaps one created before it, it lies on top.
 Control& add_control(Window& window, const ControlArgs& args);
 
 void show(Window& window);
+
+// The control that the keyboard is in: now if its window has the keyboard, else as soon as
+// the window gets it. A window that was given none starts in its first control that takes it.
+void give_focus(Control& control);
+
+// A note beside the control, as desktops show one for a field (a balloon tip on Windows, a
+// tooltip on Linux): it takes neither the keyboard focus nor input, blocks nothing, and goes
+// at the next key press, click or command. One shows at a time.
+void show_hint(const Control& beside, std::string_view text);
+void hide_hint();
+
+// The system's warning sound.
+void sound_warning();
 
 // The three operations on an entry field.
 std::string text_of(const Control& field);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <initguid.h>
 #include <oleacc.h>
@@ -36,6 +37,53 @@ std::pair<DWORD, DWORD> selection_of(HWND hwnd) {
     DWORD end = 0;
     SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     return {start, end};
+}
+
+// A file in the folder of this test program.
+std::wstring beside_this_program(const std::wstring& name) {
+    std::wstring path(MAX_PATH, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
+    return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
+}
+
+// What the command line writes on standard output. While it runs, this thread goes on
+// dispatching messages, so that the windows answer what the process asks of them.
+std::string output_of(std::wstring command) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    if (CreatePipe(&read_end, &write_end, &inherit, 1 << 16) == 0) return "no pipe";
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = write_end;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    CloseHandle(write_end);
+    std::string output;
+    if (started == 0) {
+        CloseHandle(read_end);
+        return "cannot start it: error " + std::to_string(GetLastError());
+    }
+    while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 30000, QS_ALLINPUT) ==
+           WAIT_OBJECT_0 + 1) {
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) != 0 && got > 0)
+        output.append(buffer, got);
+    CloseHandle(read_end);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return output;
 }
 
 LPARAM text_argument(const wchar_t* text) {
@@ -144,6 +192,48 @@ TEST_F(Gui, FieldAnswersTheEditMessages) {
          0,
          L"acb",
          {2, 2}},
+        // Characters by their code points
+        {"asked whether it takes code points",
+         L"ab",
+         1,
+         1,
+         WM_UNICHAR,
+         UNICODE_NOCHAR,
+         0,
+         TRUE,
+         L"ab",
+         {1, 1}},
+        {"a code point above U+FFFF",
+         L"ab",
+         1,
+         1,
+         WM_UNICHAR,
+         0x1F600,
+         0,
+         FALSE,
+         L"a\U0001F600b",
+         {3, 3}},
+        {"a code point in place of the selection",
+         L"abc",
+         0,
+         2,
+         WM_UNICHAR,
+         0xE9,
+         0,
+         FALSE,
+         L"\u00e9c",
+         {1, 1}},
+        // What tools ask of a window of a class they do not know
+        {"acts as the system's Edit class",
+         L"ab",
+         0,
+         0,
+         WM_GETOBJECT,
+         0,
+         static_cast<LPARAM>(OBJID_QUERYCLASSNAMEIDX),
+         65536 + 4,
+         L"ab",
+         {0, 0}},
     };
     run_with_main_window([&] {
         const HWND field = window_of(*main_window().BitsTextbox);
@@ -199,6 +289,64 @@ TEST_F(Gui, FieldMessagesWorkTogetherAsInAnEditControl) {
         EXPECT_EQ(window_text(field), L"0123456789");
         SendMessageW(field, EM_SETREADONLY, FALSE, 0);
         EXPECT_EQ(GetWindowLongW(field, GWL_STYLE) & ES_READONLY, 0);
+        close_all_windows();
+    });
+}
+
+// What the main window hears from its fields, recorded by a subclass of its procedure; to
+// WM_CTLCOLOREDIT it answers with its own colour, as a program that colours its edits does.
+std::vector<std::pair<WORD, HWND>> notifications;
+std::vector<HWND> colour_requests;
+constexpr COLORREF field_colour = RGB(0, 0, 255);
+
+WNDPROC main_procedure = nullptr;
+HBRUSH field_brush = nullptr;
+
+LRESULT CALLBACK record_notifications(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_COMMAND && lparam != 0)
+        notifications.emplace_back(HIWORD(wparam), reinterpret_cast<HWND>(lparam));
+    if (message == WM_CTLCOLOREDIT) {
+        colour_requests.push_back(reinterpret_cast<HWND>(lparam));
+        SetBkColor(reinterpret_cast<HDC>(wparam), field_colour);
+        return reinterpret_cast<LRESULT>(field_brush);
+    }
+    return CallWindowProcW(main_procedure, hwnd, message, wparam, lparam);
+}
+
+// The field tells its parent what an edit control tells it: the focus it takes and loses, and
+// each change of its text, EN_UPDATE before EN_CHANGE; and it paints in the colours the parent
+// gives it.
+TEST_F(Gui, FieldNotifiesItsParentAndTakesItsColoursAsAnEditControlDoes) {
+    using Heard = std::vector<std::pair<WORD, HWND>>;
+    run_with_main_window([] {
+        const HWND bits = window_of(*main_window().BitsTextbox);
+        const HWND bytes = window_of(*main_window().BytesTextbox);
+        const HWND main = GetParent(bits);
+        field_brush = CreateSolidBrush(field_colour);
+        main_procedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+            main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(record_notifications)));
+
+        SetFocus(bits);
+        notifications.clear();
+        inspect::key_in(*main_window().BitsTextbox, "7");
+        EXPECT_EQ(notifications, (Heard{{EN_UPDATE, bits}, {EN_CHANGE, bits}}));
+        notifications.clear();
+        toolkit::put_text(*main_window().BitsTextbox, "12");
+        EXPECT_EQ(notifications, (Heard{{EN_UPDATE, bits}, {EN_CHANGE, bits}}));
+        notifications.clear();
+        SetFocus(bytes);
+        EXPECT_EQ(notifications, (Heard{{EN_KILLFOCUS, bits}, {EN_SETFOCUS, bytes}}));
+
+        colour_requests.clear();
+        toolkit::empty(*main_window().BitsTextbox);
+        UpdateWindow(bits);
+        EXPECT_EQ(colour_requests, std::vector<HWND>{bits});
+        const HDC dc = GetDC(bits);
+        EXPECT_EQ(GetPixel(dc, 2, 2), field_colour);
+        ReleaseDC(bits, dc);
+
+        SetWindowLongPtrW(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(main_procedure));
+        DeleteObject(field_brush);
         close_all_windows();
     });
 }
@@ -483,28 +631,25 @@ TEST_F(Gui, ScreenReadersGetAnObjectForEachField) {
     });
 }
 
-// The object is the system's edit control, named after the field's caption: "Bits, edit,
-// 1000000", never a neighbour's caption, which the stacking order would otherwise lend it.
-TEST_F(Gui, ScreenReadersReadEachFieldAsAnEditNamedAfterItsCaption) {
-    if (harness::under_wine()) {
-        // Seen with Wine 8: CreateStdAccessibleProxyW is a stub that ends the process, and
-        // IAccPropServices::SetHwndPropStr returns E_NOTIMPL; the edit messages the proxy
-        // reads are tested above.
-        GTEST_SKIP() << "Wine's accessibility library has no proxy for edit controls and keeps no "
-                        "annotations";
-    }
+// What a screen reader in a process of its own reads of each field: "Bits, edit, 1000000",
+// named after the field's own caption, never a neighbour's, which a stacking order other than
+// the reading order would lend it. The reader's requests are answered by this event loop,
+// which keeps running while it waits.
+TEST_F(Gui, AScreenReaderReadsEachFieldAsAnEditNamedAfterItsCaption) {
     run_with_main_window([] {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        std::wstring command = L"\"" + beside_this_program(L"parvix_screen_reader.exe") + L"\"";
         for (const auto& [field, caption] : fields_and_captions()) {
-            SCOPED_TRACE(std::string(caption.begin(), caption.end()));
-            toolkit::put_text(*(main_window().*field), "1000000");
-            const Accessible read = read_as_a_screen_reader(*(main_window().*field));
-            EXPECT_EQ(read.found, S_OK);
-            EXPECT_EQ(read.role, ROLE_SYSTEM_TEXT);
-            EXPECT_EQ(read.name, caption);
-            EXPECT_EQ(read.value, L"1000000");
+            toolkit::Control& control = *(main_window().*field);
+            toolkit::put_text(control, "1000000");
+            command += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(window_of(control)));
         }
-        CoUninitialize();
+        const std::string read = output_of(command);
+        std::string expected;
+        for (const auto& [field, caption] : fields_and_captions()) {
+            expected += std::to_string(ROLE_SYSTEM_TEXT) + "\t" +
+                        std::string(caption.begin(), caption.end()) + "\t1000000\n";
+        }
+        EXPECT_EQ(read, expected);
         close_all_windows();
     });
 }

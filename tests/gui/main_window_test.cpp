@@ -149,28 +149,8 @@ TEST_F(Gui, EachFieldIsNamedAfterTheLabelAboveIt) {
     });
 }
 
-TEST_F(Gui, TabMovesThroughTheButtonsThenTheFieldsAndSkipsTheLabels) {
-    run_with_main_window([] {
-        toolkit::Window& root = *main_window().root;
-        const std::vector<toolkit::Control*> expected = {
-            main_window().clear_button,     main_window().bitstobytes_button,
-            main_window().bytestokb_button, main_window().kbtomb_button,
-            main_window().mbtogb_button,    main_window().about_button,
-            main_window().BitsTextbox,      main_window().BytesTextbox,
-            main_window().KbsTextbox,       main_window().mbTextbox,
-            main_window().gbTextbox,        main_window().btn,
-            main_window().clear_button};
-        std::vector<toolkit::Control*> seen;
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            inspect::press_key(root, inspect::Key::tab);
-            seen.push_back(inspect::focused(root));
-        }
-        EXPECT_EQ(seen, expected);
-        close_all_windows();
-    });
-}
-
-TEST_F(Gui, ReturnAndEscapeInAFieldRunNothing) {
+// Tab order and Return are in keyboard_test.cpp.
+TEST_F(Gui, EscapeInAFieldRunsNothing) {
     run_with_main_window([] {
         toolkit::Window& root = *main_window().root;
         retype(main_window().BitsTextbox, "8");
@@ -178,7 +158,6 @@ TEST_F(Gui, ReturnAndEscapeInAFieldRunNothing) {
         ASSERT_EQ(inspect::focused(root), main_window().BitsTextbox);
 
         testing::internal::CaptureStdout();
-        inspect::press_key(root, inspect::Key::enter);
         inspect::press_key(root, inspect::Key::escape);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(size_field_texts(), (std::vector<std::string>{"8", "", "", "", ""}));

@@ -1,6 +1,7 @@
 // Linux: the main window scaled for the screen by the X resources' Xft.dpi, as desktops set it
 // for high-density screens, and its controls inside it at every scale.
 #include "tests/gui/scenario.hpp"
+#include "tests/gui/x_connection.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -56,6 +57,28 @@ private:
     Window root_ = 0;
     std::optional<std::string> before_;
 };
+
+// The notice grows with the screen as the windows do: its margins, symbol, text width and
+// button, so that at 144 and 192 DPI its text is not squeezed into a tall strip.
+TEST_F(Gui, TheNoticeScalesWithXftDpi) {
+    for (const auto& [resources, scale] :
+         {std::pair{"Xft.dpi:\t96\n", 1.0}, {"Xft.dpi:\t144\n", 1.5}, {"Xft.dpi:\t192\n", 2.0}}) {
+        SCOPED_TRACE(resources);
+        const XResources set(resources);
+        run_with_main_window([&] {
+            press_about([&] {
+                const x_connection::XConnection x;
+                const auto window = x.window_titled(inspect::notice_title());
+                ASSERT_TRUE(window.has_value());
+                const auto size = x.size(*window);
+                // Three margins, the symbol and the width at which the text wraps.
+                EXPECT_EQ(size.first, static_cast<int>(std::lround((3 * 10 + 50 + 400) * scale)));
+                EXPECT_LT(size.second, size.first);
+            });
+            close_all_windows();
+        });
+    }
+}
 
 TEST_F(Gui, TheMainWindowScalesWithXftDpiAndHoldsItsControls) {
     struct Row {

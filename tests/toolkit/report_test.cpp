@@ -39,8 +39,11 @@ TEST(Report, ACommandsFailureIsOneLineNamingItAndTheReason) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         testing::internal::CaptureStderr();
-        toolkit::report::run_command("Bits To Bytes", row.command);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), row.errors);
+        const std::string shown = toolkit::report::run_command("Bits To Bytes", row.command);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors, row.errors);
+        // The window shows the same line, without its line break.
+        EXPECT_EQ(shown + (shown.empty() ? "" : "\n"), errors);
     }
 }
 

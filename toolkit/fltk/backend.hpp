@@ -9,6 +9,7 @@
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Widget.H>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct Window final : Fl_Double_Window {
 
     // Swallows input while a notice owned by this window is up.
     int handle(int event) override;
+    bool took_return();
 
     WindowArgs args;
     std::vector<std::unique_ptr<Control>> controls;
@@ -59,6 +61,9 @@ Notice* current_notice();
 class Field final : public Fl_Input {
 public:
     Field(int x, int y, int w, int h);
+    ~Field() override;
+    Field(const Field&) = delete;
+    Field& operator=(const Field&) = delete;
 
     int handle(int event) override;
 
@@ -68,7 +73,17 @@ public:
     // The x in the window of the boundary before byte `at` of the text as it is shown.
     int x_of(int at);
 
+    // Whether the caret shows now; while the field has the focus it blinks at the desktop's
+    // rate, and shows steadily while the user types or clicks.
+    bool caret_shown() const { return caret_on_; }
+
 private:
+    static void blink(void* field);
+    void start_blinking();
+    void stop_blinking();
+    bool caret_on_ = true;
+    Fl_Color caret_colour_ = FL_BLACK;
+
     int handle_as_given(int event); // the event as FLTK delivered it, pastes made safe
     void show_context_menu(int x, int y);
     void act_on(int command);
@@ -76,6 +91,22 @@ private:
 
 // The items of a field's context menu while it is up, else null.
 const Fl_Menu_Item* open_field_menu();
+
+// Tells the window manager that the shown window answers its ping (_NET_WM_PING).
+void answer_pings(Fl_Window& window);
+
+// Runs the control's command, reporting a failure on standard error and beside the control.
+void run_command(const Control& control);
+
+// The hint while it shows (hint.cpp), and the control it is beside.
+Fl_Window* hint_window();
+const Control* hint_control();
+int warnings_sounded();
+
+// The full cycle of the caret's blinking in milliseconds, as the desktop's settings manager
+// says (XSETTINGS Net/CursorBlink and Net/CursorBlinkTime), or nothing where the caret does
+// not blink; 1200 without a manager.
+std::optional<int> caret_blink_cycle_ms();
 
 // The FLTK font for a toolkit font; FL_HELVETICA where the family is unknown.
 int font_number(const Font& font);

@@ -72,11 +72,51 @@ std::string pasteable(std::string_view text) {
 
 } // namespace
 
-Field::Field(int x, int y, int w, int h) : Fl_Input(x, y, w, h) {}
+Field::Field(int x, int y, int w, int h) : Fl_Input(x, y, w, h), caret_colour_(cursor_color()) {}
+
+Field::~Field() {
+    Fl::remove_timeout(blink, this);
+}
+
+// Half a cycle shown, half hidden; hidden, the caret is drawn in the field's own colour.
+void Field::blink(void* field) {
+    auto& self = *static_cast<Field*>(field);
+    const std::optional<int> cycle = caret_blink_cycle_ms();
+    if (!cycle) return self.stop_blinking();
+    self.caret_on_ = !self.caret_on_;
+    self.cursor_color(self.caret_on_ ? self.caret_colour_ : self.color());
+    self.redraw();
+    Fl::repeat_timeout(*cycle / 2000.0, blink, field);
+}
+
+void Field::start_blinking() {
+    stop_blinking();
+    if (const std::optional<int> cycle = caret_blink_cycle_ms())
+        Fl::add_timeout(*cycle / 2000.0, blink, this);
+}
+
+void Field::stop_blinking() {
+    Fl::remove_timeout(blink, this);
+    if (!caret_on_) redraw();
+    caret_on_ = true;
+    cursor_color(caret_colour_);
+}
 
 // Every paste (keys, the mouse, the context menu, a drop) arrives as FL_PASTE; the field takes
 // from it only what pasteable() leaves: FLTK's own insertion reads past invalid UTF-8.
 int Field::handle(int event) {
+    switch (event) {
+    case FL_FOCUS:
+    case FL_KEYBOARD:
+    case FL_PUSH:
+        start_blinking(); // from the shown phase
+        break;
+    case FL_UNFOCUS:
+        stop_blinking();
+        break;
+    default:
+        break;
+    }
     if (event == FL_PASTE && Fl::event_text() != nullptr) {
         std::string text = pasteable(
             std::string_view(Fl::event_text(), static_cast<std::size_t>(Fl::event_length())));

@@ -357,6 +357,23 @@ Control* focused(const Window& window) {
     return nullptr;
 }
 
+bool caret_shown(const Control& field) {
+    return Fl::focus() == field.widget && field_widget(field).caret_shown();
+}
+
+std::optional<Hint> hint() {
+    Fl_Window* tip = fltk::hint_window();
+    if (tip == nullptr || !tip->shown() || !tip->visible() || tip->children() == 0) {
+        return std::nullopt;
+    }
+    const char* text = tip->child(0)->label();
+    return Hint{text != nullptr ? text : "", fltk::hint_control()};
+}
+
+int warnings_sounded() {
+    return fltk::warnings_sounded();
+}
+
 bool notice_open() {
     return fltk::current_notice() != nullptr && fltk::current_notice()->shown() != 0;
 }

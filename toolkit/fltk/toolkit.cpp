@@ -83,6 +83,35 @@ Fl_Boxtype field_box(int border) {
     return static_cast<Fl_Boxtype>(FL_FREE_BOXTYPE + width);
 }
 
+// Every event passes here first: a key press or a click ends the hint, and Escape dismisses
+// the notice that waits, whichever window has the keyboard (the About window that came with it,
+// or the main window under the pointer).
+int dispatch(int event, Fl_Window* window) {
+    if (event == FL_KEYBOARD || event == FL_PUSH) hide_hint();
+    if (event == FL_KEYBOARD && Fl::event_key() == FL_Escape && current_notice() != nullptr) {
+        current_notice()->hide();
+        return 1;
+    }
+    return Fl::handle_(event, window);
+}
+
+// The window manager's ping (_NET_WM_PING), which it sends to learn whether the program still
+// answers: sent back to the root window, as the desktops' conventions ask.
+int answer_ping(int event) {
+    if (event != 0 || fl_xevent == nullptr || fl_xevent->type != ClientMessage) return 0;
+    XClientMessageEvent message = fl_xevent->xclient;
+    static const Atom protocols = XInternAtom(fl_display, "WM_PROTOCOLS", False);
+    static const Atom ping = XInternAtom(fl_display, "_NET_WM_PING", False);
+    if (message.message_type != protocols || static_cast<Atom>(message.data.l[0]) != ping) return 0;
+    const ::Window root = RootWindow(fl_display, fl_screen);
+    if (message.window == root) return 0; // our own answer, should it come back
+    message.window = root;
+    XSendEvent(fl_display, root, False, SubstructureNotifyMask | SubstructureRedirectMask,
+               reinterpret_cast<XEvent*>(&message));
+    XFlush(fl_display);
+    return 1;
+}
+
 // The layout's scale for the screen: Xft.dpi of the X resources over 96, where that is above
 // 96, as desktops set it for high-density screens; else 1. Read from the root window's
 // RESOURCE_MANAGER property when each window is made, as xrdb leaves it.
@@ -128,6 +157,8 @@ void prepare_toolkit() {
     layout_scale = screen_scale();
     FL_NORMAL_SIZE = scaled(control_font_size); // the notice boxes' text too
     Fl_Window::default_xclass("parvix");        // so desktops tie the windows to the menu entry
+    Fl::event_dispatch(dispatch);
+    Fl::add_handler(answer_ping);
     Fl::set_labeltype(plain_label, draw_plain_label, measure_plain_label);
     for (int border = 0; border <= widest_border; ++border) {
         const auto inset = static_cast<uchar>(border);
@@ -141,10 +172,26 @@ Fl_Color fl_colour(Colour c) {
     return fl_rgb_color(c.red, c.green, c.blue);
 }
 
-// Runs a control's command; nothing it throws gets past here into FLTK.
+} // namespace
+
+// Runs a control's command; nothing it throws gets past here into FLTK. A failure is also
+// seen and heard: the warning sound, and its line beside the field that the command reads, or
+// else beside the control that ran it.
 void run_command(const Control& control) {
-    report::run_command(control.args.text, control.args.command);
+    hide_hint();
+    const std::string failure = report::run_command(control.args.text, control.args.command);
+    if (failure.empty()) return;
+    sound_warning();
+    const Control* beside = &control;
+    if (const auto* window = dynamic_cast<const Window*>(control.widget->window())) {
+        for (const auto& other : window->controls) {
+            if (other->args.read_by == &control) beside = other.get();
+        }
+    }
+    report::run_guarded("showing the hint", [&] { show_hint(*beside, failure); });
 }
+
+namespace {
 
 void on_button(Fl_Widget*, void* control) {
     run_command(*static_cast<const Control*>(control));
@@ -176,7 +223,7 @@ public:
     }
 };
 
-Fl_Widget* make_label(Control& control) {
+Fl_Widget* make_label(Control& control, Colour window_background) {
     const ControlArgs& args = control.args;
     const Fl_Font font = args.font ? font_number(*args.font) : FL_HELVETICA;
     const Fl_Fontsize size = scaled(args.font ? args.font->points : control_font_size);
@@ -191,9 +238,11 @@ Fl_Widget* make_label(Control& control) {
     label->labelfont(font);
     label->labelsize(size);
     label->labelcolor(args.foreground ? fl_colour(*args.foreground) : FL_FOREGROUND_COLOR);
+    // A background of the window's own colour is left to the window, so that a label laid
+    // over another (as in the About window) hides none of its text.
     if (args.background) {
-        label->box(FL_FLAT_BOX);
         label->color(fl_colour(*args.background));
+        if (*args.background != window_background) label->box(FL_FLAT_BOX);
     }
     label->clear_visible_focus();
     return label;
@@ -271,6 +320,13 @@ void set_icon(Window& window) {
 
 double layout_scale = 1.0;
 
+void answer_pings(Fl_Window& window) {
+    if (!window.shown()) return;
+    Atom protocols[] = {XInternAtom(fl_display, "WM_DELETE_WINDOW", False),
+                        XInternAtom(fl_display, "_NET_WM_PING", False)};
+    XSetWMProtocols(fl_display, fl_xid(&window), protocols, 2);
+}
+
 int scaled(int pixels) {
     return static_cast<int>(std::lround(pixels * layout_scale));
 }
@@ -320,11 +376,30 @@ Window::Window(const WindowArgs& window_args)
 }
 
 Window::~Window() {
+    for (const auto& control : controls) {
+        if (fltk::hint_control() == control.get()) hide_hint();
+    }
     auto& open = fltk::open_windows();
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
 }
 
+// Return presses the focused button, as Space does, and in a field the button that reads it.
+// It reaches the window when the focused control has not taken it.
+bool Window::took_return() {
+    if (Fl::event_key() != FL_Enter && Fl::event_key() != FL_KP_Enter) return false;
+    if ((Fl::event_state() & (FL_CTRL | FL_ALT | FL_META)) != 0) return false;
+    for (const auto& control : controls) {
+        if (control->widget != Fl::focus()) continue;
+        if (control->args.kind == Kind::button) fltk::run_command(*control);
+        if (control->args.kind == Kind::field && control->args.read_by != nullptr)
+            fltk::run_command(*control->args.read_by);
+        return control->args.kind != Kind::label;
+    }
+    return false;
+}
+
 int Window::handle(int event) {
+    if (event == FL_KEYBOARD && notices_up == 0 && took_return()) return 1;
     if (notices_up > 0) {
         switch (event) {
         case FL_PUSH:
@@ -359,7 +434,7 @@ Control& add_control(Window& window, const ControlArgs& args) {
     control->args = args;
     switch (args.kind) {
     case Kind::label:
-        control->widget = fltk::make_label(*control);
+        control->widget = fltk::make_label(*control, window.args.background);
         break;
     case Kind::button:
         control->widget = fltk::make_button(*control);
@@ -368,13 +443,24 @@ Control& add_control(Window& window, const ControlArgs& args) {
         control->widget = fltk::make_field(*control);
         break;
     }
-    window.add(control->widget);
+    // In reading order, which FLTK's keyboard navigation follows.
+    const auto place = [](const Control& c) { return std::pair(c.args.y, c.args.x); };
+    int at = window.children();
+    for (const auto& other : window.controls) {
+        if (place(*other) > place(*control)) at = std::min(at, window.find(other->widget));
+    }
+    window.insert(*control->widget, at);
     window.controls.push_back(std::move(control));
     return *window.controls.back();
 }
 
 void show(Window& window) {
     window.show();
+    fltk::answer_pings(window);
+}
+
+void give_focus(Control& control) {
+    control.widget->take_focus();
 }
 
 namespace {

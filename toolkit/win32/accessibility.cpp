@@ -34,6 +34,9 @@ struct Accessibility {
 
 bool loaded_yet = false;
 
+// The answer to OBJID_QUERYCLASSNAMEIDX that names the Edit class.
+constexpr LRESULT edit_class_index = 65536 + 4;
+
 // Wine 8's oleacc.dll exports CreateStdAccessibleProxyW as a stub that ends the process when
 // called, and does not keep annotations. There a field is left to the system's default object.
 bool under_wine() {
@@ -82,6 +85,11 @@ void name_field(const Accessibility& system, HWND field) {
 } // namespace
 
 LRESULT accessible_field(HWND field, WPARAM flags, LPARAM object) noexcept {
+    // "Which system class do you act like?": an edit control's. Where the proxy below is
+    // missing, the system's default object then reads the field as one.
+    if (static_cast<DWORD>(object) == static_cast<DWORD>(OBJID_QUERYCLASSNAMEIDX)) {
+        return edit_class_index;
+    }
     if (static_cast<DWORD>(object) != static_cast<DWORD>(OBJID_CLIENT)) {
         return DefWindowProcW(field, WM_GETOBJECT, flags, object);
     }

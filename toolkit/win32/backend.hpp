@@ -133,11 +133,19 @@ void draw_button(const Control& button, const DRAWITEMSTRUCT& item);
 // Runs the control's command; whatever it throws ends as one line on standard error.
 void run_command(const Control& control) noexcept;
 
-// What the event loop does with a key before dispatching it: Tab and Shift+Tab move the
-// focus. True when that took the message.
+// What the event loop does with a message before dispatching it: a key press or a click ends
+// the hint; Return presses the focused button, or in a field the button that reads it; the
+// dialog manager moves the focus on Tab, Shift+Tab and the arrow keys between buttons. True
+// when that took (and dispatched) the message.
 bool took_key(const MSG& message);
 
-// Moves the focus to the next (or previous) control that takes it, in creation order.
-void move_focus(Window& window, bool backwards);
+// Controls are stacked in the window's reading order (controls.cpp).
+void place_in_reading_order(Control& control);
+
+// The hint while it shows (hint.cpp): its tooltip window and the control it is beside.
+HWND hint_window();
+const Control* hint_control();
+// How often the warning has sounded, for the tests.
+int warnings_sounded();
 
 } // namespace toolkit::win32

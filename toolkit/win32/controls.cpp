@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace toolkit::win32 {
 
@@ -112,11 +113,6 @@ void paint_field_border(HDC dc, const Control& field) {
     fill(dc, edge, COLOR_WINDOW);
 }
 
-bool takes_focus(const Control& control) {
-    return control.args.kind != Kind::label && control.hwnd != nullptr &&
-           IsWindowEnabled(control.hwnd) != 0 && IsWindowVisible(control.hwnd) != 0;
-}
-
 HWND live_field(const Control& field) {
     if (field.args.kind != Kind::field) throw std::invalid_argument("not an entry field");
     if (field.hwnd == nullptr) throw std::runtime_error("the entry field's window has been closed");
@@ -182,23 +178,35 @@ void draw_button(const Control& button, const DRAWITEMSTRUCT& item) {
     }
 }
 
-void move_focus(Window& window, bool backwards) {
-    const auto& controls = window.controls;
-    const int count = static_cast<int>(controls.size());
-    const HWND focus = GetFocus();
-    int at = backwards ? count : -1;
-    for (int i = 0; i < count; ++i) {
-        if (controls[static_cast<std::size_t>(i)]->hwnd == focus) at = i;
+// The stacking order is the reading order: the dialog manager moves the keyboard focus along
+// it, screen readers read the controls in it and name a field after the label just before it.
+// Where a control overlaps one made before it, though, it lies on top of that one.
+void place_in_reading_order(Control& control) {
+    const auto place = [](const Control& c) { return std::pair(c.args.y, c.args.x); };
+    const Control* before = nullptr; // the last control that reads before this one
+    for (const auto& other : control.window.controls) {
+        if (other.get() == &control || other->hwnd == nullptr) continue;
+        if (place(*other) <= place(control) &&
+            (before == nullptr || place(*other) >= place(*before)))
+            before = other.get();
     }
-    for (int step = 1; step <= count; ++step) {
-        const int next = ((at + (backwards ? -step : step)) % count + count) % count;
-        const Control& control = *controls[static_cast<std::size_t>(next)];
-        if (!takes_focus(control)) continue;
-        SetFocus(control.hwnd);
-        // As in a dialog box: a field reached by the keyboard has its text selected.
-        if (control.args.kind == Kind::field) SendMessageW(control.hwnd, EM_SETSEL, 0, -1);
-        return;
+    HWND after = before != nullptr ? before->hwnd : HWND_TOP;
+    RECT mine{};
+    GetWindowRect(control.hwnd, &mine);
+    // From the top down to where the control would go: the highest one that it overlaps.
+    for (HWND above = after == HWND_TOP ? nullptr : GetWindow(control.window.hwnd, GW_CHILD);
+         above != nullptr; above = GetWindow(above, GW_HWNDNEXT)) {
+        RECT theirs{};
+        RECT common{};
+        GetWindowRect(above, &theirs);
+        if (above != control.hwnd && IntersectRect(&common, &mine, &theirs) != 0) {
+            const HWND higher = GetWindow(above, GW_HWNDPREV);
+            after = higher != nullptr ? higher : HWND_TOP;
+            break;
+        }
+        if (above == after) break;
     }
+    SetWindowPos(control.hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 } // namespace toolkit::win32
@@ -221,15 +229,20 @@ Control& add_control(Window& window, const ControlArgs& args) {
     SetWindowLongPtrW(control.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
     window.controls.push_back(std::move(made));
 
-    // On top of those created before.
-    SetWindowPos(control.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (args.kind != Kind::field && args.background)
         control.background = solid_brush(*args.background);
     if (args.kind == Kind::label && args.command != nullptr) {
         SetWindowSubclass(control.hwnd, label_procedure, 0, reinterpret_cast<DWORD_PTR>(&control));
     }
     lay_out(control);
+    place_in_reading_order(control);
     return control;
+}
+
+void give_focus(Control& control) {
+    if (control.hwnd == nullptr || control.window.hwnd == nullptr) return;
+    control.window.focus = control.hwnd;
+    if (GetActiveWindow() == control.window.hwnd) SetFocus(control.hwnd);
 }
 
 std::string text_of(const Control& field) {

@@ -217,6 +217,21 @@ void announce(const Field& field, DWORD event) {
     NotifyWinEvent(event, field.hwnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
+// The parent hears of the field as of an edit control: EN_SETFOCUS, EN_KILLFOCUS, and
+// EN_UPDATE then EN_CHANGE after each change of the text.
+void notify_parent(const Field& field, WORD code) {
+    const HWND parent = GetParent(field.hwnd);
+    if (parent == nullptr) return;
+    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(field.hwnd), code),
+                 reinterpret_cast<LPARAM>(field.hwnd));
+}
+
+void text_changed(const Field& field) {
+    announce(field, EVENT_OBJECT_VALUECHANGE);
+    notify_parent(field, EN_UPDATE);
+    notify_parent(field, EN_CHANGE);
+}
+
 void refresh(Field& field) {
     show_caret_position(field);
     if (field.focused) SetCaretPos(x_of(field, field.caret), 0);
@@ -277,7 +292,7 @@ void change(Field& field, std::size_t start, std::size_t end, std::wstring_view 
     field.text.replace(start, end - start, with);
     field.caret = field.anchor = start + with.size();
     refresh(field);
-    announce(field, EVENT_OBJECT_VALUECHANGE);
+    text_changed(field);
     announce(field, EVENT_OBJECT_TEXTSELECTIONCHANGED);
 }
 
@@ -311,7 +326,7 @@ void take_back(Field& field) {
     field.undo = {start, undo.removed.size(), field.text.substr(start, end - start)};
     field.text.replace(start, end - start, undo.removed);
     field.caret = field.anchor = start;
-    announce(field, EVENT_OBJECT_VALUECHANGE);
+    text_changed(field);
     select(field, start, start + undo.removed.size());
 }
 
@@ -410,7 +425,17 @@ void on_paint(Field& field) {
     const HDC dc = BeginPaint(field.hwnd, &paint);
     RECT area{};
     GetClientRect(field.hwnd, &area);
-    FillRect(dc, &area, GetSysColorBrush(COLOR_WINDOW));
+    // The parent chooses the colours, as it does for an edit control: the text and background
+    // colours it leaves in the context and the brush it returns.
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(field.hwnd), WM_CTLCOLOREDIT,
+                                                       reinterpret_cast<WPARAM>(dc),
+                                                       reinterpret_cast<LPARAM>(field.hwnd)));
+    if (brush == nullptr) brush = GetSysColorBrush(COLOR_WINDOW);
+    const COLORREF text_colour = GetTextColor(dc);
+    const COLORREF background = GetBkColor(dc);
+    FillRect(dc, &area, brush);
     const HGDIOBJ previous = SelectObject(dc, field.font);
     SetBkMode(dc, OPAQUE);
     // The characters that show, as three runs: before, in and after the selection.
@@ -427,8 +452,8 @@ void on_paint(Field& field) {
         const std::size_t from = bounds[run];
         const std::size_t to = bounds[run + 1];
         if (from >= to) continue;
-        SetTextColor(dc, GetSysColor(run == 1 ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-        SetBkColor(dc, GetSysColor(run == 1 ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+        SetTextColor(dc, run == 1 ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text_colour);
+        SetBkColor(dc, run == 1 ? GetSysColor(COLOR_HIGHLIGHT) : background);
         TextOutW(dc, x, 0, field.text.c_str() + from, static_cast<int>(to - from));
         for (std::size_t i = from; i < to; ++i)
             x += width_at(field, i);
@@ -462,12 +487,14 @@ void on_set_focus(Field& field) {
     SetCaretPos(x_of(field, field.caret), 0);
     ShowCaret(field.hwnd);
     InvalidateRect(field.hwnd, nullptr, TRUE);
+    notify_parent(field, EN_SETFOCUS);
 }
 
 void on_kill_focus(Field& field) {
     field.focused = false;
     DestroyCaret();
     InvalidateRect(field.hwnd, nullptr, TRUE);
+    notify_parent(field, EN_KILLFOCUS);
 }
 
 // Moves the caret; with Shift the selection follows it, else it collapses there. As in EDIT,
@@ -529,6 +556,15 @@ void on_char(Field& field, wchar_t c) {
         if (c >= 0x20 && !field.read_only()) replace_selection(field, std::wstring_view(&c, 1));
         return;
     }
+}
+
+void on_code_point(Field& field, char32_t c) {
+    if (c < 0x10000) return on_char(field, static_cast<wchar_t>(c));
+    if (c > 0x10FFFF || field.read_only()) return;
+    const char32_t above = c - 0x10000;
+    const std::array<wchar_t, 2> pair = {static_cast<wchar_t>(0xD800 + (above >> 10)),
+                                         static_cast<wchar_t>(0xDC00 + (above & 0x3FF))};
+    replace_selection(field, std::wstring_view(pair.data(), pair.size()));
 }
 
 // Shift+F10 opens the context menu and Alt+Backspace undoes, as in EDIT. True when the key
@@ -610,7 +646,7 @@ void show_new_text(Field& field) {
     field.caret = field.anchor = field.first = 0;
     field.undo = {};
     refresh(field);
-    announce(field, EVENT_OBJECT_VALUECHANGE);
+    text_changed(field);
 }
 
 void on_set_text(Field& field, const wchar_t* text) {
@@ -708,6 +744,11 @@ LRESULT dispatch(Field& field, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CHAR:
         on_char(field, static_cast<wchar_t>(wparam));
         return 0;
+    case WM_UNICHAR:
+        // A character by its code point; UNICODE_NOCHAR asks whether the field takes them.
+        if (wparam == UNICODE_NOCHAR) return TRUE;
+        on_code_point(field, static_cast<char32_t>(wparam));
+        return FALSE;
     case WM_SYSCHAR:
         return wparam == L'\b' ? 0 : DefWindowProcW(hwnd, message, wparam, lparam);
     case WM_LBUTTONDOWN:

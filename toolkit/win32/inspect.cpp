@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <commctrl.h>
 #include <cstdint>
 #include <cwctype>
 #include <deque>
@@ -14,6 +15,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace toolkit::inspect {
 
@@ -218,14 +220,24 @@ ControlInfo info(const Control& control) {
 
 // A press and release of mouse button 1 in the middle of the control, as its own window
 // procedure gets them. A label without a command lets clicks through to the window.
+// Through what the event loop does with a click before dispatching it.
 void press(Control& control) {
     if (!can_act_on(control.window)) return;
     RECT area{};
     GetClientRect(control.hwnd, &area);
-    const LPARAM middle = MAKELPARAM(area.right / 2, area.bottom / 2);
-    if (control.args.kind == Kind::label && control.args.command == nullptr) return;
-    SendMessageW(control.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, middle);
-    SendMessageW(control.hwnd, WM_LBUTTONUP, 0, middle);
+    POINT middle{area.right / 2, area.bottom / 2};
+    HWND target = control.hwnd;
+    if (control.args.kind == Kind::label && control.args.command == nullptr) {
+        // A label without a command lets the click through to the window.
+        MapWindowPoints(control.hwnd, control.window.hwnd, &middle, 1);
+        target = control.window.hwnd;
+    }
+    const LPARAM at = MAKELPARAM(middle.x, middle.y);
+    for (const auto& [message, keys] : {std::pair<UINT, WPARAM>{WM_LBUTTONDOWN, MK_LBUTTON},
+                                        std::pair<UINT, WPARAM>{WM_LBUTTONUP, 0}}) {
+        MSG click{target, message, keys, at, GetTickCount(), {}};
+        if (!took_key(click)) DispatchMessageW(&click);
+    }
 }
 
 void type(Control& field, std::string_view text) {
@@ -394,8 +406,8 @@ void press_key(Window& window, Key key, unsigned modifiers) {
     if (!took_key(down)) {
         TranslateMessage(&down);
         DispatchMessageW(&down);
-        deliver_characters(target);
     }
+    deliver_characters(target);
     MSG up{target, pressed + 1, code, flags | (LPARAM{3} << 30), GetTickCount(), {}};
     DispatchMessageW(&up);
 }
@@ -478,6 +490,29 @@ Control* focused(const Window& window) {
         if (focus != nullptr && control->hwnd == focus) return control.get();
     }
     return nullptr;
+}
+
+// The system blinks the caret of the field that has the focus; the field hides it never.
+bool caret_shown(const Control& field) {
+    return GetFocus() == live_field(field);
+}
+
+std::optional<Hint> hint() {
+    const HWND tip = hint_window();
+    if (tip == nullptr || IsWindowVisible(tip) == 0) return std::nullopt;
+    std::wstring text(1024, L'\0');
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = GetWindow(tip, GW_OWNER);
+    tool.uId = 1;
+    tool.lpszText = text.data();
+    SendMessageW(tip, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+    text.resize(wcslen(text.c_str()));
+    return Hint{narrow(text), hint_control()};
+}
+
+int warnings_sounded() {
+    return win32::warnings_sounded();
 }
 
 bool notice_open() {

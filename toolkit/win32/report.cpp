@@ -39,8 +39,18 @@ ATOM register_window_class(WNDCLASSEXW description) {
     return atom;
 }
 
+// A failure is also seen and heard: the warning sound, and its line beside the field that the
+// command reads, or else beside the control that ran it.
 void run_command(const Control& control) noexcept {
-    report::run_command(control.args.text, control.args.command);
+    hide_hint();
+    const std::string failure = report::run_command(control.args.text, control.args.command);
+    if (failure.empty()) return;
+    sound_warning();
+    const Control* beside = &control;
+    for (const auto& other : control.window.controls) {
+        if (other->args.read_by == &control) beside = other.get();
+    }
+    report::run_guarded("showing the hint", [&] { show_hint(*beside, failure); });
 }
 
 } // namespace toolkit::win32

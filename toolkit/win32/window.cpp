@@ -219,8 +219,9 @@ void on_activate(Window& window, WORD state) {
 void on_set_focus(Window& window) {
     if (window.focus != nullptr && IsChild(window.hwnd, window.focus)) {
         SetFocus(window.focus);
-    } else {
-        move_focus(window, false);
+    } else if (const HWND first = GetNextDlgTabItem(window.hwnd, nullptr, FALSE);
+               first != nullptr) {
+        SetFocus(first);
     }
 }
 
@@ -256,6 +257,8 @@ void on_destroy() {
 
 // The children are gone by now; the window lets go of everything they used.
 void on_final_destroy(Window& window) {
+    if (const Control* hinted = hint_control(); hinted != nullptr && &hinted->window == &window)
+        hide_hint();
     SetWindowLongPtrW(window.hwnd, GWLP_USERDATA, 0);
     window.hwnd = nullptr;
     window.focus = nullptr;
@@ -351,15 +354,34 @@ int scaled(int pixels, UINT dpi) {
     return MulDiv(pixels, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
 }
 
-// Tab and Shift+Tab move the focus in creation order. IsDialogMessage would follow the
-// stacking order instead, which puts later controls on top.
 bool took_key(const MSG& message) {
-    if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) return false;
-    if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+    switch (message.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+        hide_hint();
+        break;
+    default:
+        break;
+    }
     Window* window = window_of(message.hwnd);
-    if (window == nullptr) return false;
-    move_focus(*window, GetKeyState(VK_SHIFT) < 0);
-    return true;
+    if (window == nullptr || window->hwnd == nullptr) return false;
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN &&
+        GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) {
+        const Control* control = control_of(GetFocus());
+        if (control != nullptr && &control->window == window) {
+            // Return presses a button as Space does; in a field, the button that reads it.
+            if (control->args.kind == Kind::button) run_command(*control);
+            if (control->args.kind == Kind::field && control->args.read_by != nullptr)
+                run_command(*control->args.read_by);
+            return true;
+        }
+    }
+    return IsDialogMessageW(window->hwnd, const_cast<MSG*>(&message)) != 0;
 }
 
 const std::vector<std::unique_ptr<Window>>& all_windows() {
