@@ -48,6 +48,11 @@ consteval Colour colour(std::string_view hex) {
 // command reads, else the control that ran it), and goes on.
 using Command = std::function<void()>;
 
+// A font's size counts points as FLTK does: one a pixel at 96 DPI, scaled with the window's
+// DPI as its interior is. So the text is as large on both systems and keeps its place in a
+// layout of fixed pixels: at 14 printer's points (19 pixels at 96 DPI) the eight lines of the
+// About window's last label would run past its 350-pixel interior, and the last "(#_#)" with
+// them, at 96 DPI and more at 144.
 struct Font {
     std::string family; // for instance "Courier"
     int points = 0;

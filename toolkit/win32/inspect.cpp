@@ -140,8 +140,8 @@ std::optional<Font> font_of(const Control& control) {
     LOGFONTW description{};
     if (GetObjectW(control.font, sizeof description, &description) == 0) return std::nullopt;
     // The family as asked for: "Courier" is made with the face "Courier New".
-    return Font{control.args.font->family,
-                MulDiv(-description.lfHeight, 72, static_cast<int>(control.window.dpi))};
+    return Font{control.args.font->family, MulDiv(-description.lfHeight, USER_DEFAULT_SCREEN_DPI,
+                                                  static_cast<int>(control.window.dpi))};
 }
 
 Geometry geometry_of(const Control& control) {

@@ -411,7 +411,7 @@ HFONT font_for(Window& window, const std::optional<Font>& font) {
         if (known.family == font->family && known.points == font->points) return handle.get();
     }
     const FontFamily family = windows_family(font->family);
-    const int height = -MulDiv(font->points, static_cast<int>(window.dpi), 72);
+    const int height = -MulDiv(font->points, static_cast<int>(window.dpi), USER_DEFAULT_SCREEN_DPI);
     FontHandle handle(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                   OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                   family.pitch_and_family, family.name.c_str()));
