@@ -51,8 +51,11 @@ class Display:
 
     def __init__(self):
         read_end, write_end = os.pipe()
+        # -noreset: without it the server resets whenever its last client leaves (the xdpyinfo
+        # below), and openbox, connecting at that moment, is refused and ends.
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as numbers:
@@ -74,7 +77,7 @@ class Display:
             return b"window id" in subprocess.run(
                 ["xprop", "-display", self.name, "-root", "_NET_SUPPORTING_WM_CHECK"],
                 capture_output=True).stdout
-        if not wait_for(managed, 10, 0.1):
+        if not wait_for(managed, 30, 0.1):
             self.close()
             raise RuntimeError(f"openbox did not start on {self.name}")
 
