@@ -33,9 +33,10 @@ void write_output(std::string_view text);
 // passes.
 void lend_output(std::string_view text);
 
-// Waits until everything handed over has been written, but no longer than a second while the
-// rest fits into the queue, and never for a stuck or closed stream; what was lent and is not
-// yet written is then copied into the queue. True when everything was written.
+// Waits until everything handed over has been written, but a second at most, and then longer
+// only until the rest fits into the queue while the stream keeps taking text; never for a
+// stuck or closed stream. What was lent and is not yet written is then copied into the queue.
+// True when everything was written.
 bool flush_output();
 
 // Hands one whole line (its "\n" included) to standard error, copied. Where a line of
