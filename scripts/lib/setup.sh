@@ -12,7 +12,7 @@ PARVIX_PACKAGES=(
     googletest libgmp-dev libbenchmark-dev libcli11-dev
     xvfb xauth xdotool xclip x11-utils imagemagick openbox
     clang libclang-rt-14-dev clang-format python3 dpkg-dev unzip time bc
-    osslsigncode openssl wixl msitools appstream
+    osslsigncode openssl wixl msitools appstream lintian
     # GTK 3; the session bus, the accessibility bus and the compositor that the screen-reader
     # tests start; a font with the full-width digits that an input method types.
     libgtk-3-dev weston dbus at-spi2-core python3-pyatspi fonts-wqy-microhei
