@@ -98,11 +98,37 @@ class Program:
 
 
 class Reader:
-    """What a screen reader reaches of one process through AT-SPI."""
+    """What a screen reader reaches of one process through AT-SPI: its objects, and the events
+    that make a screen reader speak (a window or a tool tip that shows)."""
+
+    EVENTS = ("window:create", "object:state-changed:showing")
 
     def __init__(self, pyatspi, pid):
         self.pyatspi = pyatspi
         self.pid = pid
+        from gi.repository import Atspi, GLib  # as pyatspi itself does
+        self.main_context = GLib.MainContext.default()
+        self.events = []
+        self.listener = Atspi.EventListener.new(self._hear)
+        for kind in self.EVENTS:
+            self.listener.register(kind)
+
+    def _hear(self, event):
+        try:
+            if event.source.get_process_id() == self.pid:
+                self.events.append((event.type, event.source.get_role(), event.source.get_name(),
+                                    event.detail1))
+        except Exception:  # an object gone before its event was read
+            pass
+
+    def heard(self, roles, seconds):
+        """The events so far, waiting up to the time for one from an object of these roles."""
+        def one():
+            while self.main_context.iteration(False):
+                pass
+            return any(role in roles for _, role, _, _ in self.events)
+        wait_for(one, seconds, 0.05)
+        return self.events
 
     def application(self):
         for application in self.pyatspi.Registry.getDesktop(0):
@@ -273,8 +299,14 @@ def failure_hint(reader, parvix, fields, button):
     pyatspi = reader.pyatspi
     errors_before = parvix.err()
     reader.replace_text(fields["KB's"], "12k")
+    reader.heard((), 0)
+    reader.events.clear()
     reader.press(button("Kb To MB"))
-    announced = reader.find(pyatspi.ROLE_TOOL_TIP, None, 5) or reader.find(pyatspi.ROLE_ALERT, None, 1)
+    roles = (pyatspi.ROLE_TOOL_TIP, pyatspi.ROLE_ALERT)
+    events = reader.heard(roles, 5)
+    check(any(role in roles for _, role, _, _ in events),
+          f"the failure is announced: a tool tip or an alert shows (events: {events})")
+    announced = reader.find(pyatspi.ROLE_TOOL_TIP, None, 1) or reader.find(pyatspi.ROLE_ALERT, None, 1)
     line = wait_for(lambda: parvix.err()[len(errors_before):].strip(), 5)
     check(line and "\n" not in line, f"one line on standard error: {line!r}")
     check(announced is not None, "the failure shows as a tool tip or an alert")
