@@ -7,10 +7,9 @@
 
 #include "toolkit/toolkit.hpp"
 
-#include <gtk/gtk.h>
-
 #include <cstddef>
 #include <functional>
+#include <gtk/gtk.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,11 +18,11 @@
 namespace toolkit::gtk {
 
 struct FieldArgs {
-    int width_in_characters = 20; // natural width in average characters of the font
-    int border = 5;               // border width in pixels at 96 DPI (scaled with `scale`)
-    std::optional<Font> font;     // absent: the default font
-    double scale = 1.0;           // the layout's DPI scale (1, 1.5, 2)
-    std::string caption;          // accessible name, until a labelled-by relation is set
+    int width_in_characters = 20;    // natural width in average characters of the font
+    int border = 5;                  // border width in pixels at 96 DPI (scaled with `scale`)
+    std::optional<Font> font;        // absent: the default font
+    double scale = 1.0;              // the layout's DPI scale (1, 1.5, 2)
+    std::string caption;             // accessible name, until a labelled-by relation is set
     std::function<void()> on_return; // Return pressed in the field (may be empty)
 };
 
@@ -36,7 +35,7 @@ GtkWidget* new_field(const FieldArgs& args);
 // Sets the accessible labelled-by relation to the label widget (and the name from it).
 void set_field_label(GtkWidget* field, GtkWidget* label);
 
-std::string field_text(GtkWidget* field);              // UTF-8
+std::string field_text(GtkWidget* field);                     // UTF-8
 void put_field_text(GtkWidget* field, std::string_view text); // as the program does; clears undo
 void empty_field(GtkWidget* field);
 
@@ -59,6 +58,10 @@ bool field_caret_shown(GtkWidget* field);
 // The context menu of a field while it is up (else nullptr): a GtkMenu whose items are
 // GtkMenuItems with mnemonic labels ("Cu_t" style).
 GtkWidget* open_field_menu();
+
+// The part of the text laid out at this moment, with the input method's pre-edit text where it
+// shows: never more than fills the field and a little more, whatever the text's length.
+std::string field_shown_text(GtkWidget* field);
 
 // Pango's count of unknown glyphs in the text as laid out for the visible part now.
 int unknown_glyphs(GtkWidget* field);
