@@ -15,7 +15,7 @@ PARVIX_PACKAGES=(
     osslsigncode openssl wixl msitools appstream lintian
     # GTK 3; the session bus, the accessibility bus and the compositor that the screen-reader
     # tests start; a font with the full-width digits that an input method types.
-    libgtk-3-dev weston dbus at-spi2-core python3-pyatspi fonts-wqy-microhei
+    libgtk-3-dev weston dbus at-spi2-core python3-pyatspi iproute2 fonts-wqy-microhei
 )
 
 say() { printf 'parvix: %s\n' "$*" >&2; }

@@ -22,10 +22,11 @@ there, so the input method part is left out). Exits 77 (skipped) when the progra
 program: no other Linux toolkit puts anything on the accessibility bus.
 
 Needs Debian's /usr/bin/python3 with python3-pyatspi, dbus, at-spi2-core, Xvfb, openbox,
-xdotool, x11-utils and weston.
+xdotool, x11-utils, weston and iproute2.
 """
 
 import argparse
+import collections
 import os
 import shutil
 import subprocess
@@ -97,6 +98,11 @@ class Program:
             self.process.wait()
 
 
+# What a screen reader heard: the event's kind, and the role and name of the object it came
+# from (the object itself too).
+Event = collections.namedtuple("Event", "kind role name detail source")
+
+
 class Reader:
     """What a screen reader reaches of one process through AT-SPI: its objects, and the events
     that make a screen reader speak (a window or a tool tip that shows)."""
@@ -116,8 +122,8 @@ class Reader:
     def _hear(self, event):
         try:
             if event.source.get_process_id() == self.pid:
-                self.events.append((event.type, event.source.get_role(), event.source.get_name(),
-                                    event.detail1))
+                self.events.append(Event(event.type, event.source.get_role(), event.source.get_name(),
+                                         event.detail1, event.source))
         except Exception:  # an object gone before its event was read
             pass
 
@@ -126,7 +132,7 @@ class Reader:
         def one():
             while self.main_context.iteration(False):
                 pass
-            return any(role in roles for _, role, _, _ in self.events)
+            return any(event.role in roles for event in self.events)
         wait_for(one, seconds, 0.05)
         return self.events
 
@@ -213,12 +219,12 @@ def main():
             with (Wayland() if arguments.wayland else Display()) as screen:
                 parvix = Program(program, work, environment_with(bus, screen))
                 try:
+                    if arguments.wayland:
+                        check(wait_for(lambda: screen.connected(parvix.process.pid), 30, 0.2),
+                              "with no X server, the program draws on Wayland: it is weston's client")
                     run(Reader(pyatspi, parvix.process.pid), parvix, screen, arguments.wayland)
                 finally:
                     parvix.stop()
-                if arguments.wayland:
-                    log = screen.weston_log()
-                    check("Xwayland" not in log, "under weston: no X server was asked for")
     finally:
         if failures:
             print(f"output kept in {work}")
@@ -288,7 +294,7 @@ def run(reader, parvix, screen, wayland):
     check(got == expected, f"after Bytes To KB every field reads back {expected}: {got}")
 
     failure_hint(reader, parvix, fields, button)
-    about(reader, parvix, button)
+    about(reader, parvix, button, ("Close",) if wayland else ())
     if not wayland:
         full_width_input(reader, screen, fields, button, values)
 
@@ -304,18 +310,23 @@ def failure_hint(reader, parvix, fields, button):
     reader.press(button("Kb To MB"))
     roles = (pyatspi.ROLE_TOOL_TIP, pyatspi.ROLE_ALERT)
     events = reader.heard(roles, 5)
-    check(any(role in roles for _, role, _, _ in events),
-          f"the failure is announced: a tool tip or an alert shows (events: {events})")
-    announced = reader.find(pyatspi.ROLE_TOOL_TIP, None, 1) or reader.find(pyatspi.ROLE_ALERT, None, 1)
+    shown = [event for event in events if event.role in roles and event.kind in
+             ("window:create", "object:state-changed:showing") and (event.detail or event.kind == "window:create")]
+    check(shown, f"the failure is announced: a tool tip or an alert shows (events: {events})")
     line = wait_for(lambda: parvix.err()[len(errors_before):].strip(), 5)
     check(line and "\n" not in line, f"one line on standard error: {line!r}")
-    check(announced is not None, "the failure shows as a tool tip or an alert")
-    if announced is None:
+    if not shown:
         return
-    heard = [announced.name, announced.description]
-    heard += [accessible.name for accessible in _subtree(announced)]
-    if "Text" in pyatspi.listInterfaces(announced):
-        heard.append(Reader.text(announced))
+    # What a screen reader speaks of it: its name, or its text, or its labels'.
+    announced = shown[0].source
+    heard = [shown[0].name]
+    try:
+        heard.append(announced.get_description())
+        heard += [accessible.name for accessible in _subtree(announced)]
+        if "Text" in pyatspi.listInterfaces(announced):
+            heard.append(Reader.text(announced))
+    except Exception as error:  # gone again already: its name in the event is what was heard
+        print(f"note: the tool tip or alert is gone: {error}")
     check(any(line and line in text for text in heard if text),
           f"the tool tip or alert says what standard error says: {heard}")
 
@@ -327,9 +338,10 @@ def _subtree(accessible):
             yield from _subtree(child)
 
 
-def about(reader, parvix, button):
+def about(reader, parvix, button, title_bar):
     """About through its action: an About window that is a frame, the notice an alert or a
-    dialog; dismissed through its button, it sends the browser to the site."""
+    dialog; dismissed through its button, it sends the browser to the site. `title_bar`: the
+    buttons of a title bar that GTK draws itself (on Wayland), which the notice has as well."""
     pyatspi = reader.pyatspi
     # The notice waits in the button's command: press it from a second process, so that this
     # one does not wait on a command that waits on it.
@@ -367,7 +379,8 @@ walk(application)
         check("Parvix V1.0 is a TEST version and there are bugs." in heard,
               f"the notice's message is a label in it: {heard[:80]!r}")
         check(parvix.browser_requests() == [], "no browser request while the notice shows")
-        dismiss = [a for a in _subtree(notice) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+        dismiss = [a for a in _subtree(notice) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                   and a.name not in title_bar]
         check(len(dismiss) == 1, f"the notice has one button: {[a.name for a in dismiss]}")
         if dismiss:
             reader.press(dismiss[0])

@@ -4,7 +4,7 @@ with no X at all (weston's headless backend), and a D-Bus session bus with the a
 that screen readers use (at-spi-bus-launcher). Each is a context manager; `environment` holds
 what a program started in that session needs in its environment.
 
-Needs Xvfb, openbox, x11-utils, weston, dbus and at-spi2-core.
+Needs Xvfb, openbox, x11-utils, weston, iproute2 (ss), dbus and at-spi2-core.
 """
 
 import os
@@ -109,6 +109,19 @@ class Wayland:
             log = self.weston_log()
             self.close()
             raise RuntimeError(f"weston did not start: {log}")
+
+    def connected(self, pid):
+        """True when the process holds a connection to this compositor: the peer of one that
+        weston accepted on its socket (ss's view of the Unix sockets)."""
+        sockets = subprocess.run(["ss", "-xpnH"], capture_output=True, text=True).stdout.splitlines()
+        path = os.path.join(self.runtime, self.socket)
+        peers = set()
+        for line in sockets:
+            fields = line.split()
+            if len(fields) >= 8 and fields[4] == path:
+                peers.add(fields[7])
+        return any(len(fields) >= 8 and fields[5] in peers and f"pid={pid}," in line
+                   for line in sockets for fields in [line.split()])
 
     def weston_log(self):
         try:
