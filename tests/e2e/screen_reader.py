@@ -28,6 +28,7 @@ xdotool, x11-utils, weston and iproute2.
 import argparse
 import collections
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -275,28 +276,45 @@ def run(reader, parvix, screen, wayland):
     def button(caption):
         return reader.find(pyatspi.ROLE_PUSH_BUTTON, caption)
 
-    # A conversion, typed and pressed as a screen reader does.
-    reader.replace_text(fields["Bits"], "1,000,000")
-    check(reader.text(fields["Bits"]) == "1,000,000", "EditableText puts 1,000,000 into the Bits field")
-    reader.press(button("Bits To Bytes"))
-    expected = ["1000000", "125000", "122", "", ""]
-    got = wait_for(lambda: values() if values() == expected else None, 10, 0.1) or values()
-    check(got == expected, f"after Bits To Bytes every field reads back {expected}: {got}")
+    # Conversions, typed and pressed as a screen reader does; each row goes on from the fields
+    # that the rows before it left.
+    for caption, typed, pressed, expected in conversions():
+        reader.replace_text(fields[caption], typed)
+        check(reader.text(fields[caption]) == typed,
+              f"EditableText puts {typed[:20]!r} ({len(typed)} characters) into the {caption} field")
+        reader.press(button(pressed))
+        got = wait_for(lambda: values() if values() == expected else None, 10, 0.1) or values()
+        check(got == expected, f"after {pressed} every field reads back {shorten(expected)}: {shorten(got)}")
     trace = ("\n1000000 Bits, = 125000 Bytes. \n\n125000 Bytes, = 122 KB. \n\n122 KB, = 0 MB. "
              "\n\n0 MB, = 0 GB. \n")
-    check(wait_for(lambda: parvix.out() == BANNER + trace, 5), f"the banner and the trace: {parvix.out()!r}")
-
-    # A larger value from another field, so that each field is written once more.
-    reader.replace_text(fields["Bytes"], "5,000,000,000")
-    reader.press(button("Bytes To KB"))
-    expected = ["40000000000", "5,000,000,000", "4882812", "4768", "4"]
-    got = wait_for(lambda: values() if values() == expected else None, 10, 0.1) or values()
-    check(got == expected, f"after Bytes To KB every field reads back {expected}: {got}")
+    check(parvix.out().startswith(BANNER + trace),
+          f"the banner, then the first conversion's trace: {parvix.out()[:len(BANNER + trace)]!r}")
 
     failure_hint(reader, parvix, fields, button)
     about(reader, parvix, button, ("Close",) if wayland else ())
     if not wayland:
         full_width_input(reader, screen, fields, button, values)
+
+
+def conversions():
+    """(field, text typed into it, button pressed, what the five fields then hold), in order."""
+    # More digits than a GtkEntry holds (65,535); random, with a seed that a failure reproduces.
+    digits = random.Random(24).choices("0123456789", k=100_000)
+    if hasattr(sys, "set_int_max_str_digits"):
+        sys.set_int_max_str_digits(0)  # Python's own guard against long decimal texts
+    long_value = int("9" + "".join(digits))
+    return [
+        ("Bits", "1,000,000", "Bits To Bytes", ["1000000", "125000", "122", "", ""]),
+        ("Bytes", "5,000,000,000", "Bytes To KB", ["40000000000", "5,000,000,000", "4882812", "4768", "4"]),
+        # MB and GB floor towards minus infinity; the MB field keeps what was typed.
+        ("MB's", "-1", "Mb To Gb", ["-8388608", "-1048576", "-1024", "-1", "-1"]),
+        ("Bits", f"{long_value:,}", "Bits To Bytes",
+         [str(long_value), str(long_value // 8), str(long_value // 8192), "-1", "-1"]),
+    ]
+
+
+def shorten(values):
+    return [value if len(value) <= 40 else f"{value[:20]}...({len(value)} characters)" for value in values]
 
 
 def failure_hint(reader, parvix, fields, button):
@@ -427,7 +445,7 @@ def full_width_input(reader, screen, fields, button, values):
     typed = wait_for(lambda: reader.text(fields["Bits"]) == full_width, 5)
     check(typed, f"the input method puts {full_width!r} into the Bits field: {reader.text(fields['Bits'])!r}")
     reader.press(button("Bits To Bytes"))
-    expected = ["1024", "128", "0", "4768", "4"]
+    expected = ["1024", "128", "0", "-1", "-1"]
     got = wait_for(lambda: values() if values() == expected else None, 10, 0.1) or values()
     check(got == expected, f"Bits To Bytes accepts the full-width value: {got}")
 
