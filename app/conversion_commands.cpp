@@ -1,7 +1,7 @@
 #include "app/conversion_commands.hpp"
 
 #include "convert/size_arithmetic.hpp"
-#include "convert/working_storage.hpp"
+#include "platform/working_storage.hpp"
 #include "toolkit/standard_output.hpp"
 
 #include <algorithm>

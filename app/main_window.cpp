@@ -2,8 +2,8 @@
 
 #include "about/about.hpp"
 #include "app/conversion_commands.hpp"
-#include "app/texts.hpp"
 #include "testlog/test_log.hpp"
+#include "texts/texts.hpp"
 #include "toolkit/standard_output.hpp"
 
 #include <array>
@@ -63,8 +63,8 @@ struct Row {
 std::array<Row, 20> main_window_controls(MainWindow& window) {
     MainWindow* const w = &window;
     return {{
-        {&MainWindow::connectlabel, label(_Software, colour("#33FFE9"), 45, 446)},
-        {&MainWindow::connectlabel, label(_Author, colour("#FF8000"), 28, 466)},
+        {&MainWindow::connectlabel, label(software, colour("#33FFE9"), 45, 446)},
+        {&MainWindow::connectlabel, label(author, colour("#FF8000"), 28, 466)},
         {&MainWindow::_site_url, label(site_host(), colour("#52FF33"), 10, 486, visit_site_host)},
         {&MainWindow::btn, button("Convert", colour("#00FFFF"), 45, 5,
                                   [w] { colourUpdate(toolkit::text_of(*w->BitsTextbox)); })},

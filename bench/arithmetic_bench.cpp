@@ -3,7 +3,7 @@
 // five decimal texts. Ends with a summary of the medians and the ratio between the two.
 #include "bench/processor_name.hpp"
 #include "convert/size_arithmetic.hpp"
-#include "convert/working_storage.hpp"
+#include "platform/working_storage.hpp"
 
 #include <algorithm>
 #include <array>

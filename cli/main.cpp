@@ -17,7 +17,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "toolkit/win32/unicode.hpp"
+#include "platform/windows/unicode.hpp"
 
 #include <fcntl.h>
 #include <io.h>
@@ -55,7 +55,7 @@ bool is_terminal(std::FILE* stream) {
 std::FILE* open_for_reading(const std::string& name) {
 #ifdef _WIN32
     // The wide-character API opens any name, whatever the code page.
-    return _wfopen(toolkit::win32::widen(name).c_str(), L"rb");
+    return _wfopen(parvix::windows::widen(name).c_str(), L"rb");
 #else
     return std::fopen(name.c_str(), "rb");
 #endif
@@ -400,7 +400,7 @@ int wmain(int argc, wchar_t** wide_argv) {
     _setmode(_fileno(stdin), _O_BINARY);
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
-        std::string text = toolkit::win32::narrow(wide_argv[i]);
+        std::string text = parvix::windows::narrow(wide_argv[i]);
         arguments.push_back(text == "/?" ? "--help" : std::move(text));
     }
     std::vector<char*> argv;

@@ -13,7 +13,7 @@
 #include "app/main_window.hpp"
 #include "bench/processor_name.hpp"
 #include "convert/size_arithmetic.hpp"
-#include "convert/working_storage.hpp"
+#include "platform/working_storage.hpp"
 #include "toolkit/inspect.hpp"
 
 #ifdef _WIN32

@@ -1,7 +1,7 @@
 // The memory of a long conversion stays with the program for the next command instead of
 // going back to the system, so that the next command does not fault in fresh pages.
 #include "convert/size_arithmetic.hpp"
-#include "convert/working_storage.hpp"
+#include "platform/working_storage.hpp"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,6 @@
 // each message, the notice box and the event loop.
 #include "toolkit/icon_directory.hpp"
 #include "toolkit/win32/backend.hpp"
-#include "toolkit/win32/unicode.hpp"
 
 #include <stdexcept>
 #include <string>
