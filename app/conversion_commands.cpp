@@ -2,7 +2,7 @@
 
 #include "convert/size_arithmetic.hpp"
 #include "convert/working_storage.hpp"
-#include "toolkit/standard_output.hpp"
+#include "streams/standard_output.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -43,7 +43,7 @@ void convert(MainWindow& window, const Conversion& conversion) {
         conversion.rule, parse_field_number(toolkit::text_of(*(window.*conversion.source.field))));
     // The trace is lent, not copied; declared after the texts, the loan ends with a flush before
     // they go, also when writing a field throws.
-    const toolkit::LentOutput lent;
+    const streams::LentOutput lent;
     const TraceSink out = std::cref(lent);
     const std::span<const TraceLine> lines = trace_lines(conversion.rule);
     const std::size_t before = std::min(conversion.trace_before, lines.size());

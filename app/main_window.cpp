@@ -3,8 +3,9 @@
 #include "about/about.hpp"
 #include "app/conversion_commands.hpp"
 #include "app/texts.hpp"
+#include "streams/standard_output.hpp"
 #include "testlog/test_log.hpp"
-#include "toolkit/standard_output.hpp"
+#include "toolkit/report.hpp"
 
 #include <array>
 #include <cstdio>
@@ -111,11 +112,19 @@ MainWindow::MainWindow() {
     toolkit::show(*root);
 }
 
+void write_diagnostics_through_the_writer() noexcept {
+    toolkit::report::write_lines_with({
+        .write = [](std::string_view line) noexcept { streams::write_error(line); },
+        .flush = []() noexcept { streams::flush_output(); },
+    });
+}
+
 int run_parvix(StartUp steps) {
-    toolkit::prepare_standard_streams();
+    streams::prepare_standard_streams();
+    write_diagnostics_through_the_writer();
     toolkit::connect_console();
     if (steps.console_command) toolkit::run_console_command("cls && color 0a");
-    toolkit::write_output("Last Mod: 7/16/19\n\n"); // in order before any trace; no wait
+    streams::write_output("Last Mod: 7/16/19\n\n"); // in order before any trace; no wait
     MainWindow window;                              // its commands act on it until the loop ends
     return toolkit::run_event_loop();
 }

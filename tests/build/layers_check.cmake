@@ -26,6 +26,7 @@ set(rules
     "streams|toolkit/"
     "streams|convert/"
     "streams|cli/"
+    "toolkit|streams/standard_output"
     "about|app/main_window"
     "testlog|app/")
 
