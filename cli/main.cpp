@@ -1,9 +1,9 @@
 // parvix-cli: converts data sizes exactly from a terminal or a script. Options are read with
 // CLI11; the values go through the same whole-number code as the desktop program.
 #include "cli/lines.hpp"
-#include "cli/report.hpp"
 #include "cli/units.hpp"
 #include "cli/value.hpp"
+#include "cli/value_writer.hpp"
 #include "convert/characters.hpp"
 #include "streams/text_mode.hpp"
 
@@ -257,7 +257,7 @@ int run(int argc, char** argv) {
     settings.line_end = zero_terminated ? '\0' : '\n';
 
     Output out(stdout, is_terminal(stdout), settings.line_end);
-    Report report(settings, out);
+    ValueWriter writer(settings, out);
     try {
         settings.to = settings.to_given ? units_named(to_list, settings.steps)
                                         : std::vector<std::optional<Unit>>{
@@ -330,7 +330,7 @@ int run(int argc, char** argv) {
                 !traceable(unit, settings.steps)) {
                 throw UsageError(untraceable);
             }
-            const bool ok = report.value(value_text, unit_name, unit, {});
+            const bool ok = writer.value(value_text, unit_name, unit, {});
             out.flush();
             return ok ? converted : not_a_number;
         }
@@ -340,7 +340,7 @@ int run(int argc, char** argv) {
             throw UsageError(untraceable);
         }
         if (operands.empty()) operands.push_back("-");
-        LineReader reader(report, from_name, unit,
+        LineReader reader(writer, from_name, unit,
                           {settings.line_end, header, settings.fields.empty()});
         bool all_converted = true;
         bool all_read = true;

@@ -45,6 +45,7 @@ set(rules
     "texts|testlog/"
     "texts|toolkit/"
     "texts|cli/"
+    "toolkit|streams/standard_output"
     "about|app/"
     "testlog|app/"
     "testlog|toolkit/")
