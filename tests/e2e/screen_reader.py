@@ -38,7 +38,9 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
 from checks import check, failures  # noqa: E402  (after the path to it)
-from desktop_session import AccessibilityBus, Display, Wayland, environment_with, wait_for  # noqa: E402
+from accessibility import AccessibilityBus  # noqa: E402
+from desktop import Display, Wayland  # noqa: E402
+from program import Program, environment_with, wait_for  # noqa: E402
 
 SKIPPED = 77
 BANNER = "Last Mod: 7/16/19\n\n"
@@ -59,14 +61,14 @@ def gtk_program(program):
     return "libgtk-3.so" in needed
 
 
-class Program:
-    """The program started from its folder as a process group of its own, HOME in a fresh
-    folder, stand-in browsers first on PATH that record what they are asked to open, and
-    standard output and error in files."""
+class Parvix:
+    """The program started from its folder (program.py), HOME in a fresh folder, stand-in
+    browsers first on PATH that record what they are asked to open, and standard output and
+    error in files."""
 
     def __init__(self, program, work, environment):
-        self.home = work / "home"
-        self.home.mkdir()
+        home = work / "home"
+        home.mkdir()
         stand_ins = work / "bin"
         stand_ins.mkdir()
         self.requests = work / "browser-requests"
@@ -75,14 +77,13 @@ class Program:
             script.write_text(f"#!/bin/sh\nprintf '%s %s\\n' '{name}' \"$1\" >> '{self.requests}'\n")
             script.chmod(0o755)
         self.out_path, self.err_path = work / "parvix.out", work / "parvix.err"
-        environment = dict(environment, HOME=str(self.home),
+        environment = dict(environment, HOME=str(home),
                            PATH=f"{stand_ins}:{environment.get('PATH', '/usr/bin:/bin')}",
                            # GTK's own input method, whatever the machine's settings are.
                            GTK_IM_MODULE="gtk-im-context-simple")
-        with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
-            self.process = subprocess.Popen([str(program)], cwd=program.parent, env=environment,
-                                            stdout=out, stderr=err, stdin=subprocess.DEVNULL,
-                                            start_new_session=True)
+        self.program = Program([program], program.parent, environment,
+                               stdout=open(self.out_path, "wb"), stderr=open(self.err_path, "wb"))
+        self.pid = self.program.pid
 
     def out(self):
         return self.out_path.read_bytes().decode(errors="replace")
@@ -94,9 +95,7 @@ class Program:
         return self.requests.read_text().splitlines() if self.requests.exists() else []
 
     def stop(self):
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, 9)
-            self.process.wait()
+        self.program.stop()
 
 
 # What a screen reader heard: the event's kind, and the role and name of the object it came
@@ -218,12 +217,12 @@ def main():
             bus.use_here()
             import pyatspi  # only now: it connects to the bus of this process's environment
             with (Wayland() if arguments.wayland else Display()) as screen:
-                parvix = Program(program, work, environment_with(bus, screen))
+                parvix = Parvix(program, work, environment_with(bus, screen))
                 try:
                     if arguments.wayland:
-                        check(wait_for(lambda: screen.connected(parvix.process.pid), 30, 0.2),
+                        check(wait_for(lambda: screen.connected(parvix.pid), 30, 0.2),
                               "with no X server, the program draws on Wayland: it is weston's client")
-                    run(Reader(pyatspi, parvix.process.pid), parvix, screen, arguments.wayland)
+                    run(Reader(pyatspi, parvix.pid), parvix, screen, arguments.wayland)
                 finally:
                     parvix.stop()
     finally:
