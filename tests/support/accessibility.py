@@ -28,8 +28,9 @@ class AccessibilityBus:
         if not self.address:
             self.close()
             raise RuntimeError("the D-Bus session bus did not start")
-        self.environment = {"DBUS_SESSION_BUS_ADDRESS": self.address, "NO_AT_BRIDGE": None,
-                            "GTK_A11Y": None}
+        # And nothing that would send a program's objects elsewhere or keep them back.
+        self.environment = {"DBUS_SESSION_BUS_ADDRESS": self.address, "AT_SPI_BUS_ADDRESS": None,
+                            "NO_AT_BRIDGE": None}
         # Without DISPLAY, so that the launcher leaves no property on any X server's root
         # window: programs ask the session bus for the accessibility bus.
         environment = {key: value for key, value in os.environ.items()

@@ -30,7 +30,8 @@ class Display:
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.name = f":{number}"
-        self.environment = {"DISPLAY": self.name}
+        # What a program needs to draw here; on a Wayland desktop, GTK would go there first.
+        self.environment = {"DISPLAY": self.name, "WAYLAND_DISPLAY": None, "GDK_BACKEND": None}
         # It names its display before it takes clients; wait until one gets in.
         def ready():
             return subprocess.run(["xdpyinfo", "-display", self.name], stdout=subprocess.DEVNULL,
@@ -191,7 +192,7 @@ class Wayland:
             env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         self.environment = {"DISPLAY": None, "WAYLAND_DISPLAY": self.socket,
-                            "XDG_RUNTIME_DIR": self.runtime}
+                            "XDG_RUNTIME_DIR": self.runtime, "GDK_BACKEND": None}
         socket_path = os.path.join(self.runtime, self.socket)
         if not wait_for(lambda: os.path.exists(socket_path) or self.compositor.poll() is not None,
                         30, 0.1) or self.compositor.poll() is not None:
