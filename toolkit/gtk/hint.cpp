@@ -71,8 +71,7 @@ void show_hint(const Control& beside, std::string_view text) {
     gtk_window_set_focus_on_map(top, FALSE);
     gtk_window_set_transient_for(top, GTK_WINDOW(beside.window->widget));
     gtk_window_set_resizable(top, FALSE);
-    gtk::add_style(hint, "window",
-                   "background-color: #FFFFE1; border: 1px solid #000000;");
+    gtk::add_style(hint, "window", "background-color: #FFFFE1; border: 1px solid #000000;");
     GtkWidget* label = gtk_label_new(nullptr);
     const std::string line(text);
     gtk_label_set_text(GTK_LABEL(label), line.c_str());
@@ -87,8 +86,8 @@ void show_hint(const Control& beside, std::string_view text) {
     int text_w = 0;
     pango_layout_get_pixel_size(probe, &text_w, nullptr);
     g_object_unref(probe);
-    gtk_widget_set_size_request(label, std::min(text_w, at_scale(gtk::widest_line)) + 2 * at_scale(gtk::padding),
-                                -1);
+    gtk_widget_set_size_request(
+        label, std::min(text_w, at_scale(gtk::widest_line)) + 2 * at_scale(gtk::padding), -1);
     gtk_container_add(GTK_CONTAINER(hint), label);
     g_signal_connect(hint, "realize", G_CALLBACK(gtk::on_realize), nullptr);
 
