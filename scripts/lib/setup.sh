@@ -3,6 +3,7 @@
 
 PARVIX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$PARVIX_ROOT/scripts/lib/x.sh"
+source "$PARVIX_ROOT/scripts/lib/bus.sh"
 
 # What building, running and testing Parvix needs from Debian 12.
 PARVIX_PACKAGES=(
