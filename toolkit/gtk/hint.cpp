@@ -20,11 +20,13 @@ std::string showing_text;
 int warnings = 0;
 
 // No input shape: a click where the hint lies reaches the window beneath (the field under
-// "Convert", say), where it ends the hint as any click does.
-void on_realize(GtkWidget* hint, gpointer) {
+// "Convert", say), where it ends the hint as any click does. Set once the window is mapped,
+// when GTK has made its last change to the window's shapes.
+gboolean on_map(GtkWidget* hint, GdkEvent*, gpointer) {
     cairo_region_t* nothing = cairo_region_create();
     gdk_window_input_shape_combine_region(gtk_widget_get_window(hint), nothing, 0, 0);
     cairo_region_destroy(nothing);
+    return FALSE;
 }
 
 // Screen readers say it as it shows: ATK's announcement where the ATK in use has it; the
@@ -89,7 +91,7 @@ void show_hint(const Control& beside, std::string_view text) {
     gtk_widget_set_size_request(
         label, std::min(text_w, at_scale(gtk::widest_line)) + 2 * at_scale(gtk::padding), -1);
     gtk_container_add(GTK_CONTAINER(hint), label);
-    g_signal_connect(hint, "realize", G_CALLBACK(gtk::on_realize), nullptr);
+    g_signal_connect(hint, "map-event", G_CALLBACK(gtk::on_map), nullptr);
 
     // Below the control, its left edge under the control's, kept on the screen.
     int origin_x = 0;
