@@ -136,6 +136,9 @@ std::optional<std::optional<Exact>> convert_small(const Value& value, int twos, 
         break;
     case Rounding::toward_zero:
         break;
+    case Rounding::from_zero:
+        up = remainder != 0;
+        break;
     }
     result.magnitude += up ? 1 : 0;
     result.negative = result.negative && result.magnitude != 0;
@@ -158,8 +161,9 @@ std::optional<Exact> convert_big(const Value& value, int twos, int fives, std::s
     };
     const bool negative = current->is_negative();
     if (rounding == Rounding::nearest) ++twos;
-    const bool down_is_floor = rounding == Rounding::floor || rounding == Rounding::exact ||
-                               (rounding != Rounding::ceil && !negative);
+    const bool down_is_floor =
+        rounding == Rounding::floor || rounding == Rounding::exact ||
+        (rounding == Rounding::from_zero ? negative : rounding != Rounding::ceil && !negative);
 
     for (const std::uint32_t factor : Factors(std::max(twos, 0), std::max(fives, 0)))
         step(current->times(factor));

@@ -34,9 +34,10 @@ struct Value {
     std::size_t fraction_digits = 0;
 };
 
-// The roundings of parvix-cli's --round; toward_zero is the program's own, to pick a unit for --to
-// auto.
-enum class Rounding { floor, ceil, nearest, exact, toward_zero };
+// The roundings of parvix-cli's --round: down (floor), up (ceil), toward zero, away from
+// zero, to the nearest with ties away from zero, or none at all (exact). --to auto picks its
+// unit toward zero.
+enum class Rounding { floor, ceil, nearest, exact, toward_zero, from_zero };
 
 // The value in `from` expressed in `to` and multiplied by 10^decimals, rounded as asked;
 // for Rounding::exact no value when that is not whole. Nearest rounds ties away from zero.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """parvix-cli against Python's exact fractions: random values of every size, signs and
-fractions, through --to auto (all three step and label choices), --decimals and every rounding.
+fractions, through --to auto (all three step and label choices), --decimals and every rounding,
+numfmt's names for them included.
 The whole batch of each setting goes through one run of the real program, one value a line.
 
 Usage: against_fractions.py [--windows] [--seed N] COMMAND...
@@ -23,10 +24,14 @@ SI_UNITS = dict(UNITS, KB=Fraction(8000), GB=Fraction(8 * 1000**3), YB=Fraction(
 
 
 def rounded(x, mode):
-    if mode == "floor":
+    if mode in ("floor", "down"):
         return math.floor(x)
-    if mode == "ceil":
+    if mode in ("ceil", "up"):
         return math.ceil(x)
+    if mode == "towards-zero":
+        return math.trunc(x)
+    if mode == "from-zero":
+        return -math.ceil(-x) if x < 0 else math.ceil(x)
     if mode == "nearest":
         magnitude = math.floor(abs(x) + Fraction(1, 2))  # ties away from zero
         return -magnitude if x < 0 else magnitude
@@ -78,7 +83,7 @@ def main(arguments):
     labels = {"": ["B", "KB", "MB", "GB", "TB", "PB", "EB", "ZB", "YB"],
               "--iec": ["B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB", "ZiB", "YiB"],
               "--si": ["B", "kB", "MB", "GB", "TB", "PB", "EB", "ZB", "YB"]}
-    for mode in ("floor", "ceil", "nearest", "exact"):
+    for mode in ("floor", "ceil", "nearest", "exact", "up", "down", "towards-zero", "from-zero"):
         for steps in ("", "--iec", "--si"):
             for decimals in (None, 0, 3):
                 for to in ("auto", "KB", "bits"):
