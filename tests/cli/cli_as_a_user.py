@@ -94,9 +94,55 @@ CASES = [
     ("a bad field list", ["--from", "KB", "--field", "0", "--to", "MB"], "", 1, "",
      'parvix-cli: --field takes fields counted from 1, as 2, 2,4, 2-4, -3 or 5-, not "0"\n'),
     ("an unknown option", ["--bogus", "1", "KB"], "", 1, "",
-     "parvix-cli: The following argument was not expected: --bogus (see parvix-cli --help)\n"),
+     'parvix-cli: unknown option "--bogus" (see parvix-cli --help)\n'),
     ("an unknown rounding", ["--round", "sideways", "1", "KB"], "", 1, "",
-     "parvix-cli: --round: sideways not in {floor,ceil,nearest,exact} (see parvix-cli --help)\n"),
+     "parvix-cli: --round takes floor, ceil, down, up, towards-zero, from-zero, nearest or exact, "
+     'not "sideways" (see parvix-cli --help)\n'),
+    ("an abbreviation two options share", ["--d", "2", "1", "KB"], "", 1, "",
+     'parvix-cli: "--d" is ambiguous: --decimals or --delimiter (see parvix-cli --help)\n'),
+    ("a value given to a flag", ["--grouping=yes", "1", "KB"], "", 1, "",
+     "parvix-cli: --grouping takes no value (see parvix-cli --help)\n"),
+    ("an option without its value", ["1", "KB", "--to"], "", 1, "",
+     "parvix-cli: --to needs a value: --to UNIT,... (see parvix-cli --help)\n"),
+    # numbers out of range: a usage error that names the option and its range
+    ("--decimals -1", ["--decimals", "-1", "1", "KB"], "", 1, "",
+     'parvix-cli: --decimals takes a whole number from 0 to 1000000, not "-1" (see parvix-cli --help)\n'),
+    ("--padding at INT_MIN", ["--padding", "-2147483648", "1", "KB"], "", 1, "",
+     'parvix-cli: --padding takes a whole number from -1000000 to 1000000, not "-2147483648" '
+     "(see parvix-cli --help)\n"),
+    ("--header=-1", ["--header=-1", "--from", "B"], "", 1, "",
+     'parvix-cli: --header takes a whole number from 1 to 4294967295, not "-1" (see parvix-cli --help)\n'),
+    ("--header past 32 bits", ["--header=4294967297", "--from", "B"], "", 1, "",
+     'parvix-cli: --header takes a whole number from 1 to 4294967295, not "4294967297" '
+     "(see parvix-cli --help)\n"),
+    ("--header=0", ["--header=0", "--from", "B"], "", 1, "",
+     'parvix-cli: --header takes a whole number from 1 to 4294967295, not "0" (see parvix-cli --help)\n'),
+    # what a field is written with must not hold what separates the fields
+    ("--grouping with --delimiter ,", ["--from", "B", "-d", ",", "--field", "2", "--to", "B", "--grouping"],
+     "a,1234567\n", 1, "",
+     "parvix-cli: --grouping writes commas, which --delimiter , takes for the end of a field\n"),
+    ("a unit separator holding the delimiter", ["--from", "B", "-d", ",", "--field", "2", "--to", "auto",
+      "--unit-separator", ":,"], "a,1234567\n", 1, "",
+     "parvix-cli: --unit-separator holds the character of --delimiter, which ends a field\n"),
+    ("a blank unit separator between blank-separated fields", ["--from", "B", "--field", "2", "--to", "auto",
+      "--unit-separator", " "], "a 1234567\n", 1, "",
+     "parvix-cli: --unit-separator holds a blank, which ends a field when --field has no --delimiter\n"),
+    ("--grouping with another delimiter", ["--from", "B", "-d", ";", "--field", "2", "--to", "B", "--grouping"],
+     "a;1234567\n", 0, "a;1,234,567\n", ""),
+    # options as getopt_long reads them
+    ("a repeated option: the last wins", ["--round", "nearest", "--round", "ceil", "1", "bits", "--to", "bytes"],
+     "", 0, "1\n", ""),
+    ("a repeated --to: the last wins", ["--to", "KB", "1", "MB", "--to=MB"], "", 0, "1\n", ""),
+    ("abbreviations of long options and of choices", ["--dec=2", "--ro", "near", "1000", "bytes", "--t", "KB"],
+     "", 0, "0.98\n", ""),
+    ("-- ends the options", ["--to", "bytes", "--", "-1", "KB"], "", 0, "-1024\n", ""),
+    ("-d is --delimiter", ["--from", "B", "-d", ";", "--field", "2", "--to", "KB"], "a;2048\n", 0, "a;2\n", ""),
+    # numfmt's rounding names
+    ("up", ["--round", "up", "-9", "bits", "--to", "bytes"], "", 0, "-1\n", ""),
+    ("down", ["--round", "down", "-9", "bits", "--to", "bytes"], "", 0, "-2\n", ""),
+    ("from-zero", ["--round", "from-zero", "-9", "bits", "--to", "bytes"], "", 0, "-2\n", ""),
+    ("from-zero, positive", ["--round", "from-zero", "9", "bits", "--to", "bytes"], "", 0, "2\n", ""),
+    ("towards-zero", ["--round", "towards-zero", "-9", "bits", "--to", "bytes"], "", 0, "-1\n", ""),
     ("--si and --iec together", ["--si", "--iec", "1", "KB"], "", 1, "",
      "parvix-cli: --si excludes --iec (see parvix-cli --help)\n"),
     ("a value without a unit", ["5"], "", 1, "", 'parvix-cli: no unit after "5"\n'),
@@ -167,7 +213,10 @@ CASES = [
     ("a byte-order mark", ["--from", "bytes", "--to", "KB"], "\ufeff1024\n", 0, "1\n", ""),
     # help and version
     ("--help", ["--help"], "", 0, HELP, ""),
-    ("--version", ["--version"], "", 0, "parvix-cli 1.0\n", ""),
+    ("--version", ["--version"], "", 0,
+     "parvix-cli 1.0\nCopyright 2026 Jorvane.\n"
+     "No licence has been granted for Parvix; all rights are reserved by its maker.\n", ""),
+    ("-h", ["-h"], "", 0, HELP, ""),
 ]
 
 WINDOWS_CASES = [
@@ -194,8 +243,9 @@ def run_cases(command, cases, windows, cwd):
             check("Usage:" in got_out and "--from UNIT" in got_out and "Exit status:" in got_out
                   and "Kibit" in got_out and "window" not in got_out,
                   f"{what}: the help on standard output (got {got_out[:200]!r})")
-            wide = [line for line in got_out.splitlines() if len(line) > 80]
-            check(not wide, f"{what}: the help fits 80 columns (wider: {wide[:3]!r})")
+            wide = [line for line in got_out.splitlines() if len(line) >= 80]
+            check(not wide, f"{what}: the help's lines are under 80 columns (wider: {wide[:3]!r})")
+            check("Excludes" not in got_out, f"{what}: no parser's own words in the help")
         else:
             check(got_out == out, f"{what}: standard output {out[:300]!r} (got {got_out[:300]!r})")
         check(got_err == err, f"{what}: standard error {err!r} (got {got_err!r})")
@@ -316,6 +366,13 @@ def main(arguments):
                                       stderr=subprocess.PIPE, timeout=60)
             check(done.returncode == 1 and done.stderr == b"parvix-cli: cannot write: No space left on device\n",
                   f"a write to /dev/full: status 1 and one message (got {done.returncode}, {done.stderr!r})")
+            for asked in (["--help"], ["--version"]):
+                with open("/dev/full", "wb") as full:
+                    done = subprocess.run(command + asked, stdout=full, stderr=subprocess.PIPE, timeout=60)
+                check(done.returncode == 1
+                      and done.stderr == b"parvix-cli: cannot write: No space left on device\n",
+                      f"{asked[0]} to /dev/full: status 1 and one message "
+                      f"(got {done.returncode}, {done.stderr!r})")
 
         # A reader that goes away, as `| head -1` does: with SIGPIPE as the system leaves it,
         # and ignored, as some parents start their children (then the write fails with EPIPE).
