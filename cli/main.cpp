@@ -2,6 +2,7 @@
 // CLI11; the values go through the same whole-number code as the desktop program.
 #include "cli/lines.hpp"
 #include "cli/report.hpp"
+#include "cli/text.hpp"
 #include "cli/units.hpp"
 #include "cli/value.hpp"
 #include "convert/characters.hpp"
@@ -22,6 +23,7 @@
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -33,10 +35,7 @@ constexpr int usage_or_output_error = 1;
 constexpr int not_a_number = 2;
 
 void message(std::string_view text) {
-    std::string line = "parvix-cli: ";
-    line += text;
-    line += '\n';
-    streams::write_text(stderr, line);
+    write_message(text);
 }
 
 // A usage error: the unknown unit, option or missing operand, and where to read more.
@@ -52,12 +51,21 @@ bool is_terminal(std::FILE* stream) {
 #endif
 }
 
-std::FILE* open_for_reading(const std::string& name) {
+// A descriptor to read the file from, or -1 with errno set.
+int open_for_reading(const std::string& name) {
 #ifdef _WIN32
     // The wide-character API opens any name, whatever the code page.
-    return _wfopen(toolkit::win32::widen(name).c_str(), L"rb");
+    return _wopen(toolkit::win32::widen(name).c_str(), _O_RDONLY | _O_BINARY);
 #else
-    return std::fopen(name.c_str(), "rb");
+    return open(name.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+}
+
+void close_descriptor(int descriptor) {
+#ifdef _WIN32
+    _close(descriptor);
+#else
+    close(descriptor);
 #endif
 }
 
@@ -93,6 +101,46 @@ std::vector<std::optional<Unit>> units_named(std::string_view list, Steps steps)
         if (comma == std::string_view::npos) return units;
         list.remove_prefix(comma + 1);
     }
+}
+
+// A value given as an argument, and the unit it is in.
+struct Operand {
+    std::string_view text;
+    std::string unit_name; // empty only for a value that is refused
+    Unit unit{Unit::Family::byte};
+};
+
+// The values given as arguments, without --from: each one begins as a number does, and may
+// be followed by its unit as an argument of its own ("5 KB 2 MB"), or carry it ("1024B").
+std::vector<Operand> values_and_units(const std::vector<std::string>& operands) {
+    if (operands.empty()) throw UsageError("no value to convert");
+    std::vector<Operand> values;
+    ValueReader reader;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        const std::string& text = operands[i];
+        const bool unit_follows = i + 1 < operands.size() && !looks_like_value(operands[i + 1]);
+        if (!looks_like_value(text) && !values.empty() && find_unit(text)) {
+            throw UsageError("one unit for each value; for the result in " + text +
+                             ", write --to " + text);
+        }
+        Operand value{text};
+        if (unit_follows) {
+            value.unit_name = operands[++i];
+            value.unit = unit_named(value.unit_name);
+        } else {
+            const ReadValue read = reader.read(text, true);
+            if (read.outcome == ScannedSize::Outcome::number) {
+                if (read.suffix.empty()) throw UsageError("no unit after " + quoted_as_typed(text));
+                // A suffix that is no unit is the value's fault: it is refused with the rest.
+                if (const std::optional<Unit> own = find_unit(read.suffix)) {
+                    value.unit_name = read.suffix;
+                    value.unit = *own;
+                }
+            }
+        }
+        values.push_back(value);
+    }
+    return values;
 }
 
 // The text in lines of at most `width` columns, broken between words: the help fits a
@@ -301,38 +349,18 @@ int run(int argc, char** argv) {
         }
 
         if (!settings.streaming) {
-            std::string_view value_text, unit_name;
-            std::string suffix;
-            if (operands.size() == 2) {
-                value_text = operands[0];
-                unit_name = operands[1];
-            } else if (operands.size() == 1) {
-                value_text = operands[0];
-                ValueReader reader;
-                const ReadValue read = reader.read(value_text, true);
-                if (read.outcome == ScannedSize::Outcome::number) {
-                    if (read.suffix.empty()) {
-                        throw UsageError("no unit after \"" + operands[0] + "\"");
-                    }
-                    suffix = read.suffix;
-                    unit_name = suffix;
+            const std::vector<Operand> values = values_and_units(operands);
+            for (const Operand& value : values) {
+                if (settings.format == Format::trace && !value.unit_name.empty() &&
+                    !traceable(value.unit, settings.steps)) {
+                    throw UsageError(untraceable);
                 }
-            } else if (operands.size() == 3 && find_unit(operands[2])) {
-                throw UsageError("one value and its unit; for the result in " + operands[2] +
-                                 ", write --to " + operands[2]);
-            } else {
-                throw UsageError(operands.empty()
-                                     ? "no value to convert"
-                                     : "one value and its unit, or --from UNIT and files");
             }
-            const Unit unit = unit_name.empty() ? Unit{Unit::Family::byte} : unit_named(unit_name);
-            if (settings.format == Format::trace && !unit_name.empty() &&
-                !traceable(unit, settings.steps)) {
-                throw UsageError(untraceable);
-            }
-            const bool ok = report.value(value_text, unit_name, unit, {});
+            bool all_converted = true;
+            for (const Operand& value : values)
+                all_converted &= report.value(value.text, value.unit_name, value.unit, {});
             out.flush();
-            return ok ? converted : not_a_number;
+            return all_converted ? converted : not_a_number;
         }
 
         const Unit unit = unit_named(from_name);
@@ -345,19 +373,26 @@ int run(int argc, char** argv) {
         bool all_converted = true;
         bool all_read = true;
         for (const std::string& name : operands) {
-            std::FILE* stream = name == "-" ? stdin : open_for_reading(name);
-            if (stream == nullptr) {
-                message("cannot open \"" + name + "\": " + std::strerror(errno));
+            if (looks_like_value(name)) {
+                all_converted &= report.line(name, from_name, unit, {});
+                continue;
+            }
+            const int descriptor = name == "-" ? 0 : open_for_reading(name);
+            if (descriptor < 0) {
+                const int error = errno;
+                out.flush_lines();
+                message("cannot open " + quoted_as_typed(name) + ": " + std::strerror(error));
                 all_read = false;
                 continue;
             }
             try {
-                all_converted &= reader.read(stream, name == "-" ? "" : name);
+                all_converted &= reader.read(descriptor, name == "-" ? "" : name);
             } catch (const ReadFailed& e) {
-                message("cannot read \"" + name + "\": " + e.reason);
+                out.flush_lines();
+                message("cannot read " + quoted_as_typed(name) + ": " + e.reason);
                 all_read = false;
             }
-            if (stream != stdin) std::fclose(stream);
+            if (descriptor != 0) close_descriptor(descriptor);
         }
         out.flush();
         return !all_read ? usage_or_output_error : all_converted ? converted : not_a_number;
