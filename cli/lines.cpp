@@ -132,7 +132,7 @@ bool LineReader::read(int descriptor, const std::string& name) {
         }
         // A short read: the next may wait for a person or a slow program, who should see the
         // answers so far. A file or a full pipe has more at once and pays nothing for it.
-        if (got < block_.size() && !more_ready(descriptor)) report_.before_wait();
+        if (got < block_.size() && !more_ready(descriptor)) writer_.before_wait();
     }
     if (!odd_byte_.empty() || high_surrogate_ != 0) {
         utf8_.clear();
@@ -211,30 +211,30 @@ void LineReader::append_pending(const char* at, const char* end) {
         if (hopeless_) {
             // A line written back goes out as it comes; keep the line's beginning for its
             // message and nothing more.
-            if (report_.passes_through()) {
-                report_.pass_piece(pending_);
-                report_.pass_piece({at, static_cast<std::size_t>(end - at)});
+            if (writer_.passes_through()) {
+                writer_.pass_piece(pending_);
+                writer_.pass_piece({at, static_cast<std::size_t>(end - at)});
             }
             pending_.append(at, std::min(end, at + kept_of_hopeless));
             pending_.resize(std::min(pending_.size(), kept_of_hopeless));
             pending_.shrink_to_fit();
             return;
         }
-    } else if (hopeless_ && report_.passes_through()) {
-        report_.pass_piece({at, static_cast<std::size_t>(end - at)});
+    } else if (hopeless_ && writer_.passes_through()) {
+        writer_.pass_piece({at, static_cast<std::size_t>(end - at)});
     }
     if (!hopeless_) pending_.append(at, end);
 }
 
 void LineReader::line(std::string_view text) {
     ++number_;
-    const Report::Place place{name_, number_};
+    const ValueWriter::Place place{name_, number_};
     if (hopeless_) {
-        all_converted_ &= report_.hopeless_line(text, place);
+        all_converted_ &= writer_.hopeless_line(text, place);
     } else if (number_ <= options_.header) {
-        report_.pass(text);
+        writer_.pass(text);
     } else {
-        all_converted_ &= report_.line(text, unit_name_, unit_, place);
+        all_converted_ &= writer_.line(text, unit_name_, unit_, place);
     }
     pending_.clear();
     hopeless_ = false;

@@ -1,10 +1,10 @@
 // parvix-cli: converts data sizes exactly from a terminal or a script. Options are read with
 // CLI11; the values go through the same whole-number code as the desktop program.
 #include "cli/lines.hpp"
-#include "cli/report.hpp"
 #include "cli/text.hpp"
 #include "cli/units.hpp"
 #include "cli/value.hpp"
+#include "cli/value_writer.hpp"
 #include "convert/characters.hpp"
 #include "streams/text_mode.hpp"
 
@@ -305,7 +305,7 @@ int run(int argc, char** argv) {
     settings.line_end = zero_terminated ? '\0' : '\n';
 
     Output out(stdout, is_terminal(stdout), settings.line_end);
-    Report report(settings, out);
+    ValueWriter writer(settings, out);
     try {
         settings.to = settings.to_given ? units_named(to_list, settings.steps)
                                         : std::vector<std::optional<Unit>>{
@@ -358,7 +358,7 @@ int run(int argc, char** argv) {
             }
             bool all_converted = true;
             for (const Operand& value : values)
-                all_converted &= report.value(value.text, value.unit_name, value.unit, {});
+                all_converted &= writer.value(value.text, value.unit_name, value.unit, {});
             out.flush();
             return all_converted ? converted : not_a_number;
         }
@@ -368,13 +368,13 @@ int run(int argc, char** argv) {
             throw UsageError(untraceable);
         }
         if (operands.empty()) operands.push_back("-");
-        LineReader reader(report, from_name, unit,
+        LineReader reader(writer, from_name, unit,
                           {settings.line_end, header, settings.fields.empty()});
         bool all_converted = true;
         bool all_read = true;
         for (const std::string& name : operands) {
             if (looks_like_value(name)) {
-                all_converted &= report.line(name, from_name, unit, {});
+                all_converted &= writer.line(name, from_name, unit, {});
                 continue;
             }
             const int descriptor = name == "-" ? 0 : open_for_reading(name);

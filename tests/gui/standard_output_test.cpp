@@ -188,7 +188,7 @@ TEST_F(Gui, AFileGetsTheTraceToTheByte) {
     std::string want;
     parvix::trace([&](std::string_view piece) { want += piece; },
                   parvix::trace_lines(parvix::SourceUnit::bits),
-                  parvix::texts_from_bits(parvix::parse_field_number(digits)));
+                  parvix::texts_from(parvix::SourceUnit::bits, parvix::parse_field_number(digits)));
 #ifdef _WIN32
     std::string turned;
     for (const char c : want)

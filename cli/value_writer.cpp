@@ -1,4 +1,4 @@
-#include "cli/report.hpp"
+#include "cli/value_writer.hpp"
 
 #include "cli/text.hpp"
 #include "convert/characters.hpp"
@@ -97,17 +97,7 @@ void Output::flush_lines() {
 }
 
 bool traceable(Unit unit, Steps steps) {
-    switch (unit.family) {
-    case Unit::Family::bit:
-    case Unit::Family::byte:
-        return true;
-    case Unit::Family::kb:
-        return !steps.si && unit.level <= 2;
-    case Unit::Family::kib:
-        return unit.level <= 2;
-    default:
-        return false;
-    }
+    return conversion_from(unit, steps) != nullptr;
 }
 
 void write_message(std::string_view text) {
@@ -117,22 +107,22 @@ void write_message(std::string_view text) {
     streams::write_text(stderr, line);
 }
 
-bool Report::passes_through() const {
+bool ValueWriter::passes_through() const {
     return (settings_.invalid == Invalid::warn || settings_.invalid == Invalid::ignore) &&
            settings_.format == Format::plain && (settings_.streaming || one_line_each());
 }
 
-bool Report::one_line_each() const {
+bool ValueWriter::one_line_each() const {
     return settings_.streaming || (settings_.to_given && settings_.to.size() == 1);
 }
 
-void Report::pass_piece(std::string_view text) {
+void ValueWriter::pass_piece(std::string_view text) {
     out_.buffer().append(text);
     out_.written();
 }
 
-bool Report::refuse(Place place, unsigned field, std::string_view text, const std::string& what,
-                    bool text_written) {
+bool ValueWriter::refuse(Place place, unsigned field, std::string_view text,
+                         const std::string& what, bool text_written) {
     if (settings_.invalid != Invalid::ignore) {
         // The answers to the lines before go out first, so that a message stands after them
         // where both streams go to one place.
@@ -164,8 +154,8 @@ bool Report::refuse(Place place, unsigned field, std::string_view text, const st
     return settings_.invalid == Invalid::fail ? false : true;
 }
 
-bool Report::put(std::string& out, const Value& value, Unit from, const std::optional<Unit>& to,
-                 std::string& why) {
+bool ValueWriter::put(std::string& out, const Value& value, Unit from,
+                      const std::optional<Unit>& to, std::string& why) {
     const std::size_t begin = out.size();
     if (to) {
         const std::optional<Exact> result = convert(
@@ -227,7 +217,7 @@ std::string not_a_number(std::string_view text, ScannedSize::Outcome outcome,
 
 } // namespace
 
-bool Report::value(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
+bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
     const ReadValue read = reader_.read(text, true);
     if (read.outcome != ScannedSize::Outcome::number) {
         return refuse(place, 0, text, not_a_number(text, read.outcome));
@@ -344,8 +334,8 @@ void keep_width(std::string& out, std::size_t start, std::size_t blanks, std::st
 
 } // namespace
 
-bool Report::field(std::string_view text, Unit unit, Place place, unsigned number,
-                   std::size_t blanks) {
+bool ValueWriter::field(std::string_view text, Unit unit, Place place, unsigned number,
+                        std::size_t blanks) {
     std::string& out = out_.buffer();
     const std::size_t start = out.size();
     const ReadValue read = reader_.read(text, true);
@@ -367,7 +357,7 @@ bool Report::field(std::string_view text, Unit unit, Place place, unsigned numbe
     return refuse(place, number, text, why);
 }
 
-bool Report::line(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
+bool ValueWriter::line(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
     if (settings_.fields.empty()) {
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         return value(text, unit_name, unit, place);
@@ -389,7 +379,8 @@ bool Report::line(std::string_view text, std::string_view unit_name, Unit unit, 
     return all_converted;
 }
 
-void Report::convert_fields(std::string_view text, Unit unit, Place place, bool& all_converted) {
+void ValueWriter::convert_fields(std::string_view text, Unit unit, Place place,
+                                 bool& all_converted) {
     std::string& out = out_.buffer();
     unsigned number = 0;
     std::size_t at = 0;
@@ -433,26 +424,24 @@ void Report::convert_fields(std::string_view text, Unit unit, Place place, bool&
     }
 }
 
-bool Report::hopeless_line(std::string_view beginning, Place place) {
+bool ValueWriter::hopeless_line(std::string_view beginning, Place place) {
     std::string shown(beginning);
     return refuse(place, 0, shown, "not a number: " + quoted_as_typed(shown), passes_through());
 }
 
-void Report::pass(std::string_view text) {
+void ValueWriter::pass(std::string_view text) {
     out_.buffer().append(text);
     out_.line_done();
 }
 
-void Report::trace(const Value& value, Unit unit) {
+void ValueWriter::trace(const Value& value, Unit unit) {
     // The trace goes out with the rest, through the output's buffer: a long value as it comes.
     const TraceSink sink = [this](std::string_view piece) {
         out_.buffer().append(piece);
         out_.written();
     };
-    SourceUnit source = unit.level == 1 ? SourceUnit::kb : SourceUnit::mb;
-    if (unit.level == 0 && unit.family == Unit::Family::bit) source = SourceUnit::bits;
-    if (unit.level == 0 && unit.family == Unit::Family::byte) source = SourceUnit::bytes;
-    parvix::trace(sink, trace_lines(source), texts_from(source, as_whole(value.scaled)));
+    const ConversionRule& rule = *conversion_from(unit, settings_.steps);
+    parvix::trace(sink, rule.trace, texts_from(rule, as_whole(value.scaled)));
     out_.text_done();
 }
 
