@@ -2,6 +2,7 @@
 // cli/options.hpp; the values go through the same unit model as the desktop program.
 #include "cli/lines.hpp"
 #include "cli/options.hpp"
+#include "cli/text.hpp"
 #include "cli/units.hpp"
 #include "cli/value.hpp"
 #include "cli/value_writer.hpp"
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -34,10 +36,7 @@ constexpr int usage_or_output_error = 1;
 constexpr int not_a_number = 2;
 
 void message(std::string_view text) {
-    std::string line = "parvix-cli: ";
-    line += text;
-    line += '\n';
-    streams::write_text(stderr, line);
+    write_message(text);
 }
 
 bool is_terminal(std::FILE* stream) {
@@ -48,12 +47,21 @@ bool is_terminal(std::FILE* stream) {
 #endif
 }
 
-std::FILE* open_for_reading(const std::string& name) {
+// A descriptor to read the file from, or -1 with errno set.
+int open_for_reading(const std::string& name) {
 #ifdef _WIN32
     // The wide-character API opens any name, whatever the code page.
-    return _wfopen(toolkit::win32::widen(name).c_str(), L"rb");
+    return _wopen(toolkit::win32::widen(name).c_str(), _O_RDONLY | _O_BINARY);
 #else
-    return std::fopen(name.c_str(), "rb");
+    return open(name.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+}
+
+void close_descriptor(int descriptor) {
+#ifdef _WIN32
+    _close(descriptor);
+#else
+    close(descriptor);
 #endif
 }
 
@@ -155,39 +163,62 @@ Settings settings_from(CommandLine& line) {
     return settings;
 }
 
-// The value and its unit given as arguments. Throws UsageError.
-int convert_one_value(const std::vector<std::string>& operands, const Settings& settings,
-                      Output& out) {
-    std::string_view value_text, unit_name;
-    std::string suffix;
-    if (operands.size() == 2) {
-        value_text = operands[0];
-        unit_name = operands[1];
-    } else if (operands.size() == 1) {
-        value_text = operands[0];
-        ValueReader reader;
-        const ReadValue read = reader.read(value_text, true);
-        if (read.outcome == ScannedSize::Outcome::number) {
-            if (read.suffix.empty()) throw UsageError("no unit after \"" + operands[0] + "\"");
-            suffix = read.suffix;
-            unit_name = suffix;
+// A value given as an argument, and the unit it is in.
+struct Operand {
+    std::string_view text;
+    std::string unit_name; // empty only for a value that is refused
+    Unit unit = bytes_unit;
+};
+
+// The values given as arguments, without --from: each one begins as a number does, and may
+// be followed by its unit as an argument of its own ("5 KB 2 MB"), or carry it ("1024B").
+std::vector<Operand> values_and_units(const std::vector<std::string>& operands) {
+    if (operands.empty()) throw UsageError("no value to convert");
+    std::vector<Operand> values;
+    ValueReader reader;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        const std::string& text = operands[i];
+        const bool unit_follows = i + 1 < operands.size() && !looks_like_value(operands[i + 1]);
+        if (!looks_like_value(text) && !values.empty() && find_unit(text)) {
+            throw UsageError("one unit for each value; for the result in " + text +
+                             ", write --to " + text);
         }
-    } else if (operands.size() == 3 && find_unit(operands[2])) {
-        throw UsageError("one value and its unit; for the result in " + operands[2] +
-                         ", write --to " + operands[2]);
-    } else {
-        throw UsageError(operands.empty() ? "no value to convert"
-                                          : "one value and its unit, or --from UNIT and files");
+        Operand value{text};
+        if (unit_follows) {
+            value.unit_name = operands[++i];
+            value.unit = unit_named(value.unit_name);
+        } else {
+            const ReadValue read = reader.read(text, true);
+            if (read.outcome == ScannedSize::Outcome::number) {
+                if (read.suffix.empty()) throw UsageError("no unit after " + quoted_as_typed(text));
+                // A suffix that is no unit is the value's fault: it is refused with the rest.
+                if (const std::optional<Unit> own = find_unit(read.suffix)) {
+                    value.unit_name = read.suffix;
+                    value.unit = *own;
+                }
+            }
+        }
+        values.push_back(value);
     }
-    const Unit unit = unit_name.empty() ? bytes_unit : unit_named(unit_name);
-    if (settings.format == Format::trace && !unit_name.empty() &&
-        !traceable(unit, settings.steps)) {
-        throw UsageError(untraceable);
+    return values;
+}
+
+// The values given as arguments, each with its unit. Throws UsageError.
+int convert_values(const std::vector<std::string>& operands, const Settings& settings,
+                   Output& out) {
+    const std::vector<Operand> values = values_and_units(operands);
+    for (const Operand& value : values) {
+        if (settings.format == Format::trace && !value.unit_name.empty() &&
+            !traceable(value.unit, settings.steps)) {
+            throw UsageError(untraceable);
+        }
     }
     ValueWriter writer(settings, out);
-    const bool ok = writer.value(value_text, unit_name, unit, {});
+    bool all_converted = true;
+    for (const Operand& value : values)
+        all_converted &= writer.value(value.text, value.unit_name, value.unit, {});
     out.flush();
-    return ok ? converted : not_a_number;
+    return all_converted ? converted : not_a_number;
 }
 
 // The lines of the files named, or of standard input, each a value in the unit of --from.
@@ -204,19 +235,26 @@ int convert_streams(std::vector<std::string> names, const std::string& from_name
     bool all_converted = true;
     bool all_read = true;
     for (const std::string& name : names) {
-        std::FILE* stream = name == "-" ? stdin : open_for_reading(name);
-        if (stream == nullptr) {
-            message("cannot open \"" + name + "\": " + std::strerror(errno));
+        if (looks_like_value(name)) {
+            all_converted &= writer.line(name, from_name, unit, {});
+            continue;
+        }
+        const int descriptor = name == "-" ? 0 : open_for_reading(name);
+        if (descriptor < 0) {
+            const int error = errno;
+            out.flush_lines();
+            message("cannot open " + quoted_as_typed(name) + ": " + std::strerror(error));
             all_read = false;
             continue;
         }
         try {
-            all_converted &= reader.read(stream, name == "-" ? "" : name);
+            all_converted &= reader.read(descriptor, name == "-" ? "" : name);
         } catch (const ReadFailed& e) {
-            message("cannot read \"" + name + "\": " + e.reason);
+            out.flush_lines();
+            message("cannot read " + quoted_as_typed(name) + ": " + e.reason);
             all_read = false;
         }
-        if (stream != stdin) std::fclose(stream);
+        if (descriptor != 0) close_descriptor(descriptor);
     }
     out.flush();
     return !all_read ? usage_or_output_error : all_converted ? converted : not_a_number;
@@ -262,7 +300,7 @@ int run(int argc, char** argv) {
         settings = settings_from(line);
         return settings.streaming
                    ? convert_streams(line.operands, line.from_name, line.header, settings, out)
-                   : convert_one_value(line.operands, settings, out);
+                   : convert_values(line.operands, settings, out);
     } catch (const UsageError& e) {
         message(e.what());
         return usage_or_output_error;

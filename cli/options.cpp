@@ -264,9 +264,13 @@ const Option& long_option(std::string_view name, std::string_view argument) {
     return *found;
 }
 
+// An option begins with a dash and a letter, or two dashes and a letter; "--" ends them.
+// Anything else is an operand: "-" (standard input), "-5", "- 512", which the value refuses.
 bool is_value(std::string_view argument) {
-    // "-" is standard input, "-5" a value.
-    return argument.size() < 2 || argument[0] != '-' || is_digit(argument[1]) || argument[1] == '.';
+    if (argument == "--") return false;
+    if (argument.size() < 2 || argument[0] != '-') return true;
+    const std::size_t name = argument[1] == '-' ? 2 : 1;
+    return name >= argument.size() || !is_letter(argument[name]);
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 // The command line is read as getopt_long reads it: options and operands in any order; a
 // long option by its name or any beginning of it that no other name shares ("--dec");
 // "--name=value" or "--name value", an optional value only after "="; "-z" and "-h"; "--"
-// ends the options. An argument of a sign and a digit ("-5") is a value, never an option.
+// ends the options. An option begins with one or two dashes and a letter: any other argument
+// ("-5", "-", "- 512") is an operand, never an option.
 // An option given twice takes its last value, so that an alias can be overridden.
 #pragma once
 
