@@ -19,7 +19,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "toolkit/win32/unicode.hpp"
+#include "platform/windows/unicode.hpp"
 
 #include <fcntl.h>
 #include <io.h>
@@ -51,7 +51,7 @@ bool is_terminal(std::FILE* stream) {
 int open_for_reading(const std::string& name) {
 #ifdef _WIN32
     // The wide-character API opens any name, whatever the code page.
-    return _wopen(toolkit::win32::widen(name).c_str(), _O_RDONLY | _O_BINARY);
+    return _wopen(parvix::windows::widen(name).c_str(), _O_RDONLY | _O_BINARY);
 #else
     return open(name.c_str(), O_RDONLY | O_CLOEXEC);
 #endif
@@ -340,7 +340,7 @@ int wmain(int argc, wchar_t** wide_argv) {
     _setmode(_fileno(stdin), _O_BINARY);
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
-        std::string text = toolkit::win32::narrow(wide_argv[i]);
+        std::string text = parvix::windows::narrow(wide_argv[i]);
         arguments.push_back(text == "/?" ? "--help" : std::move(text));
     }
     std::vector<char*> argv;
