@@ -109,6 +109,19 @@ Settings settings_from(CommandLine& line) {
     settings.to = settings.to_given ? units_named(line.to_list, settings.steps)
                                     : std::vector<std::optional<Unit>>{bits_unit, bytes_unit,
                                                                        kb_unit, mb_unit, gb_unit};
+    if (line.like_ls) {
+        if (settings.format == Format::trace) {
+            throw UsageError("--like-ls does not go with --format trace, which writes the "
+                             "desktop program's units");
+        }
+        if (settings.to_given && (settings.to.size() != 1 || settings.to.front())) {
+            throw UsageError("--like-ls writes --to auto, not other units");
+        }
+        settings.to = {std::nullopt};
+        settings.to_given = true;
+        settings.like_ls = true;
+        if (!line.round_given) settings.rounding = Rounding::ceil;
+    }
     if (line.field_given) {
         const auto fields = parse_field_list(line.field_list);
         if (!fields) {

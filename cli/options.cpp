@@ -53,7 +53,7 @@ constexpr std::int64_t widest_padding = 1'000'000;
 
 using C = CommandLine;
 
-constexpr std::array<Option, 19> table = {{
+constexpr std::array<Option, 20> table = {{
     {.name = "to",
      .takes = Takes::value,
      .value_name = "UNIT,...",
@@ -92,8 +92,11 @@ constexpr std::array<Option, 19> table = {{
      .more = "Rounding down holds for negative values too: -1 bits is -1 bytes.",
      .choices = roundings,
      .completion = Completion::choice,
-     .set = [](C& c, std::string_view,
-               std::int64_t value) { c.settings.rounding = static_cast<Rounding>(value); }},
+     .set =
+         [](C& c, std::string_view, std::int64_t value) {
+             c.settings.rounding = static_cast<Rounding>(value);
+             c.round_given = true;
+         }},
     {.name = "decimals",
      .takes = Takes::value,
      .value_name = "N",
@@ -114,6 +117,12 @@ constexpr std::array<Option, 19> table = {{
      .most = widest_padding,
      .set = [](C& c, std::string_view,
                std::int64_t value) { c.settings.padding = static_cast<int>(value); }},
+    {.name = "like-ls",
+     .help = "Write sizes as ls -lh and du -h do: 789, 1.5K, 12K, 1.0M; one decimal below 10, "
+             "none from 10 on, rounded up",
+     .more = "It is --to auto with the labels of ls, no blank before them, and --round ceil "
+             "unless --round says otherwise.",
+     .set = [](C& c, std::string_view, std::int64_t) { c.like_ls = true; }},
     {.name = "format",
      .takes = Takes::value,
      .value_name = "FORMAT",

@@ -38,6 +38,7 @@ struct CommandLine {
     unsigned header = 0; // --header's lines; 0 without it
     bool to_given = false, from_given = false, field_given = false;
     bool si = false, iec = false;
+    bool round_given = false, like_ls = false;
     bool help = false, version = false, list_units = false;
     std::string dump; // --dump: "man", "bash", "fish" or "zsh"
     std::vector<std::string> operands;

@@ -165,6 +165,8 @@ bool ValueWriter::put(std::string& out, const Value& value, Unit from,
             return false;
         }
         append_fixed(out, *result, settings_.decimals.value_or(0), settings_.grouping);
+    } else if (settings_.like_ls) {
+        if (!put_like_ls(out, value, from, why)) return false;
     } else {
         Unit unit = readable_unit(value, from, settings_.steps);
         const auto decimals_for = [&](Unit u) {
@@ -198,6 +200,34 @@ bool ValueWriter::put(std::string& out, const Value& value, Unit from,
             out.append(width - written, ' ');
         }
     }
+    return true;
+}
+
+bool ValueWriter::put_like_ls(std::string& out, const Value& value, Unit from, std::string& why) {
+    // As ls -lh and du -h write a size: bytes bare, then K, M ... with one decimal below 10
+    // and none from 10 on, rounded up unless --round says otherwise.
+    const Steps steps = settings_.steps;
+    Unit unit = readable_unit(value, from, steps);
+    std::size_t decimals = unit.level == 0 ? 0 : 1;
+    const auto at = [&] { return convert(value, from, unit, steps, settings_.rounding, decimals); };
+    std::optional<Exact> result = at();
+    if (result && decimals == 1 && at_least(*result, 1, 10)) { // 9.96K is 10K
+        decimals = 0;
+        result = at();
+    }
+    if (result && unit.level < 8 && reaches_next_unit(*result, decimals, steps)) {
+        unit = {Unit::Family::kb, unit.level + 1}; // 1023.1K is 1.0M
+        decimals = 1;
+        result = at();
+    }
+    std::string label;
+    if (unit.level != 0) label = label_of(unit, steps).substr(0, 1);
+    if (!result) {
+        why = "not a whole number of " + (label.empty() ? std::string("B") : label);
+        return false;
+    }
+    append_fixed(out, *result, decimals, settings_.grouping);
+    if (!label.empty()) out += settings_.unit_separator.value_or("") + label;
     return true;
 }
 

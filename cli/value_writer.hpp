@@ -45,6 +45,7 @@ struct Settings {
     std::vector<FieldRange> fields;            // empty: each line is one value
     std::optional<char> delimiter;             // no value: fields are separated by runs of blanks
     std::optional<std::string> unit_separator; // between number and unit with --to auto
+    bool like_ls = false;                      // --to auto as ls -lh writes sizes: 789, 1.5K, 12K
     Invalid invalid = Invalid::fail;
     char line_end = '\n';
 };
@@ -147,6 +148,7 @@ private:
     // Appends the text of `value` in `to` (or a readable unit) to `out`; on refusal, says why.
     bool put(std::string& out, const Value& value, Unit from, const std::optional<Unit>& to,
              std::string& why);
+    bool put_like_ls(std::string& out, const Value& value, Unit from, std::string& why);
     bool field(std::string_view text, Unit unit, Place place, unsigned number, std::size_t blanks);
     void convert_fields(std::string_view text, Unit unit, Place place, bool& all_converted);
     void trace(const Value& value, Unit unit);

@@ -243,19 +243,22 @@ Unit readable_unit(const Value& value, Unit from, Steps steps) {
     return {Unit::Family::kb, level};
 }
 
-bool reaches_next_unit(const Exact& rounded, std::size_t decimals, Steps steps) {
-    const std::uint32_t step = step_of(steps);
-    if (rounded.small && decimals <= 34) { // 1024 × 10^34 fits 128 bits
-        u128 threshold = step;
+bool at_least(const Exact& rounded, std::size_t decimals, std::uint32_t units) {
+    if (rounded.small && decimals <= 34) { // 2^32 × 10^34 fits 128 bits
+        u128 threshold = units;
         for (std::size_t i = 0; i < decimals; ++i)
             threshold *= 10;
         return rounded.magnitude >= threshold;
     }
     const WholeNumber whole = as_whole(rounded);
     const bool negative = whole.is_negative();
-    const WholeNumber units =
+    const WholeNumber whole_units =
         negative ? whole.ceil_div_pow10(decimals) : whole.floor_div_pow10(decimals);
-    return !(negative ? units.ceil_div(step) : units.floor_div(step)).is_zero();
+    return !(negative ? whole_units.ceil_div(units) : whole_units.floor_div(units)).is_zero();
+}
+
+bool reaches_next_unit(const Exact& rounded, std::size_t decimals, Steps steps) {
+    return at_least(rounded, decimals, step_of(steps));
 }
 
 void append_fixed(std::string& out, const Exact& number, std::size_t decimals, bool grouping) {

@@ -52,6 +52,9 @@ Unit readable_unit(const Value& value, Unit from, Steps steps);
 // as 1023.96 KB does at one decimal: --to auto then writes 1.0 MB.
 bool reaches_next_unit(const Exact& rounded, std::size_t decimals, Steps steps);
 
+// Whether `rounded` (a value times 10^decimals) is at least `units` from zero.
+bool at_least(const Exact& rounded, std::size_t decimals, std::uint32_t units);
+
 // Appends `number` / 10^decimals with exactly `decimals` digits after the point and, with
 // `grouping`, commas between the thousands of the whole part.
 void append_fixed(std::string& out, const Exact& number, std::size_t decimals, bool grouping);

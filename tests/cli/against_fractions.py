@@ -63,6 +63,25 @@ def readable(bits, step, labels, mode, decimals):
     return fixed(r, d) + " " + labels[level]
 
 
+def like_ls(bits, step, mode):
+    """--like-ls: ls -lh's sizes, bytes bare, one decimal below 10 and none from 10 on."""
+    size = bits / 8
+    level = 0
+    while level < 8 and abs(math.trunc(size)) >= step ** (level + 1):
+        level += 1
+    d = 0 if level == 0 else 1
+    r = rounded(size / step ** level * 10**d, mode)
+    if r is not None and d == 1 and abs(r) >= 100:
+        d = 0
+        r = rounded(size / step ** level, mode)
+    if r is not None and level < 8 and abs(r) >= step * 10**d:
+        level, d = level + 1, 1
+        r = rounded(size / step ** level * 10, mode)
+    if r is None:
+        return None
+    return fixed(r, d) + ("" if level == 0 else ("k" if step == 1000 and level == 1 else "KMGTPEZY"[level - 1]))
+
+
 def random_value(rng):
     digits = rng.choice([1, 3, 9, 15, 19, 20, 38, 39, 60, 200])
     whole = str(rng.randrange(10 ** digits))
@@ -113,6 +132,20 @@ def main(arguments):
                     check(len(out) == len(values) and not wrong and done.returncode == (2 if refused else 0),
                           f"seed {seed}: {' '.join(options)}: {len(values)} values, {refused} refused "
                           f"(status {done.returncode}; first wrong: {wrong[:1]!r})")
+    for mode in (None, "floor", "nearest", "towards-zero"):
+        for steps in ("", "--si"):
+            units = SI_UNITS if steps == "--si" else UNITS
+            unit = rng.choice(list(units))
+            values = [random_value(rng) for _ in range(200)]
+            values += [str(rng.randrange(10 ** rng.randint(1, 30))) for _ in range(100)]
+            options = ["--from", unit, "--like-ls"] + ([steps] if steps else []) + (["--round", mode] if mode else [])
+            done = subprocess.run(command + options, input="\n".join(values).encode() + b"\n",
+                                  capture_output=True, timeout=300)
+            out = done.stdout.decode().replace("\r\n", "\n").split("\n")[:-1]
+            expected = [like_ls(Fraction(v) * units[unit], 1000 if steps else 1024, mode or "ceil") for v in values]
+            wrong = [(v, o, e) for v, o, e in zip(values, out, expected) if o != (e or "")]
+            check(len(out) == len(values) and not wrong,
+                  f"seed {seed}: {' '.join(options)}: {len(values)} values (first wrong: {wrong[:1]!r})")
     print(f"{len(failures)} failed" if failures else "all passed")
     return 1 if failures else 0
 

@@ -139,6 +139,13 @@ CASES = [
      "", 0, "0.98\n", ""),
     ("-- ends the options", ["--to", "bytes", "--", "-1", "KB"], "", 0, "-1024\n", ""),
     ("-d is --delimiter", ["--from", "B", "-d", ";", "--field", "2", "--to", "KB"], "a;2048\n", 0, "a;2\n", ""),
+    # sizes as ls -lh writes them
+    ("--like-ls", ["--like-ls", "1536", "B"], "", 0, "1.5K\n", ""),
+    ("--like-ls rounds up", ["--like-ls", "1025", "B"], "", 0, "1.1K\n", ""),
+    ("--like-ls from 10 on", ["--like-ls", "10239", "B"], "", 0, "10K\n", ""),
+    ("--like-ls with another rounding", ["--like-ls", "--round", "floor", "10239", "B"], "", 0, "9.9K\n", ""),
+    ("--like-ls with other units", ["--like-ls", "--to", "KB", "1", "B"], "", 1, "",
+     "parvix-cli: --like-ls writes --to auto, not other units\n"),
     # numfmt's rounding names
     ("up", ["--round", "up", "-9", "bits", "--to", "bytes"], "", 0, "-1\n", ""),
     ("down", ["--round", "down", "-9", "bits", "--to", "bytes"], "", 0, "-2\n", ""),
@@ -357,6 +364,27 @@ def real_pipelines(command):
     check(status == 0 and err == "" and len(out) == len(lines) > 1
           and all(ends(o, [2, 3, 4]) == ends(i, [2, 3, 4]) for o, i in zip(out[1:], lines[1:])),
           f"df -B1 | --header --field 2-4 --to auto keeps its columns (status {status}, {err!r}, {out[:3]!r})")
+
+    # --like-ls against ls -lh and du -h themselves, on files of the sizes where their rounding
+    # turns: a decimal below 10, none from 10 on, and the carry to the next unit.
+    with tempfile.TemporaryDirectory() as folder:
+        sizes = [0, 1, 1023, 1024, 1025, 1536, 10188, 10239, 10240, 10241, 102400, 1047552, 1048064,
+                 1048575, 1048576, 1048577, 10485759, 10485760, 1073741823, 1073741824, 5000000000,
+                 1099511627776 * 3 // 2]
+        for size in sizes:
+            with open(os.path.join(folder, f"f{size}"), "wb") as sparse:
+                sparse.truncate(size)
+        shell = f"cd '{folder}' && "
+        lines, status, out, err = piped(shell + "ls -l", "--from", "bytes", "--header", "--field", "5", "--like-ls")
+        by_ls = subprocess.run(["sh", "-c", shell + "ls -lh"], capture_output=True, text=True).stdout.splitlines()
+        check(status == 0 and err == "" and len(out) == len(by_ls) == len(sizes) + 1
+              and [line.split()[4:] for line in out[1:]] == [line.split()[4:] for line in by_ls[1:]],
+              f"ls -l | --field 5 --like-ls is ls -lh (status {status}, {err!r}, {out[1:4]!r} for {by_ls[1:4]!r})")
+        lines, status, out, err = piped(shell + "du -b *", "--from", "bytes", "--field", "1", "--like-ls")
+        by_du = subprocess.run(["sh", "-c", shell + "du -h --apparent-size *"], capture_output=True,
+                               text=True).stdout.splitlines()
+        check(status == 0 and err == "" and len(out) == len(sizes) and out == by_du,
+              f"du -b | --field 1 --like-ls is du -h (status {status}, {err!r}, {out[:3]!r} for {by_du[:3]!r})")
 
 
 def main(arguments):
