@@ -109,6 +109,17 @@ Settings settings_from(CommandLine& line) {
     settings.to = settings.to_given ? units_named(line.to_list, settings.steps)
                                     : std::vector<std::optional<Unit>>{bits_unit, bytes_unit,
                                                                        kb_unit, mb_unit, gb_unit};
+    settings.from_unit = line.from_unit;
+    if (line.to_unit != 1) {
+        if (!settings.to_given || settings.to.size() != 1 || !settings.to.front()) {
+            throw UsageError("--to-unit goes with one unit: --to UNIT");
+        }
+        settings.to.front()->count = line.to_unit;
+    }
+    if (settings.format == Format::trace && (line.from_unit != 1 || line.to_unit != 1)) {
+        throw UsageError("--format trace converts the value as typed, without --from-unit or "
+                         "--to-unit");
+    }
     if (line.like_ls) {
         if (settings.format == Format::trace) {
             throw UsageError("--like-ls does not go with --format trace, which writes the "

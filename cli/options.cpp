@@ -53,7 +53,7 @@ constexpr std::int64_t widest_padding = 1'000'000;
 
 using C = CommandLine;
 
-constexpr std::array<Option, 20> table = {{
+constexpr std::array<Option, 22> table = {{
     {.name = "to",
      .takes = Takes::value,
      .value_name = "UNIT,...",
@@ -79,6 +79,23 @@ constexpr std::array<Option, 20> table = {{
              c.from_name = text;
              c.from_given = true;
          }},
+    {.name = "from-unit",
+     .takes = Takes::value,
+     .value_name = "N",
+     .help = "Each value counts blocks of N of its unit: --from B --from-unit 512 reads the "
+             "blocks of stat -c %b",
+     .least = 1,
+     .most = UINT32_MAX,
+     .set = [](C& c, std::string_view,
+               std::int64_t value) { c.from_unit = static_cast<std::uint32_t>(value); }},
+    {.name = "to-unit",
+     .takes = Takes::value,
+     .value_name = "N",
+     .help = "Write the result in blocks of N of the unit of --to",
+     .least = 1,
+     .most = UINT32_MAX,
+     .set = [](C& c, std::string_view,
+               std::int64_t value) { c.to_unit = static_cast<std::uint32_t>(value); }},
     {.name = "si",
      .help = "KB, MB ... go in steps of 1000 (labels kB, MB ...)",
      .set = [](C& c, std::string_view, std::int64_t) { c.si = true; }},

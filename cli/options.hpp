@@ -39,6 +39,7 @@ struct CommandLine {
     bool to_given = false, from_given = false, field_given = false;
     bool si = false, iec = false;
     bool round_given = false, like_ls = false;
+    std::uint32_t from_unit = 1, to_unit = 1; // --from-unit, --to-unit
     bool help = false, version = false, list_units = false;
     std::string dump; // --dump: "man", "bash", "fish" or "zsh"
     std::vector<std::string> operands;

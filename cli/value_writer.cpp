@@ -157,6 +157,7 @@ bool ValueWriter::refuse(Place place, unsigned field, std::string_view text,
 bool ValueWriter::put(std::string& out, const Value& value, Unit from,
                       const std::optional<Unit>& to, std::string& why) {
     const std::size_t begin = out.size();
+    from.count = settings_.from_unit;
     if (to) {
         const std::optional<Exact> result = convert(
             value, from, *to, settings_.steps, settings_.rounding, settings_.decimals.value_or(0));

@@ -8,6 +8,7 @@
 #include "cli/value.hpp"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -46,6 +47,7 @@ struct Settings {
     std::optional<char> delimiter;             // no value: fields are separated by runs of blanks
     std::optional<std::string> unit_separator; // between number and unit with --to auto
     bool like_ls = false;                      // --to auto as ls -lh writes sizes: 789, 1.5K, 12K
+    std::uint32_t from_unit = 1; // each value read counts blocks of this many of its unit
     Invalid invalid = Invalid::fail;
     char line_end = '\n';
 };

@@ -132,6 +132,28 @@ def main(arguments):
                     check(len(out) == len(values) and not wrong and done.returncode == (2 if refused else 0),
                           f"seed {seed}: {' '.join(options)}: {len(values)} values, {refused} refused "
                           f"(status {done.returncode}; first wrong: {wrong[:1]!r})")
+    # Blocks of any size: --from-unit and --to-unit, 512-byte blocks and sizes of no power of 2 or 5.
+    for mode in ("floor", "ceil", "nearest", "exact", "towards-zero", "from-zero"):
+        for decimals in (0, 3):
+            unit, to = rng.choice(list(UNITS)), rng.choice(list(UNITS))
+            from_unit = rng.choice([1, 3, 512, 1000, 4096, 999999937, 2**32 - 1])
+            to_unit = rng.choice([1, 7, 512, 1000, 65537, 2**32 - 1])
+            values = [random_value(rng) for _ in range(150)]
+            values += [str(rng.randrange(10**12) * to_unit) for _ in range(30)]
+            options = ["--from", unit, "--from-unit", str(from_unit), "--to", to, "--to-unit", str(to_unit),
+                       "--round", mode, "--decimals", str(decimals)]
+            done = subprocess.run(command + options, input="\n".join(values).encode() + b"\n",
+                                  capture_output=True, timeout=300)
+            out = done.stdout.decode().replace("\r\n", "\n").split("\n")[:-1]
+            expected = []
+            for value in values:
+                r = rounded(Fraction(value) * from_unit * UNITS[unit] / (UNITS[to] * to_unit) * 10**decimals, mode)
+                expected.append(None if r is None else fixed(r, decimals))
+            wrong = [(v, o, e) for v, o, e in zip(values, out, expected) if o != (e or "")]
+            refused = sum(e is None for e in expected)
+            check(len(out) == len(values) and not wrong and done.returncode == (2 if refused else 0),
+                  f"seed {seed}: {' '.join(options)}: {len(values)} values, {refused} refused "
+                  f"(status {done.returncode}; first wrong: {wrong[:1]!r})")
     for mode in (None, "floor", "nearest", "towards-zero"):
         for steps in ("", "--si"):
             units = SI_UNITS if steps == "--si" else UNITS
