@@ -5,10 +5,10 @@ process through AT-SPI (pyatspi), as Orca would:
 
 - the tree: the main window a frame; each caption a label; each field `text`, labelled by its
   caption, with its text as its value; each button a push button with its caption;
-- text put into the Bits field through EditableText, "Bits To Bytes" pressed through its action,
-  every field read back, and the trace on standard output;
-- a field that holds no number: the failure hint shows as a tool tip or an alert, with the line
-  that standard error gets;
+- values put into the fields through EditableText (one longer than a GtkEntry holds), their
+  buttons pressed through their actions, every field read back, and the trace on standard output;
+- a field that holds no number: the failure hint is announced (a tool tip or an alert shows)
+  and says the line that standard error gets;
 - About pressed through its action: the About window a frame, the notice an alert or a dialog,
   dismissed through its button;
 - on X11 only: full-width digits typed through GTK's own input method (Ctrl+Shift+U, the code,
