@@ -27,8 +27,15 @@ GdkSeat* seat() {
     return gdk_display_get_default_seat(gdk_display_get_default());
 }
 
+// While an event made here is being handled, as one user's action: a step that GTK's own
+// waits inside the handling (the field asking the clipboard) would run meanwhile waits until
+// the handling is over, as it would behind a real event.
+int handling = 0;
+
 void send(GdkEvent* event) {
+    ++handling;
     gtk::dispatch(event);
+    --handling;
     gdk_event_free(event);
 }
 
@@ -122,6 +129,10 @@ void require_shown(const Window& window) {
 }
 
 gboolean run_step(gpointer data) {
+    if (handling > 0) {
+        g_timeout_add(1, run_step, data);
+        return G_SOURCE_REMOVE;
+    }
     std::unique_ptr<std::function<void()>> step(static_cast<std::function<void()>*>(data));
     report::run_guarded("a test step", *step);
     return G_SOURCE_REMOVE;
