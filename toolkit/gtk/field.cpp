@@ -24,6 +24,9 @@ constexpr int padding_x = 2; // between the border and the text, at 96 DPI
 constexpr int padding_y = 1;
 constexpr guint drag_interval_ms = 100;
 constexpr std::size_t first_chunk = 64; // characters laid out at first when looking for an edge
+// The most laid out at once: characters of no width (joiners, marks) never fill the room, and
+// past this many the field shows what it has rather than lay out all of them.
+constexpr std::size_t last_chunk = std::size_t{1} << 16;
 
 struct FieldState {
     FieldArgs args;
@@ -174,7 +177,7 @@ std::size_t leftmost_start(GtkWidget* widget, std::size_t end, int room) {
         const int width = width_of(layout);
         if (width <= room) {
             g_object_unref(layout);
-            if (start == 0) return 0;
+            if (start == 0 || chunk >= last_chunk) return start;
             chunk *= 2;
             continue;
         }
@@ -199,7 +202,7 @@ std::size_t rightmost_end(GtkWidget* widget, std::size_t start, int room) {
         PangoLayout* layout = layout_of(widget, start, end);
         const int width = width_of(layout);
         g_object_unref(layout);
-        if (width > room || end == model.size()) return end;
+        if (width > room || end == model.size() || chunk >= last_chunk) return end;
         chunk *= 2;
     }
 }
@@ -399,8 +402,6 @@ void tell_screen_readers(GtkWidget* widget, const Changed& changed) {
 // After every change of the text or the selection: scroll, redraw, tell.
 void changed(GtkWidget* widget, const Changed& what) {
     if (!what.text && !what.selection) return;
-    FieldState& state = state_of(widget);
-    if (what.text && state.im != nullptr) gtk_im_context_reset(state.im);
     show_caret_position(widget);
     restart_blinking(widget);
     tell_screen_readers(widget, what);
@@ -521,13 +522,14 @@ void on_menu_item(GtkMenuItem* item, gpointer data) {
 
 gboolean destroy_menu(gpointer menu) {
     gtk_widget_destroy(static_cast<GtkWidget*>(menu));
+    g_object_unref(menu);
     return G_SOURCE_REMOVE;
 }
 
 void on_menu_deactivate(GtkMenuShell* menu, gpointer) {
     if (menu_up == GTK_WIDGET(menu)) menu_up = nullptr;
     // The chosen item is activated after this: the menu goes once it has been.
-    g_idle_add(destroy_menu, menu);
+    g_idle_add(destroy_menu, g_object_ref(menu));
 }
 
 // The items of the desktops' menu, each enabled only where it can act. `event` is the click
@@ -833,6 +835,10 @@ gboolean on_button_press(GtkWidget* widget, GdkEventButton* event) {
             at > 0 && x < x_of(widget, at) ? state.model.previous_character(at) : at;
         const auto [start, end] = state.model.word_around(under);
         changed(widget, state.model.select(start, end));
+        return TRUE;
+    }
+    if (event->type == GDK_3BUTTON_PRESS) {
+        changed(widget, state.model.select_all());
         return TRUE;
     }
     if (event->type != GDK_BUTTON_PRESS) return TRUE;
@@ -1206,6 +1212,7 @@ void insert_text(AtkEditableText* text, const gchar* string, gint length, gint* 
     const std::size_t at = byte_offset(state.model, *position, state.character_count);
     const std::size_t bytes = length < 0 ? std::strlen(string) : static_cast<std::size_t>(length);
     const std::string line = one_line(std::string_view(string, bytes));
+    gtk_im_context_reset(state.im);
     state.model.select(at, at);
     changed(widget, state.model.replace_selection(line));
     *position += static_cast<gint>(Model::characters_in(line));
@@ -1218,6 +1225,7 @@ void delete_text(AtkEditableText* text, gint start, gint end) {
     const std::size_t from = byte_offset(state.model, start, state.character_count);
     const std::size_t to = byte_offset(state.model, end, state.character_count);
     if (to <= from) return;
+    gtk_im_context_reset(state.im);
     state.model.select(from, from);
     changed(widget, state.model.erase_to(to));
 }
@@ -1225,6 +1233,7 @@ void delete_text(AtkEditableText* text, gint start, gint end) {
 void set_text_contents(AtkEditableText* text, const gchar* string) {
     GtkWidget* widget = widget_of(text);
     if (widget == nullptr) return;
+    gtk_im_context_reset(state_of(widget).im);
     Model& model = state_of(widget).model;
     model.select(0, model.size());
     changed(widget, model.replace_selection(one_line(string != nullptr ? string : "")));
@@ -1358,7 +1367,9 @@ FieldSelection field_selection(GtkWidget* field) {
 }
 
 void select_in_field(GtkWidget* field, FieldSelection selection) {
-    Model& model = checked_state(field).model;
+    FieldState& state = checked_state(field);
+    Model& model = state.model;
+    gtk_im_context_reset(state.im);
     changed(field,
             model.select(model.boundary_at(selection.anchor), model.boundary_at(selection.caret)));
     gtk_widget_queue_draw(field);
