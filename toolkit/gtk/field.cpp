@@ -28,6 +28,12 @@ constexpr std::size_t first_chunk = 64; // characters laid out at first when loo
 // past this many the field shows what it has rather than lay out all of them.
 constexpr std::size_t last_chunk = std::size_t{1} << 16;
 
+// A byte offset into the text and the character offset it stands at.
+struct Landmark {
+    std::size_t byte = 0;
+    std::size_t character = 0;
+};
+
 struct FieldState {
     FieldArgs args;
     Model model{linux_habits};
@@ -50,6 +56,7 @@ struct FieldState {
     guint drag_source = 0;
     GtkWidget* label = nullptr;
     std::size_t character_count = 0; // of the text, for the accessible object
+    mutable Landmark landmark;       // the last place whose character offset was counted
 };
 
 GtkWidget* menu_up = nullptr;
@@ -365,9 +372,55 @@ AtkObject* created_accessible(GtkWidget* widget) {
     return static_cast<AtkObject*>(g_object_get_data(G_OBJECT(widget), "parvix-accessible"));
 }
 
-std::size_t character_offset(const Model& model, std::size_t at) {
-    return static_cast<std::size_t>(
-        g_utf8_pointer_to_offset(model.text().data(), model.text().data() + at));
+// The places whose character offsets are known: the start, the end, and the last one asked for.
+std::array<Landmark, 3> landmarks(const FieldState& state) {
+    return {Landmark{}, state.landmark, Landmark{state.model.size(), state.character_count}};
+}
+
+// The character offset of byte `at` (a boundary), counted from the nearest known place: screen
+// readers ask near the caret, and counting from the start of ten million digits at each key
+// would be slow.
+std::size_t character_offset(const FieldState& state, std::size_t at) {
+    const Model& model = state.model;
+    at = std::min(at, model.size());
+    const auto distance = [at](const Landmark& known) {
+        return known.byte > at ? known.byte - at : at - known.byte;
+    };
+    const std::array<Landmark, 3> known = landmarks(state);
+    const Landmark from =
+        *std::min_element(known.begin(), known.end(), [&](const Landmark& a, const Landmark& b) {
+            return distance(a) < distance(b);
+        });
+    const std::string_view text(model.text());
+    const std::size_t offset =
+        at >= from.byte
+            ? from.character + Model::characters_in(text.substr(from.byte, at - from.byte))
+            : from.character - Model::characters_in(text.substr(at, from.byte - at));
+    state.landmark = {at, offset};
+    return offset;
+}
+
+// The byte offset of a character offset, as ATK counts; -1 and offsets past the end stand for
+// the end.
+std::size_t byte_offset(const FieldState& state, gint offset) {
+    const Model& model = state.model;
+    if (offset < 0 || static_cast<std::size_t>(offset) >= state.character_count)
+        return model.size();
+    const auto wanted = static_cast<std::size_t>(offset);
+    const auto distance = [wanted](const Landmark& known) {
+        return known.character > wanted ? known.character - wanted : wanted - known.character;
+    };
+    const std::array<Landmark, 3> known = landmarks(state);
+    Landmark at =
+        *std::min_element(known.begin(), known.end(), [&](const Landmark& a, const Landmark& b) {
+            return distance(a) < distance(b);
+        });
+    for (; at.character < wanted; ++at.character)
+        at.byte = model.next_character(at.byte);
+    for (; at.character > wanted; --at.character)
+        at.byte = model.previous_character(at.byte);
+    state.landmark = at;
+    return at.byte;
 }
 
 void tell_screen_readers(GtkWidget* widget, const Changed& changed) {
@@ -376,11 +429,12 @@ void tell_screen_readers(GtkWidget* widget, const Changed& changed) {
         state.character_count -= changed.removed_characters;
         state.character_count += Model::characters_in(
             std::string_view(state.model.text()).substr(changed.at, changed.inserted));
+        if (changed.at < state.landmark.byte) state.landmark = {};
     }
     AtkObject* accessible = created_accessible(widget);
     if (accessible == nullptr) return;
     if (changed.text) {
-        const auto at = static_cast<gint>(character_offset(state.model, changed.at));
+        const auto at = static_cast<gint>(character_offset(state, changed.at));
         if (changed.removed_characters > 0) {
             g_signal_emit_by_name(accessible, "text-changed::delete", at,
                                   static_cast<gint>(changed.removed_characters));
@@ -392,9 +446,8 @@ void tell_screen_readers(GtkWidget* widget, const Changed& changed) {
         }
     }
     if (changed.selection || changed.text) {
-        g_signal_emit_by_name(
-            accessible, "text-caret-moved",
-            static_cast<gint>(character_offset(state.model, state.model.caret())));
+        g_signal_emit_by_name(accessible, "text-caret-moved",
+                              static_cast<gint>(character_offset(state, state.model.caret())));
         g_signal_emit_by_name(accessible, "text-selection-changed");
     }
 }
@@ -413,11 +466,16 @@ void changed(GtkWidget* widget, const Changed& what) {
 // UTF-8 character replaced by U+FFFD. Pango and ATK take only valid UTF-8.
 std::string acceptable(std::string_view text) {
     text = text.substr(0, text.find('\0'));
-    const char* end = nullptr;
-    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end) != FALSE)
-        return std::string(text);
+    // Room for what the user types next, so that the first key after a long text is put in
+    // does not copy all of it.
+    constexpr std::size_t headroom = 256;
     std::string result;
-    result.reserve(text.size() + 16);
+    result.reserve(text.size() + headroom);
+    const char* end = nullptr;
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end) != FALSE) {
+        result.append(text);
+        return result;
+    }
     while (!text.empty()) {
         g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end);
         const auto valid = static_cast<std::size_t>(end - text.data());
@@ -1038,20 +1096,12 @@ GtkWidget* widget_of(gpointer accessible) {
     return is_field(widget) ? widget : nullptr;
 }
 
-// Character offsets, as ATK counts, to byte offsets into the text; -1 and offsets past the end
-// stand for the end.
-std::size_t byte_offset(const Model& model, gint offset, std::size_t characters) {
-    if (offset < 0 || static_cast<std::size_t>(offset) >= characters) return model.size();
-    const char* text = model.text().c_str();
-    return static_cast<std::size_t>(g_utf8_offset_to_pointer(text, offset) - text);
-}
-
 gchar* text_between(AtkText* text, gint start, gint end) {
     GtkWidget* widget = widget_of(text);
     if (widget == nullptr) return g_strdup("");
     const FieldState& state = state_of(widget);
-    const std::size_t from = byte_offset(state.model, start, state.character_count);
-    const std::size_t to = std::max(from, byte_offset(state.model, end, state.character_count));
+    const std::size_t from = byte_offset(state, start);
+    const std::size_t to = std::max(from, byte_offset(state, end));
     return g_strndup(state.model.text().data() + from, to - from);
 }
 
@@ -1064,14 +1114,14 @@ gint caret_offset(AtkText* text) {
     GtkWidget* widget = widget_of(text);
     if (widget == nullptr) return 0;
     const Model& model = state_of(widget).model;
-    return static_cast<gint>(character_offset(model, model.caret()));
+    return static_cast<gint>(character_offset(state_of(widget), model.caret()));
 }
 
 gboolean set_caret_offset(AtkText* text, gint offset) {
     GtkWidget* widget = widget_of(text);
     if (widget == nullptr) return FALSE;
     FieldState& state = state_of(widget);
-    const std::size_t at = byte_offset(state.model, offset, state.character_count);
+    const std::size_t at = byte_offset(state, offset);
     changed(widget, state.model.select(at, at));
     return TRUE;
 }
@@ -1081,7 +1131,7 @@ gunichar character_at_offset(AtkText* text, gint offset) {
     if (widget == nullptr) return 0;
     const FieldState& state = state_of(widget);
     if (offset < 0 || static_cast<std::size_t>(offset) >= state.character_count) return 0;
-    const std::size_t at = byte_offset(state.model, offset, state.character_count);
+    const std::size_t at = byte_offset(state, offset);
     return g_utf8_get_char(state.model.text().c_str() + at);
 }
 
@@ -1096,13 +1146,13 @@ gchar* string_at_offset(AtkText* text, gint offset, AtkTextGranularity granulari
     std::size_t from = 0;
     std::size_t to = model.size();
     if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
-        from = byte_offset(model, offset, state.character_count);
+        from = byte_offset(state, offset);
         to = model.next_character(from);
     } else if (granularity == ATK_TEXT_GRANULARITY_WORD) {
-        std::tie(from, to) = model.word_around(byte_offset(model, offset, state.character_count));
+        std::tie(from, to) = model.word_around(byte_offset(state, offset));
     }
-    *start = static_cast<gint>(character_offset(model, from));
-    *end = static_cast<gint>(character_offset(model, to));
+    *start = static_cast<gint>(character_offset(state_of(widget), from));
+    *end = static_cast<gint>(character_offset(state_of(widget), to));
     return g_strndup(model.text().data() + from, to - from);
 }
 
@@ -1126,8 +1176,8 @@ gchar* selection_of(AtkText* text, gint number, gint* start, gint* end) {
     if (widget == nullptr || number != 0) return nullptr;
     const Model& model = state_of(widget).model;
     if (!model.has_selection()) return nullptr;
-    *start = static_cast<gint>(character_offset(model, model.selection_start()));
-    *end = static_cast<gint>(character_offset(model, model.selection_end()));
+    *start = static_cast<gint>(character_offset(state_of(widget), model.selection_start()));
+    *end = static_cast<gint>(character_offset(state_of(widget), model.selection_end()));
     return g_strndup(model.selected().data(), model.selected().size());
 }
 
@@ -1135,8 +1185,7 @@ gboolean set_selection_of(AtkText* text, gint number, gint start, gint end) {
     GtkWidget* widget = widget_of(text);
     if (widget == nullptr || number != 0) return FALSE;
     FieldState& state = state_of(widget);
-    changed(widget, state.model.select(byte_offset(state.model, start, state.character_count),
-                                       byte_offset(state.model, end, state.character_count)));
+    changed(widget, state.model.select(byte_offset(state, start), byte_offset(state, end)));
     return TRUE;
 }
 
@@ -1158,7 +1207,7 @@ void character_extents(AtkText* text, gint offset, gint* x, gint* y, gint* width
     GtkWidget* widget = widget_of(text);
     if (widget == nullptr) return;
     const FieldState& state = state_of(widget);
-    const std::size_t at = byte_offset(state.model, offset, state.character_count);
+    const std::size_t at = byte_offset(state, offset);
     const int left = x_of(widget, at);
     const int right = x_of(widget, state.model.next_character(at));
     gint origin_x = 0;
@@ -1182,8 +1231,7 @@ gint offset_at_point(AtkText* text, gint x, gint y, AtkCoordType coordinates) {
     atk_component_get_extents(ATK_COMPONENT(text), &origin_x, &origin_y, &width, &height,
                               coordinates);
     if (x < origin_x || y < origin_y || x >= origin_x + width || y >= origin_y + height) return -1;
-    const Model& model = state_of(widget).model;
-    return static_cast<gint>(character_offset(model, index_at(widget, x - origin_x)));
+    return static_cast<gint>(character_offset(state_of(widget), index_at(widget, x - origin_x)));
 }
 
 void text_interface_init(gpointer iface, gpointer) {
@@ -1209,7 +1257,7 @@ void insert_text(AtkEditableText* text, const gchar* string, gint length, gint* 
     GtkWidget* widget = widget_of(text);
     if (widget == nullptr || string == nullptr || position == nullptr) return;
     FieldState& state = state_of(widget);
-    const std::size_t at = byte_offset(state.model, *position, state.character_count);
+    const std::size_t at = byte_offset(state, *position);
     const std::size_t bytes = length < 0 ? std::strlen(string) : static_cast<std::size_t>(length);
     const std::string line = one_line(std::string_view(string, bytes));
     gtk_im_context_reset(state.im);
@@ -1222,8 +1270,8 @@ void delete_text(AtkEditableText* text, gint start, gint end) {
     GtkWidget* widget = widget_of(text);
     if (widget == nullptr) return;
     FieldState& state = state_of(widget);
-    const std::size_t from = byte_offset(state.model, start, state.character_count);
-    const std::size_t to = byte_offset(state.model, end, state.character_count);
+    const std::size_t from = byte_offset(state, start);
+    const std::size_t to = byte_offset(state, end);
     if (to <= from) return;
     gtk_im_context_reset(state.im);
     state.model.select(from, from);
@@ -1255,7 +1303,7 @@ void paste_text(AtkEditableText* text, gint position) {
     GtkWidget* widget = widget_of(text);
     if (widget == nullptr) return;
     FieldState& state = state_of(widget);
-    const std::size_t at = byte_offset(state.model, position, state.character_count);
+    const std::size_t at = byte_offset(state, position);
     state.model.select(at, at);
     paste(widget);
 }
@@ -1343,6 +1391,7 @@ void put_field_text(GtkWidget* field, std::string_view text) {
     state.model.put(acceptable(text));
     state.first = 0;
     state.character_count = Model::characters_in(state.model.text());
+    state.landmark = {};
     if (state.im != nullptr) gtk_im_context_reset(state.im);
     show_caret_position(field);
     gtk_widget_queue_draw(field);
