@@ -637,6 +637,12 @@ void show_context_menu(GtkWidget* widget, const GdkEvent* event) {
     gtk_menu_shell_select_first(GTK_MENU_SHELL(menu), FALSE);
 }
 
+// The desktop's own request for the menu (the "popup-menu" signal), as from the keyboard.
+gboolean on_popup_menu(GtkWidget* widget) {
+    show_context_menu(widget, nullptr);
+    return TRUE;
+}
+
 // ---- Drawing -----------------------------------------------------------------------------
 
 void set_colour(cairo_t* cr, double red, double green, double blue) {
@@ -1062,6 +1068,7 @@ void field_class_init(gpointer klass, gpointer) {
     widget_class->realize = on_realize;
     widget_class->unrealize = on_unrealize;
     widget_class->style_updated = on_style_updated;
+    widget_class->popup_menu = on_popup_menu;
     gtk_widget_class_set_accessible_type(widget_class, accessible_type());
     gtk_widget_class_set_css_name(widget_class, "parvix-field");
 }
