@@ -158,13 +158,13 @@ void LineReader::append_pending(const char* at, const char* end) {
 
 void LineReader::line(std::string_view text) {
     ++number_;
-    const Report::Place place{name_, number_};
+    const ValueWriter::Place place{name_, number_};
     if (hopeless_) {
-        all_converted_ &= report_.hopeless_line(text, place);
+        all_converted_ &= writer_.hopeless_line(text, place);
     } else if (number_ <= options_.header) {
-        report_.pass(text);
+        writer_.pass(text);
     } else {
-        all_converted_ &= report_.line(text, unit_name_, unit_, place);
+        all_converted_ &= writer_.line(text, unit_name_, unit_, place);
     }
     pending_.clear();
     hopeless_ = false;

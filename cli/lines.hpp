@@ -4,7 +4,7 @@
 // streams past.
 #pragma once
 
-#include "cli/report.hpp"
+#include "cli/value_writer.hpp"
 
 #include <cstdio>
 #include <string>
@@ -27,8 +27,8 @@ public:
         bool bounded = true;
     };
 
-    LineReader(Report& report, std::string_view unit_name, Unit unit, Options options)
-        : report_(report), unit_name_(unit_name), unit_(unit), options_(options) {}
+    LineReader(ValueWriter& writer, std::string_view unit_name, Unit unit, Options options)
+        : writer_(writer), unit_name_(unit_name), unit_(unit), options_(options) {}
 
     // False when some line was not converted; a read error throws ReadFailed.
     bool read(std::FILE* stream, const std::string& name);
@@ -40,7 +40,7 @@ private:
     void line(std::string_view text);
     void decode_utf16(const char* at, const char* end);
 
-    Report& report_;
+    ValueWriter& writer_;
     std::string_view unit_name_;
     Unit unit_;
     Options options_;

@@ -1,9 +1,9 @@
 // parvix-cli: converts data sizes exactly from a terminal or a script. Options are read with
 // CLI11; the values go through the same whole-number code as the desktop program.
 #include "cli/lines.hpp"
-#include "cli/report.hpp"
 #include "cli/units.hpp"
 #include "cli/value.hpp"
+#include "cli/value_writer.hpp"
 #include "convert/characters.hpp"
 #include "streams/text_mode.hpp"
 
@@ -17,7 +17,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "toolkit/win32/unicode.hpp"
+#include "platform/windows/unicode.hpp"
 
 #include <fcntl.h>
 #include <io.h>
@@ -55,7 +55,7 @@ bool is_terminal(std::FILE* stream) {
 std::FILE* open_for_reading(const std::string& name) {
 #ifdef _WIN32
     // The wide-character API opens any name, whatever the code page.
-    return _wfopen(toolkit::win32::widen(name).c_str(), L"rb");
+    return _wfopen(parvix::windows::widen(name).c_str(), L"rb");
 #else
     return std::fopen(name.c_str(), "rb");
 #endif
@@ -257,7 +257,7 @@ int run(int argc, char** argv) {
     settings.line_end = zero_terminated ? '\0' : '\n';
 
     Output out(stdout, is_terminal(stdout), settings.line_end);
-    Report report(settings, out);
+    ValueWriter writer(settings, out);
     try {
         settings.to = settings.to_given ? units_named(to_list, settings.steps)
                                         : std::vector<std::optional<Unit>>{
@@ -330,7 +330,7 @@ int run(int argc, char** argv) {
                 !traceable(unit, settings.steps)) {
                 throw UsageError(untraceable);
             }
-            const bool ok = report.value(value_text, unit_name, unit, {});
+            const bool ok = writer.value(value_text, unit_name, unit, {});
             out.flush();
             return ok ? converted : not_a_number;
         }
@@ -340,7 +340,7 @@ int run(int argc, char** argv) {
             throw UsageError(untraceable);
         }
         if (operands.empty()) operands.push_back("-");
-        LineReader reader(report, from_name, unit,
+        LineReader reader(writer, from_name, unit,
                           {settings.line_end, header, settings.fields.empty()});
         bool all_converted = true;
         bool all_read = true;
@@ -400,7 +400,7 @@ int wmain(int argc, wchar_t** wide_argv) {
     _setmode(_fileno(stdin), _O_BINARY);
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
-        std::string text = toolkit::win32::narrow(wide_argv[i]);
+        std::string text = parvix::windows::narrow(wide_argv[i]);
         arguments.push_back(text == "/?" ? "--help" : std::move(text));
     }
     std::vector<char*> argv;

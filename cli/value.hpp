@@ -1,11 +1,9 @@
-// A size as parvix-cli reads it (the window's field grammar with commas that group thousands,
-// a decimal fraction and a unit suffix), its exact conversion from one unit to another with a
-// number of decimals, rounded as asked, and the text it is written as.
+// A size as parvix-cli reads it: the window's field grammar with commas that group thousands,
+// a decimal fraction and a unit suffix. Its conversion is convert/unit_conversion.hpp's.
 #pragma once
 
-#include "cli/units.hpp"
 #include "convert/size_arithmetic.hpp"
-#include "convert/whole_number.hpp"
+#include "convert/unit_conversion.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,26 +12,6 @@
 #include <string_view>
 
 namespace parvix::cli {
-
-// 128 bits, a compiler extension of GCC and Clang on 64-bit targets.
-__extension__ typedef unsigned __int128 Magnitude;
-
-// A signed number: a magnitude that fits 128 bits, for the values of every day, or a whole
-// number of any size. Either way exact.
-struct Exact {
-    bool small = true;
-    bool negative = false; // small only; zero is never negative
-    Magnitude magnitude{}; // small only
-    WholeNumber big;       // signed, when not small
-};
-
-WholeNumber as_whole(const Exact& number);
-
-// The value read: scaled / 10^fraction_digits, exactly.
-struct Value {
-    Exact scaled;
-    std::size_t fraction_digits = 0;
-};
 
 struct ReadValue {
     ScannedSize::Outcome outcome = ScannedSize::Outcome::not_a_number;
@@ -50,25 +28,5 @@ public:
 private:
     std::string scratch_;
 };
-
-// The roundings of --round; toward_zero is the program's own, to pick a unit for --to auto.
-enum class Rounding { floor, ceil, nearest, exact, toward_zero };
-
-// The value in `from` expressed in `to` and multiplied by 10^decimals, rounded as asked;
-// for Rounding::exact no value when that is not whole. Nearest rounds ties away from zero.
-std::optional<Exact> convert(const Value& value, Unit from, Unit to, Steps steps, Rounding rounding,
-                             std::size_t decimals = 0);
-
-// The unit --to auto writes the value in: the largest of the KB family whose size is at
-// least 1 (bytes below 1 KB), bits counted as bytes first.
-Unit readable_unit(const Value& value, Unit from, Steps steps);
-
-// Whether `rounded` (a value times 10^decimals) reached the next unit of the KB family,
-// as 1023.96 KB does at one decimal: --to auto then writes 1.0 MB.
-bool reaches_next_unit(const Exact& rounded, std::size_t decimals, Steps steps);
-
-// Appends `number` / 10^decimals with exactly `decimals` digits after the point and, with
-// `grouping`, commas between the thousands of the whole part.
-void append_fixed(std::string& out, const Exact& number, std::size_t decimals, bool grouping);
 
 } // namespace parvix::cli

@@ -1,8 +1,8 @@
 // The console program's reading of units and values, its exact conversion and the text it
 // writes, on tables of cases worked out by hand.
-#include "cli/report.hpp"
 #include "cli/units.hpp"
 #include "cli/value.hpp"
+#include "cli/value_writer.hpp"
 #include "tests/arithmetic/arithmetic_testing.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Windows: the main window under display settings a user changes while it is open: high
 // contrast, where buttons and labels take the system's colours, and a new DPI, after which
 // the window is drawn anew at the new size. Both checked by the window's pixels.
-#include "app/texts.hpp"
 #include "tests/gui/scenario.hpp"
+#include "texts/texts.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,7 +5,6 @@
 // undo, the context menu, and the messages that tools and screen readers send an edit control.
 #include "toolkit/text_model.hpp"
 #include "toolkit/win32/backend.hpp"
-#include "toolkit/win32/unicode.hpp"
 
 #include <algorithm>
 #include <array>

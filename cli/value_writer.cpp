@@ -1,4 +1,4 @@
-#include "cli/report.hpp"
+#include "cli/value_writer.hpp"
 
 #include "convert/characters.hpp"
 #include "convert/conversion_trace.hpp"
@@ -104,20 +104,11 @@ void Output::flush() {
 }
 
 bool traceable(Unit unit, Steps steps) {
-    switch (unit.family) {
-    case Unit::Family::bit:
-    case Unit::Family::byte:
-        return true;
-    case Unit::Family::kb:
-        return !steps.si && unit.level <= 2;
-    case Unit::Family::kib:
-        return unit.level <= 2;
-    default:
-        return false;
-    }
+    return conversion_from(unit, steps) != nullptr;
 }
 
-bool Report::refuse(Place place, unsigned field, std::string_view text, const std::string& what) {
+bool ValueWriter::refuse(Place place, unsigned field, std::string_view text,
+                         const std::string& what) {
     if (settings_.invalid != Invalid::ignore) {
         std::string line = "parvix-cli: ";
         if (!place.file.empty()) line.append(place.file).append(": ");
@@ -143,8 +134,8 @@ bool Report::refuse(Place place, unsigned field, std::string_view text, const st
     return settings_.invalid == Invalid::fail ? false : true;
 }
 
-bool Report::put(std::string& out, const Value& value, Unit from, const std::optional<Unit>& to,
-                 std::string& why) {
+bool ValueWriter::put(std::string& out, const Value& value, Unit from,
+                      const std::optional<Unit>& to, std::string& why) {
     const std::size_t begin = out.size();
     if (to) {
         const std::optional<Exact> result = convert(
@@ -206,7 +197,7 @@ std::string not_a_number(std::string_view text, ScannedSize::Outcome outcome,
 
 } // namespace
 
-bool Report::value(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
+bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
     const ReadValue read = reader_.read(text, true);
     if (read.outcome != ScannedSize::Outcome::number) {
         return refuse(place, 0, text, not_a_number(text, read.outcome));
@@ -294,7 +285,7 @@ bool Report::value(std::string_view text, std::string_view unit_name, Unit unit,
     return true;
 }
 
-bool Report::field(std::string_view text, Unit unit, Place place, unsigned number) {
+bool ValueWriter::field(std::string_view text, Unit unit, Place place, unsigned number) {
     std::string& out = out_.buffer();
     const ReadValue read = reader_.read(text, true);
     std::optional<Unit> own;
@@ -312,7 +303,7 @@ bool Report::field(std::string_view text, Unit unit, Place place, unsigned numbe
     return refuse(place, number, text, why);
 }
 
-bool Report::line(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
+bool ValueWriter::line(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
     if (settings_.fields.empty()) {
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         return value(text, unit_name, unit, place);
@@ -335,7 +326,8 @@ bool Report::line(std::string_view text, std::string_view unit_name, Unit unit, 
     return all_converted;
 }
 
-void Report::convert_fields(std::string_view text, Unit unit, Place place, bool& all_converted) {
+void ValueWriter::convert_fields(std::string_view text, Unit unit, Place place,
+                                 bool& all_converted) {
     std::string& out = out_.buffer();
     unsigned number = 0;
     std::size_t at = 0;
@@ -377,26 +369,24 @@ void Report::convert_fields(std::string_view text, Unit unit, Place place, bool&
     }
 }
 
-bool Report::hopeless_line(std::string_view beginning, Place place) {
+bool ValueWriter::hopeless_line(std::string_view beginning, Place place) {
     std::string shown(beginning);
     return refuse(place, 0, shown, "not a number: " + quoted_for_message(shown));
 }
 
-void Report::pass(std::string_view text) {
+void ValueWriter::pass(std::string_view text) {
     out_.buffer().append(text);
     out_.line_done();
 }
 
-void Report::trace(const Value& value, Unit unit) {
+void ValueWriter::trace(const Value& value, Unit unit) {
     // The trace goes out with the rest, through the output's buffer: a long value as it comes.
     const TraceSink sink = [this](std::string_view piece) {
         out_.buffer().append(piece);
         out_.written();
     };
-    SourceUnit source = unit.level == 1 ? SourceUnit::kb : SourceUnit::mb;
-    if (unit.level == 0 && unit.family == Unit::Family::bit) source = SourceUnit::bits;
-    if (unit.level == 0 && unit.family == Unit::Family::byte) source = SourceUnit::bytes;
-    parvix::trace(sink, trace_lines(source), texts_from(source, as_whole(value.scaled)));
+    const ConversionRule& rule = *conversion_from(unit, settings_.steps);
+    parvix::trace(sink, rule.trace, texts_from(rule, as_whole(value.scaled)));
     out_.text_done();
 }
 

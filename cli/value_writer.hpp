@@ -97,9 +97,11 @@ private:
     std::string buffer_;
 };
 
-class Report {
+// Converts each value, or the chosen fields of each line, to the units asked for and writes
+// the results in the chosen format.
+class ValueWriter {
 public:
-    Report(const Settings& settings, Output& out) : settings_(settings), out_(out) {}
+    ValueWriter(const Settings& settings, Output& out) : settings_(settings), out_(out) {}
 
     // Where a value comes from, for messages: a file's name (empty for standard input) and a
     // line number, or line 0 for a value given as an argument.
