@@ -281,4 +281,31 @@ TEST_F(GtkField, OnlyValidTextOfOneLineEnters) {
     EXPECT_EQ(gtk::field_text(field), "1234347");
 }
 
+// A click of mouse button 3 opens the menu, which stays up when the button is let go of, and
+// cancelling it, as Escape does, closes it with nothing done.
+TEST_F(GtkField, MouseButtonThreeOpensTheMenuUntilCancelled) {
+    gtk::put_field_text(field, "abcd");
+    for (const GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(field)));
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.x = 10;
+        event->button.y = 5;
+        event->button.button = 3;
+        event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON3_MASK : 0;
+        GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(field));
+        gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+    settle();
+    GtkWidget* menu = gtk::open_field_menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(gtk_widget_get_mapped(menu), FALSE);
+    gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
+    settle();
+    EXPECT_EQ(gtk::open_field_menu(), nullptr);
+    EXPECT_EQ(gtk::field_text(field), "abcd");
+}
+
 } // namespace
