@@ -453,8 +453,11 @@ void tell_screen_readers(GtkWidget* widget, const Changed& changed) {
 }
 
 // After every change of the text or the selection: scroll, redraw, tell.
+void offer_primary(GtkWidget* widget);
+
 void changed(GtkWidget* widget, const Changed& what) {
     if (!what.text && !what.selection) return;
+    offer_primary(widget);
     show_caret_position(widget);
     restart_blinking(widget);
     tell_screen_readers(widget, what);
@@ -543,6 +546,47 @@ void take_back(GtkWidget* widget) {
 
 void move_caret(GtkWidget* widget, std::size_t to, bool extend) {
     changed(widget, state_of(widget).model.move_caret(to, extend));
+}
+
+// ---- The X selection (PRIMARY) -------------------------------------------------------------
+
+// As X desktops have it: what is selected is offered to other programs until something else is
+// selected, and a click of the middle button pastes what is selected anywhere. The text is
+// read from the field when it is asked for, not copied at each change of the selection.
+void give_primary(GtkClipboard*, GtkSelectionData* data, guint, gpointer owner) {
+    const std::string_view selected = state_of(GTK_WIDGET(owner)).model.selected();
+    gtk_selection_data_set_text(data, selected.data(), static_cast<gint>(selected.size()));
+}
+
+void offer_primary(GtkWidget* widget) {
+    if (!gtk_widget_has_screen(widget) || gtk_widget_get_toplevel(widget) == widget) return;
+    GtkClipboard* primary = gtk_widget_get_clipboard(widget, GDK_SELECTION_PRIMARY);
+    const bool ours = gtk_clipboard_get_owner(primary) == G_OBJECT(widget);
+    if (!state_of(widget).model.has_selection()) {
+        if (ours) gtk_clipboard_clear(primary);
+        return;
+    }
+    if (ours) return; // given out as the selection stands when asked
+    GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+    gtk_target_list_add_text_targets(list, 0);
+    gint count = 0;
+    GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+    gtk_clipboard_set_with_owner(
+        primary, targets, static_cast<guint>(count), give_primary, [](GtkClipboard*, gpointer) {},
+        G_OBJECT(widget));
+    gtk_target_table_free(targets, count);
+    gtk_target_list_unref(list);
+}
+
+// The selection, wherever it is, put in at `at`: read before the caret moves, which would
+// end a selection in this very field.
+void paste_primary_at(GtkWidget* widget, std::size_t at) {
+    gchar* text =
+        gtk_clipboard_wait_for_text(gtk_widget_get_clipboard(widget, GDK_SELECTION_PRIMARY));
+    if (text == nullptr) return;
+    changed(widget, state_of(widget).model.select(at, at));
+    type_text(widget, text);
+    g_free(text);
 }
 
 // ---- The context menu --------------------------------------------------------------------
@@ -889,9 +933,14 @@ gboolean on_button_press(GtkWidget* widget, GdkEventButton* event) {
         show_context_menu(widget, reinterpret_cast<GdkEvent*>(event));
         return TRUE;
     }
+    const int x = static_cast<int>(event->x);
+    if (event->button == GDK_BUTTON_MIDDLE && event->type == GDK_BUTTON_PRESS) {
+        gtk_im_context_reset(state.im);
+        paste_primary_at(widget, index_at(widget, x));
+        return TRUE;
+    }
     if (event->button != GDK_BUTTON_PRIMARY) return FALSE;
     gtk_im_context_reset(state.im);
-    const int x = static_cast<int>(event->x);
     if (event->type == GDK_2BUTTON_PRESS) {
         // A double click selects the word under the pointer.
         const std::size_t at = index_at(widget, x);
