@@ -403,4 +403,8 @@ void after(std::chrono::milliseconds delay, std::function<void()> step) {
     Fl::add_timeout(seconds, run_step, new std::function<void()>(std::move(step)));
 }
 
+void wait_for_events(std::chrono::milliseconds at_most) {
+    Fl::wait(std::chrono::duration<double>(at_most).count());
+}
+
 } // namespace toolkit::inspect

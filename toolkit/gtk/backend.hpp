@@ -5,7 +5,6 @@
 #include "toolkit/toolkit.hpp"
 
 #include <gtk/gtk.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,7 +91,7 @@ std::vector<GdkPixbuf*> icon_pixbufs(const std::string& icon_file, bool say_why)
 extern double layout_scale;
 int scaled(int pixels);
 
-// "Helvetica", "Courier" or "Times" as CSS gives them, with the generic family behind.
+// The CSS font of "Helvetica", "Courier" or "Times": the desktop's sans, mono or serif face.
 std::string css_font(const Font& font, int pixels);
 
 } // namespace gtk

@@ -20,11 +20,13 @@ std::string showing_text;
 int warnings = 0;
 
 // No input shape: a click where the hint lies reaches the window beneath (the field under
-// "Convert", say), where it ends the hint as any click does.
-void on_realize(GtkWidget* hint, gpointer) {
+// "Convert", say), where it ends the hint as any click does. Set once the window is mapped,
+// when GTK has made its last change to the window's shapes.
+gboolean on_map(GtkWidget* hint, GdkEvent*, gpointer) {
     cairo_region_t* nothing = cairo_region_create();
     gdk_window_input_shape_combine_region(gtk_widget_get_window(hint), nothing, 0, 0);
     cairo_region_destroy(nothing);
+    return FALSE;
 }
 
 // Screen readers say it as it shows: ATK's announcement where the ATK in use has it; the
@@ -71,8 +73,7 @@ void show_hint(const Control& beside, std::string_view text) {
     gtk_window_set_focus_on_map(top, FALSE);
     gtk_window_set_transient_for(top, GTK_WINDOW(beside.window->widget));
     gtk_window_set_resizable(top, FALSE);
-    gtk::add_style(hint, "window",
-                   "background-color: #FFFFE1; border: 1px solid #000000;");
+    gtk::add_style(hint, "window", "background-color: #FFFFE1; border: 1px solid #000000;");
     GtkWidget* label = gtk_label_new(nullptr);
     const std::string line(text);
     gtk_label_set_text(GTK_LABEL(label), line.c_str());
@@ -87,10 +88,10 @@ void show_hint(const Control& beside, std::string_view text) {
     int text_w = 0;
     pango_layout_get_pixel_size(probe, &text_w, nullptr);
     g_object_unref(probe);
-    gtk_widget_set_size_request(label, std::min(text_w, at_scale(gtk::widest_line)) + 2 * at_scale(gtk::padding),
-                                -1);
+    gtk_widget_set_size_request(
+        label, std::min(text_w, at_scale(gtk::widest_line)) + 2 * at_scale(gtk::padding), -1);
     gtk_container_add(GTK_CONTAINER(hint), label);
-    g_signal_connect(hint, "realize", G_CALLBACK(gtk::on_realize), nullptr);
+    g_signal_connect(hint, "map-event", G_CALLBACK(gtk::on_map), nullptr);
 
     // Below the control, its left edge under the control's, kept on the screen.
     int origin_x = 0;

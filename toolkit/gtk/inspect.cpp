@@ -7,9 +7,8 @@
 #include "toolkit/gtk/field.hpp"
 #include "toolkit/report.hpp"
 
-#include <gtk/gtk.h>
-
 #include <algorithm>
+#include <gtk/gtk.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,10 +16,10 @@
 namespace toolkit::inspect {
 namespace {
 
+// The server's "now": a time from the program's own clock would lie ahead of the X server's,
+// and the server refuses grabs and selections asked for at a time still to come.
 guint32 event_time() {
-    static guint32 last = 0;
-    last = std::max(last + 1, static_cast<guint32>(g_get_monotonic_time() / 1000));
-    return last;
+    return GDK_CURRENT_TIME;
 }
 
 GdkSeat* seat() {
@@ -207,8 +206,7 @@ void send_key(GtkWidget* top, guint keyval, guint state) {
         event->key.group = group;
         const gunichar character = gdk_keyval_to_unicode(keyval);
         gchar text[8] = {};
-        if (character != 0 && (state & GDK_CONTROL_MASK) == 0)
-            g_unichar_to_utf8(character, text);
+        if (character != 0 && (state & GDK_CONTROL_MASK) == 0) g_unichar_to_utf8(character, text);
         event->key.string = g_strdup(text);
         event->key.length = static_cast<gint>(std::char_traits<char>::length(text));
         send(event);
@@ -426,11 +424,6 @@ void double_click(Control& field, std::size_t at) {
 
 void open_context_menu(Control& field, std::function<void()> while_open) {
     GtkWidget* widget = field_widget(field);
-    bool ran = false;
-    later([&ran, step = std::move(while_open)] {
-        ran = true;
-        step();
-    });
     GtkAllocation place{};
     gtk_widget_get_allocation(widget, &place);
     int x = place.width / 2;
@@ -439,8 +432,11 @@ void open_context_menu(Control& field, std::function<void()> while_open) {
     GtkWidget* top = top_of(widget);
     pointer_event(top, GDK_BUTTON_PRESS, x, y, 3, 0);
     pointer_event(top, GDK_BUTTON_RELEASE, x, y, 3, GDK_BUTTON3_MASK);
-    // As a menu's own loop would: back when the menu has closed.
-    while (!ran || gtk::open_field_menu() != nullptr)
+    // The menu is up once the click has been handled (the field may have waited on the
+    // clipboard meanwhile, turning the loop): the step runs now, and the menu's own loop until
+    // the step has closed it.
+    report::run_guarded("a test step", while_open);
+    while (gtk::open_field_menu() != nullptr)
         g_main_context_iteration(nullptr, TRUE);
 }
 
@@ -465,8 +461,8 @@ void choose(std::string_view label) {
             dismiss_context_menu();
             throw std::logic_error("the menu item \"" + std::string(label) + "\" is disabled");
         }
-        key_to_menu(gdk_unicode_to_keyval(static_cast<guint32>(
-            g_unichar_tolower(static_cast<gunichar>(static_cast<unsigned char>(underlined(text)))))));
+        key_to_menu(gdk_unicode_to_keyval(static_cast<guint32>(g_unichar_tolower(
+            static_cast<gunichar>(static_cast<unsigned char>(underlined(text)))))));
         return;
     }
     dismiss_context_menu();

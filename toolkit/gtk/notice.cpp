@@ -76,9 +76,17 @@ void build(Notice& notice) {
     for (GdkPixbuf* icon : icons)
         g_object_unref(icon);
 
-    GtkWidget* fixed = gtk_fixed_new();
-    gtk_container_add(GTK_CONTAINER(top), fixed);
-    gtk_fixed_put(GTK_FIXED(fixed), information_symbol(symbol_side), margin, margin);
+    // Boxes, not a GtkFixed: the message's height depends on the width it wraps at, which
+    // only boxes ask their children for. The widths add up to the margins, the symbol and the
+    // width at which the lines wrap.
+    GtkWidget* outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, margin);
+    gtk_container_set_border_width(GTK_CONTAINER(outer), static_cast<guint>(margin));
+    gtk_container_add(GTK_CONTAINER(top), outer);
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, margin);
+    gtk_box_pack_start(GTK_BOX(outer), row, FALSE, FALSE, 0);
+    GtkWidget* symbol = information_symbol(symbol_side);
+    gtk_widget_set_valign(symbol, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(row), symbol, FALSE, FALSE, 0);
 
     GtkWidget* body = gtk_label_new(nullptr);
     gtk_label_set_text(GTK_LABEL(body), notice.message.c_str());
@@ -86,28 +94,22 @@ void build(Notice& notice) {
     gtk_label_set_line_wrap_mode(GTK_LABEL(body), PANGO_WRAP_WORD_CHAR);
     gtk_label_set_xalign(GTK_LABEL(body), 0.0f);
     gtk_label_set_yalign(GTK_LABEL(body), 0.0f);
-    gtk_label_set_selectable(GTK_LABEL(body), FALSE);
     add_style(body, "label", css_font(Font{"Helvetica", font_size_96}, scaled(font_size_96)));
+    // Exactly as wide as the width at which its lines wrap, however long its paragraphs.
+    gtk_label_set_max_width_chars(GTK_LABEL(body), 1);
     gtk_widget_set_size_request(body, message_width, -1);
-    int text_h = 0;
-    gtk_widget_get_preferred_height_for_width(body, message_width, nullptr, &text_h);
-    const int body_h = std::max(symbol_side, text_h);
-    const int text_x = margin + symbol_side + margin;
-    gtk_fixed_put(GTK_FIXED(fixed), body, text_x, margin);
+    gtk_widget_set_valign(body, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(row), body, FALSE, FALSE, 0);
 
-    const int width = text_x + message_width + margin;
-    const int height = margin + body_h + margin + button_height + margin;
     GtkWidget* button = gtk_button_new_with_label("OK");
     add_style(button, "button",
-              "min-height: 0; " +
-                  css_font(Font{"Helvetica", font_size_96}, scaled(font_size_96)));
+              "min-height: 0; " + css_font(Font{"Helvetica", font_size_96}, scaled(font_size_96)));
     GtkRequisition natural{};
     gtk_widget_get_preferred_size(button, nullptr, &natural);
     const int button_w = std::max(scaled(button_min_width_96), natural.width + 2 * margin);
     gtk_widget_set_size_request(button, button_w, button_height);
-    gtk_fixed_put(GTK_FIXED(fixed), button, width - margin - button_w,
-                  height - margin - button_height);
-    gtk_widget_set_size_request(fixed, width, height);
+    gtk_widget_set_halign(button, GTK_ALIGN_END);
+    gtk_box_pack_start(GTK_BOX(outer), button, FALSE, FALSE, 0);
     gtk_widget_set_can_default(button, TRUE);
     gtk_window_set_default(top, button);
     notice.dismiss_button = button;

@@ -67,11 +67,20 @@ void on_gdk_event(GdkEvent* event, gpointer) {
     dispatch(event);
 }
 
+// Without an accessibility bus no screen reader runs, and there is nothing to tell the user:
+// GTK's bridge to it would say so on standard error at every start.
+void on_bridge_log(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+    if (message != nullptr && g_str_has_prefix(message, "Couldn't connect to accessibility bus"))
+        return;
+    g_log_default_handler(domain, level, message, nullptr);
+}
+
 // Once, before the first window: the display, the style sheet and the event filter. Before
 // every window: the layout's scale.
 void prepare_toolkit() {
     static bool prepared = false;
     if (!prepared) {
+        g_log_set_handler("dbind", G_LOG_LEVEL_WARNING, on_bridge_log, nullptr);
         g_set_prgname(application_id);
         gdk_set_program_class(window_class);
         if (gtk_init_check(nullptr, nullptr) == FALSE)
@@ -221,9 +230,10 @@ std::vector<Window*>& open_windows() {
 }
 
 std::string css_font(const Font& font, int pixels) {
-    std::string family = "\"Helvetica\", sans-serif";
-    if (font.family == "Courier") family = "\"Courier\", monospace";
-    if (font.family == "Times") family = "\"Times\", serif";
+    // The desktop's own sans, mono and serif faces, as the fixed layout was drawn with them.
+    std::string family = "sans-serif";
+    if (font.family == "Courier") family = "monospace";
+    if (font.family == "Times") family = "serif";
     return "font-family: " + family + "; font-size: " + std::to_string(pixels) +
            "px; font-weight: normal; font-style: normal;";
 }
@@ -267,9 +277,8 @@ std::vector<GdkPixbuf*> icon_pixbufs(const std::string& icon_file, bool say_why)
     try {
         for (const IconImage& image : read_icon_file(icon_file)) {
             GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-            pixbufs.push_back(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                        image.width, image.height,
-                                                        image.width * 4));
+            pixbufs.push_back(gdk_pixbuf_new_from_bytes(
+                bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height, image.width * 4));
             g_bytes_unref(bytes);
         }
     } catch (const std::exception& failure) {
@@ -333,7 +342,8 @@ Window& create_window(const WindowArgs& args) {
     GtkWindow* top = GTK_WINDOW(window->widget);
     gtk_window_set_title(top, args.title.c_str());
     gtk_window_set_resizable(top, FALSE);
-    gtk::add_style(window->widget, "window", "background-color: " + gtk::hex(args.background) + ";");
+    gtk::add_style(window->widget, "window",
+                   "background-color: " + gtk::hex(args.background) + ";");
     window->fixed = gtk_fixed_new();
     gtk_widget_set_size_request(window->fixed, gtk::scaled(args.width), gtk::scaled(args.height));
     gtk_container_add(GTK_CONTAINER(top), window->fixed);
