@@ -8,6 +8,7 @@
 #include "toolkit/report.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <gtk/gtk.h>
 #include <memory>
 #include <stdexcept>
@@ -26,8 +27,15 @@ GdkSeat* seat() {
     return gdk_display_get_default_seat(gdk_display_get_default());
 }
 
+// While an event made here is being handled, as one user's action: a step that GTK's own
+// waits inside the handling (the field asking the clipboard) would run meanwhile waits until
+// the handling is over, as it would behind a real event.
+int handling = 0;
+
 void send(GdkEvent* event) {
+    ++handling;
     gtk::dispatch(event);
+    --handling;
     gdk_event_free(event);
 }
 
@@ -121,6 +129,10 @@ void require_shown(const Window& window) {
 }
 
 gboolean run_step(gpointer data) {
+    if (handling > 0) {
+        g_timeout_add(1, run_step, data);
+        return G_SOURCE_REMOVE;
+    }
     std::unique_ptr<std::function<void()>> step(static_cast<std::function<void()>*>(data));
     report::run_guarded("a test step", *step);
     return G_SOURCE_REMOVE;
@@ -230,6 +242,15 @@ void focus_window(GtkWidget* top) {
     in->focus_change.in = TRUE;
     gdk_event_set_device(in, gdk_seat_get_keyboard(seat()));
     send(in);
+}
+
+// A user's click or key comes with the pointer and keyboard free: GDK still counts the grab of
+// a menu closed from the keyboard as held, and would refuse the next menu its grab, until the
+// seat is grabbed and let go again.
+void free_seat(GtkWidget* top) {
+    gdk_seat_grab(seat(), gtk_widget_get_window(top), GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr,
+                  nullptr, nullptr, nullptr);
+    gdk_seat_ungrab(seat());
 }
 
 std::string shown_label(const char* text) {
@@ -376,8 +397,18 @@ void close(Window& window) {
 
 void press_key(Window& window, Key key, unsigned modifiers) {
     GtkWidget* top = window.widget;
-    if (gtk::open_field_menu() == nullptr) focus_window(top);
+    const bool menu_before = gtk::open_field_menu() != nullptr;
+    if (!menu_before) {
+        focus_window(top);
+        free_seat(top);
+    }
     send_key(top, keyval_of(key), state_of(modifiers));
+    // A key that opened the context menu returns once the menu has closed, as a menu's own
+    // loop would.
+    if (!menu_before) {
+        while (gtk::open_field_menu() != nullptr)
+            g_main_context_iteration(nullptr, TRUE);
+    }
 }
 
 Control* focused(const Window& window) {
@@ -430,6 +461,7 @@ void open_context_menu(Control& field, std::function<void()> while_open) {
     int y = place.height / 2;
     to_top(widget, x, y);
     GtkWidget* top = top_of(widget);
+    free_seat(top);
     pointer_event(top, GDK_BUTTON_PRESS, x, y, 3, 0);
     pointer_event(top, GDK_BUTTON_RELEASE, x, y, 3, GDK_BUTTON3_MASK);
     // The menu is up once the click has been handled (the field may have waited on the

@@ -93,6 +93,13 @@ void prepare_toolkit() {
         gdk_event_handler_set(on_gdk_event, nullptr, nullptr);
         prepared = true;
     }
+    // What the display server has sent so far is handled before the window is made, so that
+    // it starts with the desktop's settings as they are now (a new settings manager's, say).
+    gdk_display_sync(gdk_display_get_default());
+    while (GdkEvent* event = gdk_event_get()) {
+        dispatch(event);
+        gdk_event_free(event);
+    }
     layout_scale = screen_scale();
 }
 
