@@ -281,4 +281,61 @@ TEST_F(GtkField, OnlyValidTextOfOneLineEnters) {
     EXPECT_EQ(gtk::field_text(field), "1234347");
 }
 
+// A click of mouse button 3 opens the menu, which stays up when the button is let go of, and
+// cancelling it, as Escape does, closes it with nothing done; again and again.
+TEST_F(GtkField, MouseButtonThreeOpensTheMenuUntilCancelled) {
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        gtk::put_field_text(field, "abcd");
+        gtk_widget_grab_focus(field);
+        for (const GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+            GdkEvent* event = gdk_event_new(type);
+            event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(field)));
+            event->button.time = GDK_CURRENT_TIME;
+            event->button.x = 10;
+            event->button.y = 5;
+            event->button.button = 3;
+            event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON3_MASK : 0;
+            GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(field));
+            gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+            gtk_main_do_event(event);
+            gdk_event_free(event);
+        }
+        GtkWidget* menu = gtk::open_field_menu();
+        ASSERT_NE(menu, nullptr) << cycle;
+        EXPECT_NE(gtk_widget_get_mapped(menu), FALSE);
+        gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
+        EXPECT_EQ(gtk::open_field_menu(), nullptr);
+        EXPECT_EQ(gtk::field_text(field), "abcd");
+    }
+}
+
+// What is selected is X's PRIMARY selection, read from the field when asked for, and a click of
+// the middle button pastes it where it is clicked; a selection that ends gives it up.
+TEST_F(GtkField, TheSelectionIsOfferedAndTheMiddleButtonPastesIt) {
+    GtkClipboard* primary = gtk_widget_get_clipboard(field, GDK_SELECTION_PRIMARY);
+    gtk::put_field_text(field, "abcd");
+    gtk::select_in_field(field, {1, 3});
+    gchar* offered = gtk_clipboard_wait_for_text(primary);
+    EXPECT_STREQ(offered, "bc");
+    g_free(offered);
+    for (const GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(field)));
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.x = gtk::field_x_of(field, 4) + 2; // past the end
+        event->button.y = 5;
+        event->button.button = 2;
+        GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(field));
+        gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+    settle();
+    EXPECT_EQ(gtk::field_text(field), "abcdbc");
+    EXPECT_EQ(gtk::field_selection(field).caret, 6u);
+    gchar* after = gtk_clipboard_wait_for_text(primary);
+    EXPECT_EQ(after, nullptr) << "no selection is left to offer";
+    g_free(after);
+}
+
 } // namespace

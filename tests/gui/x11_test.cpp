@@ -213,16 +213,20 @@ private:
     ::Window window_ = None;
 };
 
-// Whether the caret of the focused Bits field was seen hidden, then shown again, within
+// Whether the caret of the focused Bits field was seen shown, hidden, then shown again, within
 // `patience`, sampled as the event loop runs.
 bool caret_blinked(std::chrono::milliseconds patience) {
     toolkit::Control& bits = *main_window().BitsTextbox;
     toolkit::give_focus(bits);
+    // The caret shows once the window has the keyboard, which the window manager gives it when
+    // it has mapped the window; only then can it be seen blinking.
+    bool shown = false;
     bool hidden = false;
     const auto end = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < end) {
         inspect::wait_for_events(std::chrono::milliseconds(10));
-        if (!inspect::caret_shown(bits)) hidden = true;
+        if (inspect::caret_shown(bits)) shown = true;
+        if (shown && !inspect::caret_shown(bits)) hidden = true;
         if (hidden && inspect::caret_shown(bits)) return true;
     }
     return false;
@@ -241,6 +245,11 @@ TEST_F(Gui, TheFieldsCaretBlinksAsTheDesktopSays) {
         {"blinking switched off", {{"Net/CursorBlink", 0}, {"Net/CursorBlinkTime", 200}}, false},
         {"a zero cycle", {{"Net/CursorBlinkTime", 0}}, false},
     };
+    // First without one: GTK keeps the last settings of a manager that has gone away.
+    run_with_main_window([] {
+        EXPECT_TRUE(caret_blinked(std::chrono::seconds(5))) << "without a settings manager";
+        close_all_windows();
+    });
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const SettingsManager manager(row.settings);
@@ -251,10 +260,6 @@ TEST_F(Gui, TheFieldsCaretBlinksAsTheDesktopSays) {
             close_all_windows();
         });
     }
-    run_with_main_window([] {
-        EXPECT_TRUE(caret_blinked(std::chrono::seconds(5))) << "without a settings manager";
-        close_all_windows();
-    });
 }
 
 // ---- The screen's DPI -------------------------------------------------------------------

@@ -24,6 +24,15 @@ constexpr int padding_x = 2; // between the border and the text, at 96 DPI
 constexpr int padding_y = 1;
 constexpr guint drag_interval_ms = 100;
 constexpr std::size_t first_chunk = 64; // characters laid out at first when looking for an edge
+// The most laid out at once: characters of no width (joiners, marks) never fill the room, and
+// past this many the field shows what it has rather than lay out all of them.
+constexpr std::size_t last_chunk = std::size_t{1} << 16;
+
+// A byte offset into the text and the character offset it stands at.
+struct Landmark {
+    std::size_t byte = 0;
+    std::size_t character = 0;
+};
 
 struct FieldState {
     FieldArgs args;
@@ -47,6 +56,7 @@ struct FieldState {
     guint drag_source = 0;
     GtkWidget* label = nullptr;
     std::size_t character_count = 0; // of the text, for the accessible object
+    mutable Landmark landmark;       // the last place whose character offset was counted
 };
 
 GtkWidget* menu_up = nullptr;
@@ -174,7 +184,7 @@ std::size_t leftmost_start(GtkWidget* widget, std::size_t end, int room) {
         const int width = width_of(layout);
         if (width <= room) {
             g_object_unref(layout);
-            if (start == 0) return 0;
+            if (start == 0 || chunk >= last_chunk) return start;
             chunk *= 2;
             continue;
         }
@@ -199,7 +209,7 @@ std::size_t rightmost_end(GtkWidget* widget, std::size_t start, int room) {
         PangoLayout* layout = layout_of(widget, start, end);
         const int width = width_of(layout);
         g_object_unref(layout);
-        if (width > room || end == model.size()) return end;
+        if (width > room || end == model.size() || chunk >= last_chunk) return end;
         chunk *= 2;
     }
 }
@@ -362,9 +372,55 @@ AtkObject* created_accessible(GtkWidget* widget) {
     return static_cast<AtkObject*>(g_object_get_data(G_OBJECT(widget), "parvix-accessible"));
 }
 
-std::size_t character_offset(const Model& model, std::size_t at) {
-    return static_cast<std::size_t>(
-        g_utf8_pointer_to_offset(model.text().data(), model.text().data() + at));
+// The places whose character offsets are known: the start, the end, and the last one asked for.
+std::array<Landmark, 3> landmarks(const FieldState& state) {
+    return {Landmark{}, state.landmark, Landmark{state.model.size(), state.character_count}};
+}
+
+// The character offset of byte `at` (a boundary), counted from the nearest known place: screen
+// readers ask near the caret, and counting from the start of ten million digits at each key
+// would be slow.
+std::size_t character_offset(const FieldState& state, std::size_t at) {
+    const Model& model = state.model;
+    at = std::min(at, model.size());
+    const auto distance = [at](const Landmark& known) {
+        return known.byte > at ? known.byte - at : at - known.byte;
+    };
+    const std::array<Landmark, 3> known = landmarks(state);
+    const Landmark from =
+        *std::min_element(known.begin(), known.end(), [&](const Landmark& a, const Landmark& b) {
+            return distance(a) < distance(b);
+        });
+    const std::string_view text(model.text());
+    const std::size_t offset =
+        at >= from.byte
+            ? from.character + Model::characters_in(text.substr(from.byte, at - from.byte))
+            : from.character - Model::characters_in(text.substr(at, from.byte - at));
+    state.landmark = {at, offset};
+    return offset;
+}
+
+// The byte offset of a character offset, as ATK counts; -1 and offsets past the end stand for
+// the end.
+std::size_t byte_offset(const FieldState& state, gint offset) {
+    const Model& model = state.model;
+    if (offset < 0 || static_cast<std::size_t>(offset) >= state.character_count)
+        return model.size();
+    const auto wanted = static_cast<std::size_t>(offset);
+    const auto distance = [wanted](const Landmark& known) {
+        return known.character > wanted ? known.character - wanted : wanted - known.character;
+    };
+    const std::array<Landmark, 3> known = landmarks(state);
+    Landmark at =
+        *std::min_element(known.begin(), known.end(), [&](const Landmark& a, const Landmark& b) {
+            return distance(a) < distance(b);
+        });
+    for (; at.character < wanted; ++at.character)
+        at.byte = model.next_character(at.byte);
+    for (; at.character > wanted; --at.character)
+        at.byte = model.previous_character(at.byte);
+    state.landmark = at;
+    return at.byte;
 }
 
 void tell_screen_readers(GtkWidget* widget, const Changed& changed) {
@@ -373,11 +429,12 @@ void tell_screen_readers(GtkWidget* widget, const Changed& changed) {
         state.character_count -= changed.removed_characters;
         state.character_count += Model::characters_in(
             std::string_view(state.model.text()).substr(changed.at, changed.inserted));
+        if (changed.at < state.landmark.byte) state.landmark = {};
     }
     AtkObject* accessible = created_accessible(widget);
     if (accessible == nullptr) return;
     if (changed.text) {
-        const auto at = static_cast<gint>(character_offset(state.model, changed.at));
+        const auto at = static_cast<gint>(character_offset(state, changed.at));
         if (changed.removed_characters > 0) {
             g_signal_emit_by_name(accessible, "text-changed::delete", at,
                                   static_cast<gint>(changed.removed_characters));
@@ -389,18 +446,18 @@ void tell_screen_readers(GtkWidget* widget, const Changed& changed) {
         }
     }
     if (changed.selection || changed.text) {
-        g_signal_emit_by_name(
-            accessible, "text-caret-moved",
-            static_cast<gint>(character_offset(state.model, state.model.caret())));
+        g_signal_emit_by_name(accessible, "text-caret-moved",
+                              static_cast<gint>(character_offset(state, state.model.caret())));
         g_signal_emit_by_name(accessible, "text-selection-changed");
     }
 }
 
 // After every change of the text or the selection: scroll, redraw, tell.
+void offer_primary(GtkWidget* widget);
+
 void changed(GtkWidget* widget, const Changed& what) {
     if (!what.text && !what.selection) return;
-    FieldState& state = state_of(widget);
-    if (what.text && state.im != nullptr) gtk_im_context_reset(state.im);
+    offer_primary(widget);
     show_caret_position(widget);
     restart_blinking(widget);
     tell_screen_readers(widget, what);
@@ -412,11 +469,16 @@ void changed(GtkWidget* widget, const Changed& what) {
 // UTF-8 character replaced by U+FFFD. Pango and ATK take only valid UTF-8.
 std::string acceptable(std::string_view text) {
     text = text.substr(0, text.find('\0'));
-    const char* end = nullptr;
-    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end) != FALSE)
-        return std::string(text);
+    // Room for what the user types next, so that the first key after a long text is put in
+    // does not copy all of it.
+    constexpr std::size_t headroom = 256;
     std::string result;
-    result.reserve(text.size() + 16);
+    result.reserve(text.size() + headroom);
+    const char* end = nullptr;
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end) != FALSE) {
+        result.append(text);
+        return result;
+    }
     while (!text.empty()) {
         g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end);
         const auto valid = static_cast<std::size_t>(end - text.data());
@@ -486,6 +548,47 @@ void move_caret(GtkWidget* widget, std::size_t to, bool extend) {
     changed(widget, state_of(widget).model.move_caret(to, extend));
 }
 
+// ---- The X selection (PRIMARY) -------------------------------------------------------------
+
+// As X desktops have it: what is selected is offered to other programs until something else is
+// selected, and a click of the middle button pastes what is selected anywhere. The text is
+// read from the field when it is asked for, not copied at each change of the selection.
+void give_primary(GtkClipboard*, GtkSelectionData* data, guint, gpointer owner) {
+    const std::string_view selected = state_of(GTK_WIDGET(owner)).model.selected();
+    gtk_selection_data_set_text(data, selected.data(), static_cast<gint>(selected.size()));
+}
+
+void offer_primary(GtkWidget* widget) {
+    if (!gtk_widget_has_screen(widget) || gtk_widget_get_toplevel(widget) == widget) return;
+    GtkClipboard* primary = gtk_widget_get_clipboard(widget, GDK_SELECTION_PRIMARY);
+    const bool ours = gtk_clipboard_get_owner(primary) == G_OBJECT(widget);
+    if (!state_of(widget).model.has_selection()) {
+        if (ours) gtk_clipboard_clear(primary);
+        return;
+    }
+    if (ours) return; // given out as the selection stands when asked
+    GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+    gtk_target_list_add_text_targets(list, 0);
+    gint count = 0;
+    GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+    gtk_clipboard_set_with_owner(
+        primary, targets, static_cast<guint>(count), give_primary, [](GtkClipboard*, gpointer) {},
+        G_OBJECT(widget));
+    gtk_target_table_free(targets, count);
+    gtk_target_list_unref(list);
+}
+
+// The selection, wherever it is, put in at `at`: read before the caret moves, which would
+// end a selection in this very field.
+void paste_primary_at(GtkWidget* widget, std::size_t at) {
+    gchar* text =
+        gtk_clipboard_wait_for_text(gtk_widget_get_clipboard(widget, GDK_SELECTION_PRIMARY));
+    if (text == nullptr) return;
+    changed(widget, state_of(widget).model.select(at, at));
+    type_text(widget, text);
+    g_free(text);
+}
+
 // ---- The context menu --------------------------------------------------------------------
 
 enum class MenuCommand { undo, cut, copy, paste, erase, select_all };
@@ -521,13 +624,14 @@ void on_menu_item(GtkMenuItem* item, gpointer data) {
 
 gboolean destroy_menu(gpointer menu) {
     gtk_widget_destroy(static_cast<GtkWidget*>(menu));
+    g_object_unref(menu);
     return G_SOURCE_REMOVE;
 }
 
 void on_menu_deactivate(GtkMenuShell* menu, gpointer) {
     if (menu_up == GTK_WIDGET(menu)) menu_up = nullptr;
     // The chosen item is activated after this: the menu goes once it has been.
-    g_idle_add(destroy_menu, menu);
+    g_idle_add(destroy_menu, g_object_ref(menu));
 }
 
 // The items of the desktops' menu, each enabled only where it can act. `event` is the click
@@ -575,6 +679,12 @@ void show_context_menu(GtkWidget* widget, const GdkEvent* event) {
                                GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
     }
     gtk_menu_shell_select_first(GTK_MENU_SHELL(menu), FALSE);
+}
+
+// The desktop's own request for the menu (the "popup-menu" signal), as from the keyboard.
+gboolean on_popup_menu(GtkWidget* widget) {
+    show_context_menu(widget, nullptr);
+    return TRUE;
 }
 
 // ---- Drawing -----------------------------------------------------------------------------
@@ -823,9 +933,14 @@ gboolean on_button_press(GtkWidget* widget, GdkEventButton* event) {
         show_context_menu(widget, reinterpret_cast<GdkEvent*>(event));
         return TRUE;
     }
+    const int x = static_cast<int>(event->x);
+    if (event->button == GDK_BUTTON_MIDDLE && event->type == GDK_BUTTON_PRESS) {
+        gtk_im_context_reset(state.im);
+        paste_primary_at(widget, index_at(widget, x));
+        return TRUE;
+    }
     if (event->button != GDK_BUTTON_PRIMARY) return FALSE;
     gtk_im_context_reset(state.im);
-    const int x = static_cast<int>(event->x);
     if (event->type == GDK_2BUTTON_PRESS) {
         // A double click selects the word under the pointer.
         const std::size_t at = index_at(widget, x);
@@ -833,6 +948,10 @@ gboolean on_button_press(GtkWidget* widget, GdkEventButton* event) {
             at > 0 && x < x_of(widget, at) ? state.model.previous_character(at) : at;
         const auto [start, end] = state.model.word_around(under);
         changed(widget, state.model.select(start, end));
+        return TRUE;
+    }
+    if (event->type == GDK_3BUTTON_PRESS) {
+        changed(widget, state.model.select_all());
         return TRUE;
     }
     if (event->type != GDK_BUTTON_PRESS) return TRUE;
@@ -998,6 +1117,7 @@ void field_class_init(gpointer klass, gpointer) {
     widget_class->realize = on_realize;
     widget_class->unrealize = on_unrealize;
     widget_class->style_updated = on_style_updated;
+    widget_class->popup_menu = on_popup_menu;
     gtk_widget_class_set_accessible_type(widget_class, accessible_type());
     gtk_widget_class_set_css_name(widget_class, "parvix-field");
 }
@@ -1032,20 +1152,12 @@ GtkWidget* widget_of(gpointer accessible) {
     return is_field(widget) ? widget : nullptr;
 }
 
-// Character offsets, as ATK counts, to byte offsets into the text; -1 and offsets past the end
-// stand for the end.
-std::size_t byte_offset(const Model& model, gint offset, std::size_t characters) {
-    if (offset < 0 || static_cast<std::size_t>(offset) >= characters) return model.size();
-    const char* text = model.text().c_str();
-    return static_cast<std::size_t>(g_utf8_offset_to_pointer(text, offset) - text);
-}
-
 gchar* text_between(AtkText* text, gint start, gint end) {
     GtkWidget* widget = widget_of(text);
     if (widget == nullptr) return g_strdup("");
     const FieldState& state = state_of(widget);
-    const std::size_t from = byte_offset(state.model, start, state.character_count);
-    const std::size_t to = std::max(from, byte_offset(state.model, end, state.character_count));
+    const std::size_t from = byte_offset(state, start);
+    const std::size_t to = std::max(from, byte_offset(state, end));
     return g_strndup(state.model.text().data() + from, to - from);
 }
 
@@ -1058,14 +1170,14 @@ gint caret_offset(AtkText* text) {
     GtkWidget* widget = widget_of(text);
     if (widget == nullptr) return 0;
     const Model& model = state_of(widget).model;
-    return static_cast<gint>(character_offset(model, model.caret()));
+    return static_cast<gint>(character_offset(state_of(widget), model.caret()));
 }
 
 gboolean set_caret_offset(AtkText* text, gint offset) {
     GtkWidget* widget = widget_of(text);
     if (widget == nullptr) return FALSE;
     FieldState& state = state_of(widget);
-    const std::size_t at = byte_offset(state.model, offset, state.character_count);
+    const std::size_t at = byte_offset(state, offset);
     changed(widget, state.model.select(at, at));
     return TRUE;
 }
@@ -1075,7 +1187,7 @@ gunichar character_at_offset(AtkText* text, gint offset) {
     if (widget == nullptr) return 0;
     const FieldState& state = state_of(widget);
     if (offset < 0 || static_cast<std::size_t>(offset) >= state.character_count) return 0;
-    const std::size_t at = byte_offset(state.model, offset, state.character_count);
+    const std::size_t at = byte_offset(state, offset);
     return g_utf8_get_char(state.model.text().c_str() + at);
 }
 
@@ -1090,13 +1202,13 @@ gchar* string_at_offset(AtkText* text, gint offset, AtkTextGranularity granulari
     std::size_t from = 0;
     std::size_t to = model.size();
     if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
-        from = byte_offset(model, offset, state.character_count);
+        from = byte_offset(state, offset);
         to = model.next_character(from);
     } else if (granularity == ATK_TEXT_GRANULARITY_WORD) {
-        std::tie(from, to) = model.word_around(byte_offset(model, offset, state.character_count));
+        std::tie(from, to) = model.word_around(byte_offset(state, offset));
     }
-    *start = static_cast<gint>(character_offset(model, from));
-    *end = static_cast<gint>(character_offset(model, to));
+    *start = static_cast<gint>(character_offset(state_of(widget), from));
+    *end = static_cast<gint>(character_offset(state_of(widget), to));
     return g_strndup(model.text().data() + from, to - from);
 }
 
@@ -1120,8 +1232,8 @@ gchar* selection_of(AtkText* text, gint number, gint* start, gint* end) {
     if (widget == nullptr || number != 0) return nullptr;
     const Model& model = state_of(widget).model;
     if (!model.has_selection()) return nullptr;
-    *start = static_cast<gint>(character_offset(model, model.selection_start()));
-    *end = static_cast<gint>(character_offset(model, model.selection_end()));
+    *start = static_cast<gint>(character_offset(state_of(widget), model.selection_start()));
+    *end = static_cast<gint>(character_offset(state_of(widget), model.selection_end()));
     return g_strndup(model.selected().data(), model.selected().size());
 }
 
@@ -1129,8 +1241,7 @@ gboolean set_selection_of(AtkText* text, gint number, gint start, gint end) {
     GtkWidget* widget = widget_of(text);
     if (widget == nullptr || number != 0) return FALSE;
     FieldState& state = state_of(widget);
-    changed(widget, state.model.select(byte_offset(state.model, start, state.character_count),
-                                       byte_offset(state.model, end, state.character_count)));
+    changed(widget, state.model.select(byte_offset(state, start), byte_offset(state, end)));
     return TRUE;
 }
 
@@ -1152,7 +1263,7 @@ void character_extents(AtkText* text, gint offset, gint* x, gint* y, gint* width
     GtkWidget* widget = widget_of(text);
     if (widget == nullptr) return;
     const FieldState& state = state_of(widget);
-    const std::size_t at = byte_offset(state.model, offset, state.character_count);
+    const std::size_t at = byte_offset(state, offset);
     const int left = x_of(widget, at);
     const int right = x_of(widget, state.model.next_character(at));
     gint origin_x = 0;
@@ -1176,8 +1287,7 @@ gint offset_at_point(AtkText* text, gint x, gint y, AtkCoordType coordinates) {
     atk_component_get_extents(ATK_COMPONENT(text), &origin_x, &origin_y, &width, &height,
                               coordinates);
     if (x < origin_x || y < origin_y || x >= origin_x + width || y >= origin_y + height) return -1;
-    const Model& model = state_of(widget).model;
-    return static_cast<gint>(character_offset(model, index_at(widget, x - origin_x)));
+    return static_cast<gint>(character_offset(state_of(widget), index_at(widget, x - origin_x)));
 }
 
 void text_interface_init(gpointer iface, gpointer) {
@@ -1203,9 +1313,10 @@ void insert_text(AtkEditableText* text, const gchar* string, gint length, gint* 
     GtkWidget* widget = widget_of(text);
     if (widget == nullptr || string == nullptr || position == nullptr) return;
     FieldState& state = state_of(widget);
-    const std::size_t at = byte_offset(state.model, *position, state.character_count);
+    const std::size_t at = byte_offset(state, *position);
     const std::size_t bytes = length < 0 ? std::strlen(string) : static_cast<std::size_t>(length);
     const std::string line = one_line(std::string_view(string, bytes));
+    gtk_im_context_reset(state.im);
     state.model.select(at, at);
     changed(widget, state.model.replace_selection(line));
     *position += static_cast<gint>(Model::characters_in(line));
@@ -1215,9 +1326,10 @@ void delete_text(AtkEditableText* text, gint start, gint end) {
     GtkWidget* widget = widget_of(text);
     if (widget == nullptr) return;
     FieldState& state = state_of(widget);
-    const std::size_t from = byte_offset(state.model, start, state.character_count);
-    const std::size_t to = byte_offset(state.model, end, state.character_count);
+    const std::size_t from = byte_offset(state, start);
+    const std::size_t to = byte_offset(state, end);
     if (to <= from) return;
+    gtk_im_context_reset(state.im);
     state.model.select(from, from);
     changed(widget, state.model.erase_to(to));
 }
@@ -1225,6 +1337,7 @@ void delete_text(AtkEditableText* text, gint start, gint end) {
 void set_text_contents(AtkEditableText* text, const gchar* string) {
     GtkWidget* widget = widget_of(text);
     if (widget == nullptr) return;
+    gtk_im_context_reset(state_of(widget).im);
     Model& model = state_of(widget).model;
     model.select(0, model.size());
     changed(widget, model.replace_selection(one_line(string != nullptr ? string : "")));
@@ -1246,7 +1359,7 @@ void paste_text(AtkEditableText* text, gint position) {
     GtkWidget* widget = widget_of(text);
     if (widget == nullptr) return;
     FieldState& state = state_of(widget);
-    const std::size_t at = byte_offset(state.model, position, state.character_count);
+    const std::size_t at = byte_offset(state, position);
     state.model.select(at, at);
     paste(widget);
 }
@@ -1334,6 +1447,7 @@ void put_field_text(GtkWidget* field, std::string_view text) {
     state.model.put(acceptable(text));
     state.first = 0;
     state.character_count = Model::characters_in(state.model.text());
+    state.landmark = {};
     if (state.im != nullptr) gtk_im_context_reset(state.im);
     show_caret_position(field);
     gtk_widget_queue_draw(field);
@@ -1358,7 +1472,9 @@ FieldSelection field_selection(GtkWidget* field) {
 }
 
 void select_in_field(GtkWidget* field, FieldSelection selection) {
-    Model& model = checked_state(field).model;
+    FieldState& state = checked_state(field);
+    Model& model = state.model;
+    gtk_im_context_reset(state.im);
     changed(field,
             model.select(model.boundary_at(selection.anchor), model.boundary_at(selection.caret)));
     gtk_widget_queue_draw(field);

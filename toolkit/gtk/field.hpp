@@ -30,6 +30,11 @@ struct FieldArgs {
 // subclass of the project's own, with a GtkIMContext, a context menu, undo, word moves, and an
 // AtkObject subclass implementing AtkText and AtkEditableText (role text). Floating reference,
 // as gtk_*_new() return.
+//
+// It edits as the desktop's fields do: Ctrl+Left and Ctrl+Right stop where words start and end,
+// an undo leaves the caret after the text it puts back. Only valid UTF-8 enters: a byte that
+// begins no character becomes U+FFFD, a text ends at a NUL, and typing, pasting and screen
+// readers put in the first line of what they bring.
 GtkWidget* new_field(const FieldArgs& args);
 
 // Sets the accessible labelled-by relation to the label widget (and the name from it).

@@ -16,7 +16,7 @@
 //  [X] the icon from code.ico, read through toolkit/icon_file.hpp
 //  [X] the window manager's ping (_NET_WM_PING, answered by GDK), the application id
 //      example.parvix.Parvix (Wayland's app_id; X11's WM_CLASS "Parvix")
-//  [X] the web browser and the terminal's colours (toolkit/linux_desktop.cpp)
+//  [X] the web browser and the terminal's colours (toolkit/desktop_linux.cpp)
 //  [ ] per-monitor scale on X11 (one Xft.dpi for every screen)
 //  [ ] a scale for the layout on Wayland other than the compositor's whole-number scale
 #include "toolkit/gtk/backend.hpp"
@@ -92,6 +92,13 @@ void prepare_toolkit() {
                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         gdk_event_handler_set(on_gdk_event, nullptr, nullptr);
         prepared = true;
+    }
+    // What the display server has sent so far is handled before the window is made, so that
+    // it starts with the desktop's settings as they are now (a new settings manager's, say).
+    gdk_display_sync(gdk_display_get_default());
+    while (GdkEvent* event = gdk_event_get()) {
+        dispatch(event);
+        gdk_event_free(event);
     }
     layout_scale = screen_scale();
 }
