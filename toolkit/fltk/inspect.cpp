@@ -407,4 +407,11 @@ void wait_for_events(std::chrono::milliseconds at_most) {
     Fl::wait(std::chrono::duration<double>(at_most).count());
 }
 
+void paste(Control& field, std::string_view bytes) {
+    Fl_Widget& widget = field_widget(field);
+    Fl::focus(&widget);
+    Fl::copy(bytes.data(), static_cast<int>(bytes.size()), 1);
+    Fl::paste(widget, 1); // as Ctrl+V: the text arrives as FL_PASTE
+}
+
 } // namespace toolkit::inspect

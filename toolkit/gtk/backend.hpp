@@ -65,6 +65,8 @@ struct Notice {
     bool dismissed = false;
 };
 Notice* current_notice();
+// How many of the program's own nested loops run now (a notice waiting for dismissal).
+extern int own_loops;
 void dismiss(Notice& notice);
 
 // The hint while it shows (hint.cpp), and the control it is beside.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace toolkit::inspect {
 namespace {
@@ -29,13 +30,14 @@ GdkSeat* seat() {
 
 // While an event made here is being handled, as one user's action: a step that GTK's own
 // waits inside the handling (the field asking the clipboard) would run meanwhile waits until
-// the handling is over, as it would behind a real event.
-int handling = 0;
+// the handling is over, as it would behind a real event. The program's own loops inside the
+// handling (a notice that waits) run the steps, as the event loop does.
+std::vector<int> handling; // the program's own loops running as each event began
 
 void send(GdkEvent* event) {
-    ++handling;
+    handling.push_back(gtk::own_loops);
     gtk::dispatch(event);
-    --handling;
+    handling.pop_back();
     gdk_event_free(event);
 }
 
@@ -129,7 +131,7 @@ void require_shown(const Window& window) {
 }
 
 gboolean run_step(gpointer data) {
-    if (handling > 0) {
+    if (!handling.empty() && handling.back() == gtk::own_loops) {
         g_timeout_add(1, run_step, data);
         return G_SOURCE_REMOVE;
     }
@@ -560,6 +562,45 @@ void wait_for_events(std::chrono::milliseconds at_most) {
         &waited);
     g_main_context_iteration(nullptr, TRUE);
     if (!waited) g_source_remove(wake);
+}
+
+namespace {
+
+struct Offer {
+    std::string bytes;
+};
+
+void give_offer(GtkClipboard*, GtkSelectionData* data, guint, gpointer offer) {
+    const std::string& bytes = static_cast<Offer*>(offer)->bytes;
+    gtk_selection_data_set(data, gdk_atom_intern_static_string("UTF8_STRING"), 8,
+                           reinterpret_cast<const guchar*>(bytes.data()),
+                           static_cast<gint>(bytes.size()));
+}
+
+void drop_offer(GtkClipboard*, gpointer offer) {
+    delete static_cast<Offer*>(offer);
+}
+
+} // namespace
+
+void paste(Control& field, std::string_view bytes) {
+    GtkWidget* widget = field_widget(field);
+    static const GtkTargetEntry targets[] = {
+        {const_cast<gchar*>("UTF8_STRING"), 0, 0},
+        {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 0},
+    };
+    gtk_clipboard_set_with_data(gtk_widget_get_clipboard(widget, GDK_SELECTION_CLIPBOARD), targets,
+                                2, give_offer, drop_offer, new Offer{std::string(bytes)});
+    gtk_widget_grab_focus(widget);
+    GtkWidget* top = top_of(widget);
+    focus_window(top);
+    send_key(top, GDK_KEY_v, GDK_CONTROL_MASK);
+    // The text arrives from the clipboard on a later turn of the loop.
+    const gint64 end = g_get_monotonic_time() + 500 * 1000;
+    while (g_get_monotonic_time() < end) {
+        if (g_main_context_pending(nullptr) == FALSE) g_usleep(1000);
+        g_main_context_iteration(nullptr, FALSE);
+    }
 }
 
 int unknown_glyphs(const Control& field) {

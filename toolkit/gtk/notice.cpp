@@ -124,6 +124,8 @@ void build(Notice& notice) {
 
 } // namespace
 
+int own_loops = 0;
+
 Notice* current_notice() {
     return showing;
 }
@@ -151,7 +153,11 @@ void show_notice(Window& owner, std::string_view title, std::string_view message
     // Keys typed anywhere go to the notice, not to a field of the owner that had them.
     gtk_widget_grab_focus(notice.dismiss_button);
     notice.loop = g_main_loop_new(nullptr, FALSE);
-    if (!notice.dismissed) g_main_loop_run(notice.loop);
+    if (!notice.dismissed) {
+        ++gtk::own_loops;
+        g_main_loop_run(notice.loop);
+        --gtk::own_loops;
+    }
     g_main_loop_unref(notice.loop);
     notice.loop = nullptr;
     gtk_widget_destroy(notice.widget);

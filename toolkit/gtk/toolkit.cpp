@@ -16,7 +16,7 @@
 //  [X] the icon from code.ico, read through toolkit/icon_file.hpp
 //  [X] the window manager's ping (_NET_WM_PING, answered by GDK), the application id
 //      example.parvix.Parvix (Wayland's app_id; X11's WM_CLASS "Parvix")
-//  [X] the web browser and the terminal's colours (toolkit/linux_desktop.cpp)
+//  [X] the web browser and the terminal's colours (toolkit/desktop_linux.cpp)
 //  [ ] per-monitor scale on X11 (one Xft.dpi for every screen)
 //  [ ] a scale for the layout on Wayland other than the compositor's whole-number scale
 #include "toolkit/gtk/backend.hpp"
