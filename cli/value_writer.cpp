@@ -7,6 +7,7 @@
 #include "streams/text_mode.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -154,34 +155,130 @@ bool ValueWriter::refuse(Place place, unsigned field, std::string_view text,
     return settings_.invalid == Invalid::fail ? false : true;
 }
 
+namespace {
+
+// Why --round exact refuses a value: it is no whole number of the unit, or has more
+// decimals in it than asked.
+std::string not_exact(std::string_view label, std::size_t decimals) {
+    if (decimals == 0) return "not a whole number of " + std::string(label);
+    return "not exact to " + std::to_string(decimals) +
+           (decimals == 1 ? " decimal in " : " decimals in ") + std::string(label);
+}
+
+// A value of at most 64 bits, not negative, whose digits after the point are no more than
+// the decimals asked, between units whose sizes differ by a power of two: most values of
+// most streams. Its conversion is one multiplication and one shift in 128 bits, exactly as
+// convert() would do it. No value when the case is another.
+std::optional<std::optional<Exact>> convert_by_shift(const Value& value, int twos, int fives,
+                                                     Rounding rounding, std::size_t decimals) {
+    constexpr std::size_t most_decimals = 19; // 10^19 < 2^64: the product fits 128 bits
+    const Exact& scaled = value.scaled;
+    if (fives != 0 || !scaled.small || scaled.negative || scaled.magnitude >> 64 != 0 ||
+        value.fraction_digits > decimals || decimals - value.fraction_digits > most_decimals) {
+        return std::nullopt;
+    }
+    Magnitude numerator = scaled.magnitude;
+    for (std::size_t i = value.fraction_digits; i < decimals; ++i)
+        numerator *= 10;
+    Exact result;
+    if (twos >= 0) {
+        const auto high = static_cast<std::uint64_t>(numerator >> 64);
+        const int bits =
+            static_cast<int>(high != 0 ? 64 + std::bit_width(high)
+                                       : std::bit_width(static_cast<std::uint64_t>(numerator)));
+        if (bits + twos > 127) {
+            return std::nullopt;
+        }
+        result.magnitude = numerator << twos;
+        return std::optional<Exact>(result);
+    }
+    const int shift = -twos;
+    if (shift > 126) return std::nullopt;
+    const Magnitude one = 1;
+    const Magnitude remainder = numerator & ((one << shift) - 1);
+    result.magnitude = numerator >> shift;
+    switch (rounding) {
+    case Rounding::floor:
+    case Rounding::toward_zero:
+        break;
+    case Rounding::ceil:
+        result.magnitude += remainder != 0 ? 1 : 0;
+        break;
+    case Rounding::nearest:
+        result.magnitude += remainder >= one << (shift - 1) ? 1 : 0; // ties away from zero
+        break;
+    case Rounding::exact:
+        if (remainder != 0) return std::optional<Exact>();
+        break;
+    }
+    return std::optional<Exact>(result);
+}
+
+} // namespace
+
+std::optional<Exact> ValueWriter::converted(const Value& value, Unit from, Unit to,
+                                            std::size_t decimals) {
+    if (!(ratio_.from == from && ratio_.to == to)) {
+        const UnitSize a = size_of(from, settings_.steps), b = size_of(to, settings_.steps);
+        ratio_ = {from, to, {a.twos - b.twos, a.fives - b.fives}};
+    }
+    if (auto shifted = convert_by_shift(value, ratio_.size.twos, ratio_.size.fives,
+                                        settings_.rounding, decimals)) {
+        return *shifted;
+    }
+    return convert(value, from, to, settings_.steps, settings_.rounding, decimals);
+}
+
+Unit ValueWriter::readable(const Value& value, Unit from) {
+    // Whole bytes of at most 64 bits, at 1024 to the step: the level is a count of ten bits.
+    const Unit byte{Unit::Family::byte};
+    if (!settings_.steps.si && value.fraction_digits == 0) {
+        if (auto bytes = convert_by_shift(value, size_of(from).twos - size_of(byte).twos,
+                                          size_of(from).fives, Rounding::toward_zero, 0);
+            bytes && *bytes && bytes->value().magnitude >> 64 == 0) {
+            const auto count = static_cast<std::uint64_t>(bytes->value().magnitude);
+            const int level =
+                count == 0 ? 0 : std::min((static_cast<int>(std::bit_width(count)) - 1) / 10, 8);
+            return level == 0 ? byte : Unit{Unit::Family::kb, level};
+        }
+    }
+    return readable_unit(value, from, settings_.steps);
+}
+
+const std::string& ValueWriter::label_of_level(int level) {
+    if (labels_.empty()) {
+        labels_.push_back("B");
+        for (int i = 1; i <= 8; ++i)
+            labels_.push_back(label_of({Unit::Family::kb, i}, settings_.steps));
+    }
+    return labels_[static_cast<std::size_t>(level)];
+}
+
 bool ValueWriter::put(std::string& out, const Value& value, Unit from,
                       const std::optional<Unit>& to, std::string& why) {
     const std::size_t begin = out.size();
     if (to) {
-        const std::optional<Exact> result = convert(
-            value, from, *to, settings_.steps, settings_.rounding, settings_.decimals.value_or(0));
+        const std::size_t decimals = settings_.decimals.value_or(0);
+        const std::optional<Exact> result = converted(value, from, *to, decimals);
         if (!result) {
-            why = "not a whole number of " + label_of(*to, settings_.steps);
+            why = not_exact(label_of(*to, settings_.steps), decimals);
             return false;
         }
-        append_fixed(out, *result, settings_.decimals.value_or(0), settings_.grouping);
+        append_fixed(out, *result, decimals, settings_.grouping);
     } else {
-        Unit unit = readable_unit(value, from, settings_.steps);
+        Unit unit = readable(value, from);
         const auto decimals_for = [&](Unit u) {
             return settings_.decimals.value_or(u.family == Unit::Family::byte ? 0 : 1);
         };
-        std::optional<Exact> result =
-            convert(value, from, unit, settings_.steps, settings_.rounding, decimals_for(unit));
+        std::optional<Exact> result = converted(value, from, unit, decimals_for(unit));
         if (result && unit.level < 8 &&
             reaches_next_unit(*result, decimals_for(unit), settings_.steps)) {
             unit = {Unit::Family::kb, unit.level + 1};
-            result =
-                convert(value, from, unit, settings_.steps, settings_.rounding, decimals_for(unit));
+            result = converted(value, from, unit, decimals_for(unit));
         }
-        const std::string label =
-            unit.family == Unit::Family::byte ? "B" : label_of(unit, settings_.steps);
+        const std::string& label = label_of_level(unit.level);
         if (!result) {
-            why = "not a whole number of " + label;
+            why = not_exact(label, decimals_for(unit));
             return false;
         }
         append_fixed(out, *result, decimals_for(unit), settings_.grouping);
@@ -382,46 +479,44 @@ bool ValueWriter::line(std::string_view text, std::string_view unit_name, Unit u
 void ValueWriter::convert_fields(std::string_view text, Unit unit, Place place,
                                  bool& all_converted) {
     std::string& out = out_.buffer();
-    unsigned number = 0;
-    std::size_t at = 0;
     const auto chosen = [&](unsigned n) {
         for (const FieldRange& range : settings_.fields) {
             if (n >= range.first && n <= range.last) return true;
         }
         return false;
     };
-    while (at <= text.size()) {
+    unsigned last_chosen = 0;
+    for (const FieldRange& range : settings_.fields)
+        last_chosen = std::max(last_chosen, range.last);
+    // The text between the chosen fields goes into the buffer in one piece, up to the end of
+    // the line once the last of them is done.
+    std::size_t copied = 0;
+    std::size_t at = 0;
+    for (unsigned number = 1; number <= last_chosen; ++number) {
         std::size_t begin = at, end;
-        std::size_t blanks = 0; // before the field, when runs of blanks separate them
         if (settings_.delimiter) {
             end = text.find(*settings_.delimiter, at);
             if (end == std::string_view::npos) end = text.size();
-            at = end + 1;
         } else {
             while (begin < text.size() && is_blank(text[begin]))
                 ++begin;
-            blanks = begin - at;
-            out.append(text.substr(at, blanks));
             if (begin == text.size()) break;
             end = begin;
             while (end < text.size() && !is_blank(text[end]))
                 ++end;
-            at = end;
         }
-        const std::string_view field_text = text.substr(begin, end - begin);
-        if (chosen(++number)) {
-            all_converted &= field(field_text, unit, place, number, blanks);
-        } else {
-            out.append(field_text);
+        if (chosen(number)) {
+            out.append(text.substr(copied, begin - copied));
+            // Runs of blanks separate the fields: those before this one set its width.
+            const std::size_t blanks = settings_.delimiter ? 0 : begin - at;
+            all_converted &= field(text.substr(begin, end - begin), unit, place, number, blanks);
+            copied = end;
+            out_.written();
         }
-        if (settings_.delimiter) {
-            if (end == text.size()) break;
-            out += *settings_.delimiter;
-        } else if (end == text.size()) {
-            break;
-        }
-        out_.written();
+        if (end == text.size()) break;
+        at = settings_.delimiter ? end + 1 : end;
     }
+    out.append(text.substr(copied));
 }
 
 bool ValueWriter::hopeless_line(std::string_view beginning, Place place) {

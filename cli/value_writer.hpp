@@ -150,11 +150,24 @@ private:
     bool field(std::string_view text, Unit unit, Place place, unsigned number, std::size_t blanks);
     void convert_fields(std::string_view text, Unit unit, Place place, bool& all_converted);
     void trace(const Value& value, Unit unit);
+    // convert() with the settings' steps and rounding, the commonest case first (see the
+    // definition).
+    std::optional<Exact> converted(const Value& value, Unit from, Unit to, std::size_t decimals);
+    Unit readable(const Value& value, Unit from);
+    const std::string& label_of_level(int level);
 
     const Settings& settings_;
     Output& out_;
     ValueReader reader_;
     std::vector<std::string> results_;
+    // The last pair of units converted between, and the ratio of their sizes: a stream
+    // converts between the same two units line after line.
+    struct Ratio {
+        Unit from{Unit::Family::byte}, to{Unit::Family::byte};
+        UnitSize size; // size(from) / size(to)
+    };
+    Ratio ratio_;
+    std::vector<std::string> labels_; // --to auto's labels by level, B first
 };
 
 // Writes "parvix-cli: ", the text and a line break to standard error.

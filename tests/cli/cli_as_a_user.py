@@ -72,6 +72,8 @@ CASES = [
     ("a value with a suffix and a unit", ["12k", "bits"], "", 2, "", 'parvix-cli: not a number: "12k"\n'),
     ("a value that is not exact", ["--round", "exact", "1000", "bytes", "--to", "KB"], "", 2, "",
      'parvix-cli: not a whole number of KB: "1000"\n'),
+    ("a value that is not exact to the decimals asked", ["--round", "exact", "--decimals", "3", "1", "bytes", "--to",
+     "KB"], "", 2, "", 'parvix-cli: not exact to 3 decimals in KB: "1"\n'),
     ("an unknown unit says what it could mean", ["12", "kb"], "", 1, "",
      'parvix-cli: unknown unit "kb" (it could mean kbit (bits) or KB (bytes)); the units are ' + UNITS),
     ("an unknown unit to write", ["12", "KB", "--to", "KB,Mb"], "", 1, "",
