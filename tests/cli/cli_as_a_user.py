@@ -25,10 +25,8 @@ def window_trace(lines):
     return "".join("\n" + line + "\n" for line in lines)
 
 
-# The end of every message that refuses a unit: the names accepted.
-UNITS = ("bit, bits, B, byte, bytes, KB, kB, MB, GB, TB, PB, EB, ZB, YB, KiB, MiB, GiB, TiB, PiB, EiB, "
-         "ZiB, YiB, kbit, Mbit, Gbit, Tbit, Pbit, Ebit, Zbit, Ybit, Kibit, Mibit, Gibit, Tibit, Pibit, "
-         "Eibit, Zibit, Yibit, or a suffix as K, Ki\n")
+# The end of every message that refuses a unit: where to find the names accepted.
+UNITS = "parvix-cli --list-units lists them all\n"
 
 HELP = object()  # stands for the help text: checked for its parts, not to the byte
 
@@ -75,13 +73,13 @@ CASES = [
     ("a value that is not exact to the decimals asked", ["--round", "exact", "--decimals", "3", "1", "bytes", "--to",
      "KB"], "", 2, "", 'parvix-cli: not exact to 3 decimals in KB: "1"\n'),
     ("an unknown unit says what it could mean", ["12", "kb"], "", 1, "",
-     'parvix-cli: unknown unit "kb" (it could mean kbit (bits) or KB (bytes)); the units are ' + UNITS),
+     'parvix-cli: unknown unit "kb" (it could mean kbit (bits) or KB (bytes)); ' + UNITS),
     ("an unknown unit to write", ["12", "KB", "--to", "KB,Mb"], "", 1, "",
-     'parvix-cli: unknown unit "Mb" (it could mean Mbit (bits) or MB (bytes)); the units are ' + UNITS),
+     'parvix-cli: unknown unit "Mb" (it could mean Mbit (bits) or MB (bytes)); ' + UNITS),
     ("plainly bits", ["1", "Mbits", "--to", "KB"], "", 1, "",
-     'parvix-cli: unknown unit "Mbits" (it could mean Mbit); the units are ' + UNITS),
+     'parvix-cli: unknown unit "Mbits" (it could mean Mbit); ' + UNITS),
     ("a slip of a letter", ["1", "Bytes"], "", 1, "",
-     'parvix-cli: unknown unit "Bytes" (did you mean "bytes"?); the units are ' + UNITS),
+     'parvix-cli: unknown unit "Bytes" (did you mean "bytes"?); ' + UNITS),
     ("a unit where --to belongs", ["5", "KB", "MB"], "", 1, "",
      "parvix-cli: one unit for each value; for the result in MB, write --to MB\n"),
     ("an empty --to", ["5", "KB", "--to", ""], "", 1, "",
