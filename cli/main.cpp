@@ -209,8 +209,8 @@ int run(int argc, char** argv) {
                                             "for each value the largest unit it makes 1 of")
                                  ->type_name("UNIT,...");
     app.add_option("--from", from_name,
-                   "Read one value per line from the FILEs (standard input when there are "
-                   "none, or for -), in UNIT unless a line names its own")
+                   "Values in UNIT unless they name their own: the VALUEs, and one a line from "
+                   "the FILEs (standard input when there are none, or for -)")
         ->type_name("UNIT");
     CLI::Option* si_flag =
         app.add_flag("--si", si, "KB, MB ... go in steps of 1000 (labels kB, MB ...)");
@@ -249,7 +249,8 @@ int run(int argc, char** argv) {
                  "Lines end with a NUL byte, not a newline");
     app.add_option("--invalid", invalid_name,
                    "What a value that is no number does: fail (the default: a message, the rest "
-                   "goes on, status 2), warn (status 0), ignore (no message) or abort")
+                   "goes on, status 2), warn (status 0; the line is written back), ignore (no "
+                   "message; the same) or abort")
         ->check(CLI::IsMember({"abort", "fail", "warn", "ignore"}))
         ->type_name("MODE");
     CLI::Option* separator_option =
@@ -257,10 +258,13 @@ int run(int argc, char** argv) {
                        "Between a number and its unit with --to auto (a blank, or none in a "
                        "field)")
             ->type_name("TEXT");
-    // For shell completion, which asks the program for its units instead of repeating them.
+    // Also for shell completion, which asks the program for its units instead of repeating them.
     bool list_units = false;
-    app.add_flag("--list-units", list_units)->group("");
-    app.add_option("operands", operands, "VALUE UNIT, VALUEUNIT, or with --from the FILEs")
+    app.add_flag("--list-units", list_units, "List every unit and suffix, one a line");
+    app.add_option("operands", operands,
+                   "VALUE UNIT or VALUEUNIT, any number of them; with --from, VALUEs and FILEs: "
+                   "an argument that begins with a digit, or a sign and a digit, is a value "
+                   "(./NAME for such a file)")
         ->type_name("");
     for (CLI::Option* option : app.get_options()) {
         option->description(wrapped(option->get_description(), help_width - option_column));
