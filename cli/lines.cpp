@@ -234,7 +234,9 @@ void LineReader::line(std::string_view text) {
     } else if (number_ <= options_.header) {
         writer_.pass(text);
     } else {
-        all_converted_ &= writer_.line(text, unit_name_, unit_, place);
+        // A long line is the pending one, which the writer may let go once it is read.
+        all_converted_ &= writer_.line(text, unit_name_, unit_, place,
+                                       text.data() == pending_.data() ? &pending_ : nullptr);
     }
     pending_.clear();
     hopeless_ = false;

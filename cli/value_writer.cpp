@@ -216,6 +216,14 @@ std::optional<std::optional<Exact>> convert_by_shift(const Value& value, int two
 
 } // namespace
 
+namespace {
+
+bool as_whole_is_zero(const Exact& number) {
+    return number.small ? number.magnitude == 0 : number.big.is_zero();
+}
+
+} // namespace
+
 std::optional<Exact> ValueWriter::converted(const Value& value, Unit from, Unit to,
                                             std::size_t decimals) {
     if (!(ratio_.from == from && ratio_.to == to)) {
@@ -242,6 +250,14 @@ Unit ValueWriter::readable(const Value& value, Unit from) {
             return level == 0 ? byte : Unit{Unit::Family::kb, level};
         }
     }
+    // A value of millions of digits is at least 1 of the largest unit: one division shows it,
+    // where dividing step by step would hold two more numbers as large as it.
+    if (!value.scaled.small) {
+        const Unit largest{Unit::Family::kb, 8};
+        const std::optional<Exact> count =
+            convert(value, from, largest, settings_.steps, Rounding::toward_zero);
+        if (count && !as_whole_is_zero(*count)) return largest;
+    }
     return readable_unit(value, from, settings_.steps);
 }
 
@@ -252,6 +268,16 @@ const std::string& ValueWriter::label_of_level(int level) {
             labels_.push_back(label_of({Unit::Family::kb, i}, settings_.steps));
     }
     return labels_[static_cast<std::size_t>(level)];
+}
+
+void ValueWriter::flush_long(std::string& out, const Exact& result) {
+    // The digits of a long value go out before what follows them (a label, a tab), which
+    // would otherwise double the buffer's block for a few bytes more. Not when the line is
+    // still to be worked on: its fields, or its padding.
+    if (!result.small && &out == &out_.buffer() && settings_.fields.empty() &&
+        settings_.padding == 0) {
+        out_.written();
+    }
 }
 
 bool ValueWriter::put(std::string& out, const Value& value, Unit from,
@@ -265,6 +291,7 @@ bool ValueWriter::put(std::string& out, const Value& value, Unit from,
             return false;
         }
         append_fixed(out, *result, decimals, settings_.grouping);
+        flush_long(out, *result);
     } else {
         Unit unit = readable(value, from);
         const auto decimals_for = [&](Unit u) {
@@ -282,6 +309,7 @@ bool ValueWriter::put(std::string& out, const Value& value, Unit from,
             return false;
         }
         append_fixed(out, *result, decimals_for(unit), settings_.grouping);
+        flush_long(out, *result);
         out += settings_.unit_separator.value_or(settings_.fields.empty() ? " " : "");
         out += label;
     }
@@ -314,7 +342,8 @@ std::string not_a_number(std::string_view text, ScannedSize::Outcome outcome,
 
 } // namespace
 
-bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
+bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit unit, Place place,
+                        std::string* owner) {
     const ReadValue read = reader_.read(text, true);
     if (read.outcome != ScannedSize::Outcome::number) {
         return refuse(place, 0, text, not_a_number(text, read.outcome));
@@ -330,6 +359,18 @@ bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit 
         unit_name = read.suffix;
     }
     const Value& value = read.value;
+    // Only a refusal after the value is read (--round exact) and the other formats need the
+    // whole text; a message needs its beginning.
+    constexpr std::size_t long_line = std::size_t{1} << 20;
+    if (owner != nullptr && owner->size() >= long_line && settings_.format == Format::plain &&
+        settings_.rounding != Rounding::exact) {
+        constexpr std::size_t beginning = 256; // more than a message shows
+        kept_.assign(text.substr(0, beginning));
+        suffix_.assign(unit_name);
+        text = kept_;
+        unit_name = suffix_;
+        std::string().swap(*owner);
+    }
     if (settings_.format == Format::trace) {
         if (value.fraction_digits != 0) {
             return refuse(place, 0, text, "not a whole number: " + quoted_as_typed(text));
@@ -454,10 +495,11 @@ bool ValueWriter::field(std::string_view text, Unit unit, Place place, unsigned 
     return refuse(place, number, text, why);
 }
 
-bool ValueWriter::line(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
+bool ValueWriter::line(std::string_view text, std::string_view unit_name, Unit unit, Place place,
+                       std::string* owner) {
     if (settings_.fields.empty()) {
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        return value(text, unit_name, unit, place);
+        return value(text, unit_name, unit, place, owner);
     }
     // The carriage return of a Windows line stays where it was, after the last field.
     const bool carriage_return = !text.empty() && text.back() == '\r';

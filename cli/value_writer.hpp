@@ -120,11 +120,15 @@ public:
     // Converts one value written in `unit`, named `unit_name`, and writes the result. A value
     // that is no number, or not exact under --round exact, gets a message on standard error
     // that names its place ("line 3: ") and false. Throws WriteFailed and Aborted.
-    bool value(std::string_view text, std::string_view unit_name, Unit unit, Place place);
+    // `owner`, when given, holds the text and may be emptied once the value is read, when
+    // nothing more needs the text: a line of 10^8 digits is not kept beside its value.
+    bool value(std::string_view text, std::string_view unit_name, Unit unit, Place place,
+               std::string* owner = nullptr);
 
     // One line of a stream whose values are in `unit` unless they carry a unit of their
     // own: the whole line is a value, or with --field the chosen fields are.
-    bool line(std::string_view text, std::string_view unit_name, Unit unit, Place place);
+    bool line(std::string_view text, std::string_view unit_name, Unit unit, Place place,
+              std::string* owner = nullptr);
 
     // A line too long to be a number, of which only its beginning was kept. When refused
     // lines are written back, the line went out piece by piece through pass_piece().
@@ -154,6 +158,7 @@ private:
     // definition).
     std::optional<Exact> converted(const Value& value, Unit from, Unit to, std::size_t decimals);
     Unit readable(const Value& value, Unit from);
+    void flush_long(std::string& out, const Exact& result);
     const std::string& label_of_level(int level);
 
     const Settings& settings_;
@@ -168,6 +173,8 @@ private:
     };
     Ratio ratio_;
     std::vector<std::string> labels_; // --to auto's labels by level, B first
+    std::string kept_;                // the beginning of a long line let go, for messages
+    std::string suffix_;              // its unit
 };
 
 // Writes "parvix-cli: ", the text and a line break to standard error.
