@@ -10,6 +10,7 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstring>
 
 #ifdef _WIN32
@@ -224,6 +225,8 @@ bool as_whole_is_zero(const Exact& number) {
 
 } // namespace
 
+constexpr int no_shift = INT_MIN; // units whose sizes differ by more than a power of two
+
 std::optional<Exact> ValueWriter::converted(const Value& value, Unit from, Unit to,
                                             std::size_t decimals) {
     if (!(ratio_.from == from && ratio_.to == to)) {
@@ -278,6 +281,109 @@ void ValueWriter::flush_long(std::string& out, const Exact& result) {
         settings_.padding == 0) {
         out_.written();
     }
+}
+
+int ValueWriter::twos_between(Unit from, Unit to) {
+    if (!(ratio_.from == from && ratio_.to == to)) {
+        const UnitSize a = size_of(from, settings_.steps), b = size_of(to, settings_.steps);
+        ratio_ = {from, to, {a.twos - b.twos, a.fives - b.fives}};
+    }
+    return ratio_.size.fives == 0 ? ratio_.size.twos : no_shift;
+}
+
+// Most lines of most streams: up to 19 plain digits, in the stream's unit, written in one
+// unit or --to auto at 1024 to the step, without grouping or padding. Their conversion is one
+// multiplication and one shift in 128 bits, written straight into the buffer, with none of
+// the general path's steps. False, with nothing written, when the case is another.
+bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from) {
+    if (!digits_apart_) {
+        digits_apart_ = settings_.format == Format::plain && !settings_.grouping &&
+                        settings_.padding == 0 && !settings_.steps.si && settings_.to.size() == 1 &&
+                        settings_.decimals.value_or(0) <= 18;
+    }
+    if (!*digits_apart_ || text.empty() || text.size() > 19) return false;
+    std::uint64_t count = 0;
+    for (const char c : text) {
+        const auto digit = static_cast<unsigned char>(c - '0');
+        if (digit > 9) return false;
+        count = count * 10 + digit;
+    }
+    const std::optional<Unit>& asked = settings_.to.front();
+    Unit to = asked.value_or(Unit{Unit::Family::byte});
+    if (!asked) {
+        const int to_bytes = twos_between(from, to);
+        if (to_bytes == no_shift || to_bytes > 0) return false;
+        const std::uint64_t bytes = count >> -to_bytes;
+        const int level =
+            bytes < 1024 ? 0 : std::min(static_cast<int>(std::bit_width(bytes) - 1) / 10, 8);
+        if (level != 0) to = {Unit::Family::kb, level};
+    }
+    const auto decimals_of = [&](Unit u) {
+        return settings_.decimals.value_or(!asked && u.family != Unit::Family::byte ? 1 : 0);
+    };
+    // count × 10^decimals × 2^twos, rounded as asked.
+    const auto shifted = [&](Unit u, Magnitude& result) {
+        const int twos = twos_between(from, u);
+        if (twos == no_shift || twos > 0 || twos < -120) return false;
+        Magnitude numerator = count;
+        for (std::size_t i = decimals_of(u); i > 0; --i)
+            numerator *= 10;
+        const Magnitude one = 1;
+        const Magnitude remainder = twos == 0 ? 0 : numerator & ((one << -twos) - 1);
+        result = numerator >> -twos;
+        switch (settings_.rounding) {
+        case Rounding::floor:
+        case Rounding::toward_zero:
+            return true;
+        case Rounding::ceil:
+            result += remainder != 0 ? 1 : 0;
+            return true;
+        case Rounding::nearest:
+            result += twos != 0 && remainder >= one << (-twos - 1) ? 1 : 0;
+            return true;
+        case Rounding::exact:
+            return remainder == 0;
+        }
+        return false;
+    };
+    Magnitude result;
+    if (!shifted(to, result)) return false;
+    if (!asked && to.level < 8) {
+        Magnitude next_unit = 1024;
+        for (std::size_t i = decimals_of(to); i > 0; --i)
+            next_unit *= 10;
+        if (result >= next_unit) {
+            to = {Unit::Family::kb, to.level + 1};
+            if (!shifted(to, result)) return false;
+        }
+    }
+    if (result >> 64 != 0) return false;
+    // The digits, then the point moved in before the last `decimals` of them.
+    const std::size_t decimals = decimals_of(to);
+    const std::size_t start = out.size();
+    out.resize(start + 21);
+    char* const first = out.data() + start + 1;
+    char* last =
+        std::to_chars(first, out.data() + out.size(), static_cast<std::uint64_t>(result)).ptr;
+    std::size_t digits = static_cast<std::size_t>(last - first);
+    out.resize(start + 1 + digits);
+    if (decimals != 0) {
+        if (digits <= decimals) {
+            out.insert(start + 1, decimals - digits + 1, '0');
+            digits = decimals + 1;
+        }
+        std::copy(out.begin() + static_cast<std::ptrdiff_t>(start) + 1,
+                  out.end() - static_cast<std::ptrdiff_t>(decimals),
+                  out.begin() + static_cast<std::ptrdiff_t>(start));
+        out[out.size() - decimals - 1] = '.';
+    } else {
+        out.erase(start, 1);
+    }
+    if (!asked) {
+        out += settings_.unit_separator.value_or(settings_.fields.empty() ? " " : "");
+        out += label_of_level(to.level);
+    }
+    return true;
 }
 
 bool ValueWriter::put(std::string& out, const Value& value, Unit from,
@@ -344,6 +450,10 @@ std::string not_a_number(std::string_view text, ScannedSize::Outcome outcome,
 
 bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit unit, Place place,
                         std::string* owner) {
+    if (one_line_each() && put_digits(out_.buffer(), text, unit)) {
+        out_.line_done();
+        return true;
+    }
     const ReadValue read = reader_.read(text, true);
     if (read.outcome != ScannedSize::Outcome::number) {
         return refuse(place, 0, text, not_a_number(text, read.outcome));
@@ -476,6 +586,10 @@ bool ValueWriter::field(std::string_view text, Unit unit, Place place, unsigned 
                         std::size_t blanks) {
     std::string& out = out_.buffer();
     const std::size_t start = out.size();
+    if (put_digits(out, text, unit)) {
+        keep_width(out, start, blanks, text);
+        return true;
+    }
     const ReadValue read = reader_.read(text, true);
     std::optional<Unit> own;
     if (read.outcome == ScannedSize::Outcome::number && !read.suffix.empty()) {

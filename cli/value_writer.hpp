@@ -159,6 +159,8 @@ private:
     std::optional<Exact> converted(const Value& value, Unit from, Unit to, std::size_t decimals);
     Unit readable(const Value& value, Unit from);
     void flush_long(std::string& out, const Exact& result);
+    bool put_digits(std::string& out, std::string_view text, Unit from);
+    int twos_between(Unit from, Unit to);
     const std::string& label_of_level(int level);
 
     const Settings& settings_;
@@ -172,9 +174,10 @@ private:
         UnitSize size; // size(from) / size(to)
     };
     Ratio ratio_;
-    std::vector<std::string> labels_; // --to auto's labels by level, B first
-    std::string kept_;                // the beginning of a long line let go, for messages
-    std::string suffix_;              // its unit
+    std::vector<std::string> labels_;  // --to auto's labels by level, B first
+    std::optional<bool> digits_apart_; // whether put_digits() may take a value: once known
+    std::string kept_;                 // the beginning of a long line let go, for messages
+    std::string suffix_;               // its unit
 };
 
 // Writes "parvix-cli: ", the text and a line break to standard error.

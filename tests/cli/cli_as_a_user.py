@@ -418,7 +418,7 @@ def main(arguments):
         if not windows:
             # Memory that runs out, under a limit of 100 MB: one message and status 1, no core.
             done = subprocess.run(["sh", "-c", 'ulimit -v 100000; exec "$@"', "sh"] + command + ["--from", "bytes"],
-                                  input=b"7" * 40_000_000 + b"\n", capture_output=True, cwd=work, timeout=300)
+                                  input=b"7" * 90_000_000 + b"\n", capture_output=True, cwd=work, timeout=300)
             check(done.returncode == 1 and done.stderr == b"parvix-cli: out of memory\n",
                   f"out of memory: status 1 and one message (got {done.returncode}, {done.stderr[:200]!r})")
 
