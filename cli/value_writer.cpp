@@ -283,6 +283,41 @@ void ValueWriter::flush_long(std::string& out, const Exact& result) {
     }
 }
 
+namespace {
+
+// The value of 1 to 19 digits, and true; false when a byte is no digit. Eight digits at a
+// time where the processor is little-endian: their bytes are checked and combined in a few
+// multiplications, the digits of a stream's line in two or three steps.
+bool read_digits(std::string_view text, std::uint64_t& value) {
+    constexpr std::uint64_t zeros = 0x3030303030303030u;
+    std::size_t at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 8 <= text.size(); at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + at, 8);
+            // Each byte 0x30..0x39: its high half is 3, and adding 6 keeps it so.
+            if ((word & 0xF0F0F0F0F0F0F0F0u) != zeros ||
+                ((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0u) != zeros) {
+                return false;
+            }
+            word -= zeros;                  // digits, first in the low byte
+            word = word * 10 + (word >> 8); // pairs in the even bytes
+            word = (((word & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+                    (((word >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+                   32; // the eight as one number
+            value = value * 100000000 + word;
+        }
+    }
+    for (; at < text.size(); ++at) {
+        const auto digit = static_cast<unsigned char>(text[at] - '0');
+        if (digit > 9) return false;
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+} // namespace
+
 int ValueWriter::twos_between(Unit from, Unit to) {
     if (!(ratio_.from == from && ratio_.to == to)) {
         const UnitSize a = size_of(from, settings_.steps), b = size_of(to, settings_.steps);
@@ -303,15 +338,12 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from)
     }
     if (!*digits_apart_ || text.empty() || text.size() > 19) return false;
     std::uint64_t count = 0;
-    for (const char c : text) {
-        const auto digit = static_cast<unsigned char>(c - '0');
-        if (digit > 9) return false;
-        count = count * 10 + digit;
-    }
+    if (!read_digits(text, count)) return false;
     const std::optional<Unit>& asked = settings_.to.front();
     Unit to = asked.value_or(Unit{Unit::Family::byte});
+    // With --to auto, the units of the KB family are 10 twos apart from bytes and each other.
+    const int to_bytes = asked ? 0 : twos_between(from, to);
     if (!asked) {
-        const int to_bytes = twos_between(from, to);
         if (to_bytes == no_shift || to_bytes > 0) return false;
         const std::uint64_t bytes = count >> -to_bytes;
         const int level =
@@ -323,7 +355,7 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from)
     };
     // count × 10^decimals × 2^twos, rounded as asked.
     const auto shifted = [&](Unit u, Magnitude& result) {
-        const int twos = twos_between(from, u);
+        const int twos = asked ? twos_between(from, u) : to_bytes - 10 * u.level;
         if (twos == no_shift || twos > 0 || twos < -120) return false;
         Magnitude numerator = count;
         for (std::size_t i = decimals_of(u); i > 0; --i)

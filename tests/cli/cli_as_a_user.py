@@ -183,6 +183,12 @@ CASES = [
      'parvix-cli: line 3: not a number: "-\\t2048"\n'),
     ("a blank after the sign, as an argument", ["- 512", "B", "--to", "KB"], "", 2, "",
      'parvix-cli: not a number: "- 512"\n'),
+    # plain digits are read eight at a time: the bytes beside '0' and '9' in every place
+    ("digits and their neighbours, eight at a time", ["--from", "KB", "--to", "bytes", "--invalid", "warn"],
+     "1234567890123456789\n12345678\n1234567:\n/2345678\n123456789012345:\n9999999999999999999\n00000001\n", 0,
+     "1264197519486419751936\n12641974272\n1234567:\n/2345678\n123456789012345:\n10239999999999999998976\n1024\n",
+     'parvix-cli: line 3: not a number: "1234567:"\n'
+     'parvix-cli: line 4: not a number: "/2345678"\nparvix-cli: line 5: not a number: "123456789012345:"\n'),
     # messages show the text as typed; the full-width point is read
     ("a full-width point", ["\uff11\uff0e\uff15", "KB", "--to", "bytes"], "", 0, "1536\n", ""),
     ("a full-width point in a stream", ["--from", "KB", "--to", "bytes"], "\uff12\uff0e\uff15\uff2b\n2.5\n", 2,
