@@ -297,7 +297,7 @@ bool read_digits(std::string_view text, std::uint64_t& value) {
             std::memcpy(&word, text.data() + at, 8);
             // Each byte 0x30..0x39: its high half is 3, and adding 6 keeps it so.
             if ((word & 0xF0F0F0F0F0F0F0F0u) != zeros ||
-                ((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0u) != zeros) {
+                ((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) != zeros) {
                 return false;
             }
             word -= zeros;                  // digits, first in the low byte
