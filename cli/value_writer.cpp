@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #ifdef _WIN32
@@ -22,6 +23,29 @@ namespace {
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
+}
+
+// Where the first blank at or after `at` is, or the text's size: eight bytes at a time, a
+// field of an ls -l line in one or two steps.
+std::size_t next_blank(std::string_view text, std::size_t at) {
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    const auto zero_bytes = [](std::uint64_t word) { // 0x80 in each byte that is 0, exactly
+        return ~(((word & ~highs) + ~highs) | word) & highs;
+    };
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        const std::uint64_t found =
+            zero_bytes(word ^ (ones * ' ')) | zero_bytes(word ^ (ones * '\t'));
+        if (found != 0) {
+            const int bits = std::endian::native == std::endian::little ? std::countr_zero(found)
+                                                                        : std::countl_zero(found);
+            return at + static_cast<std::size_t>(bits) / 8;
+        }
+    }
+    while (at < text.size() && !is_blank(text[at]))
+        ++at;
+    return at;
 }
 
 } // namespace
@@ -593,13 +617,12 @@ std::size_t characters(std::string_view text) {
     }));
 }
 
-// A field that stood after `blanks` blanks, rewritten from `before` to what `out` holds from
-// `start`, keeps its width, as numfmt does: a column aligned to the right stays aligned. A
-// shorter text gets spaces before it; a longer one takes them from the blanks before it,
-// leaving one.
-void keep_width(std::string& out, std::size_t start, std::size_t blanks, std::string_view before) {
+// A field that stood after `blanks` blanks, `was` characters wide, rewritten to what `out`
+// holds from `start`, keeps its width, as numfmt does: a column aligned to the right stays aligned.
+// A shorter text gets spaces before it; a longer one takes them from the blanks before it, leaving
+// one.
+void keep_width(std::string& out, std::size_t start, std::size_t blanks, std::size_t was) {
     if (blanks == 0) return;
-    const std::size_t was = characters(before);
     const std::size_t now = out.size() - start;
     if (now < was) {
         out.insert(start, was - now, ' ');
@@ -619,7 +642,7 @@ bool ValueWriter::field(std::string_view text, Unit unit, Place place, unsigned 
     std::string& out = out_.buffer();
     const std::size_t start = out.size();
     if (put_digits(out, text, unit)) {
-        keep_width(out, start, blanks, text);
+        keep_width(out, start, blanks, text.size()); // digits only
         return true;
     }
     const ReadValue read = reader_.read(text, true);
@@ -630,7 +653,7 @@ bool ValueWriter::field(std::string_view text, Unit unit, Place place, unsigned 
     std::string why;
     if (read.outcome == ScannedSize::Outcome::number && (read.suffix.empty() || own)) {
         if (put(out, read.value, own.value_or(unit), settings_.to.front(), why)) {
-            if (settings_.padding == 0) keep_width(out, start, blanks, text);
+            if (settings_.padding == 0) keep_width(out, start, blanks, characters(text));
             return true;
         }
         why += ": " + quoted_as_typed(text);
@@ -689,9 +712,7 @@ void ValueWriter::convert_fields(std::string_view text, Unit unit, Place place,
             while (begin < text.size() && is_blank(text[begin]))
                 ++begin;
             if (begin == text.size()) break;
-            end = begin;
-            while (end < text.size() && !is_blank(text[end]))
-                ++end;
+            end = next_blank(text, begin);
         }
         if (chosen(number)) {
             out.append(text.substr(copied, begin - copied));
