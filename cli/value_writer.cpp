@@ -288,6 +288,11 @@ Unit ValueWriter::readable(const Value& value, Unit from) {
     return readable_unit(value, from, settings_.steps);
 }
 
+std::string_view ValueWriter::unit_separator() const {
+    if (settings_.unit_separator) return *settings_.unit_separator;
+    return settings_.fields.empty() ? " " : "";
+}
+
 const std::string& ValueWriter::label_of_level(int level) {
     if (labels_.empty()) {
         labels_.push_back("B");
@@ -436,7 +441,7 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from)
         out.erase(start, 1);
     }
     if (!asked) {
-        out += settings_.unit_separator.value_or(settings_.fields.empty() ? " " : "");
+        out += unit_separator();
         out += label_of_level(to.level);
     }
     return true;
@@ -472,7 +477,7 @@ bool ValueWriter::put(std::string& out, const Value& value, Unit from,
         }
         append_fixed(out, *result, decimals_for(unit), settings_.grouping);
         flush_long(out, *result);
-        out += settings_.unit_separator.value_or(settings_.fields.empty() ? " " : "");
+        out += unit_separator();
         out += label;
     }
     const auto width =

@@ -162,6 +162,8 @@ private:
     bool put_digits(std::string& out, std::string_view text, Unit from);
     int twos_between(Unit from, Unit to);
     const std::string& label_of_level(int level);
+    // Between a number and its unit with --to auto: a blank, or none in a field.
+    std::string_view unit_separator() const;
 
     const Settings& settings_;
     Output& out_;
