@@ -15,6 +15,9 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include "toolkit/win32/unicode.hpp"
+
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -103,9 +106,43 @@ WriteFailed write_failure() {
     return {std::strerror(error), closed_pipe || error == EPIPE};
 }
 
+#ifdef _WIN32
+bool write_text_to(std::FILE* stream, std::string_view text) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+        return streams::write_text(stream, text);
+    }
+    // A console shows UTF-16 as it is, whatever its code page; a console takes "\n" as a line
+    // break by itself.
+    std::fflush(stream);
+    const std::wstring wide = toolkit::win32::widen(text);
+    constexpr std::size_t piece = 8192;
+    for (std::size_t at = 0; at < wide.size();) {
+        std::size_t count = std::min(piece, wide.size() - at);
+        // Never half a surrogate pair in one piece.
+        if (count == piece && wide[at + count - 1] >= 0xD800 && wide[at + count - 1] <= 0xDBFF) {
+            --count;
+        }
+        DWORD written = 0;
+        if (!WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(count), &written,
+                           nullptr) ||
+            written == 0) {
+            return false;
+        }
+        at += written;
+    }
+    return true;
+}
+#else
+bool write_text_to(std::FILE* stream, std::string_view text) {
+    return streams::write_text(stream, text);
+}
+#endif
+
 void Output::flush() {
     errno = 0;
-    if (!buffer_.empty() && !streams::write_text(stream_, buffer_)) throw write_failure();
+    if (!buffer_.empty() && !write_text_to(stream_, buffer_)) throw write_failure();
     buffer_.clear();
     complete_ = 0;
     if (std::fflush(stream_) != 0 || std::ferror(stream_)) throw write_failure();
@@ -113,8 +150,7 @@ void Output::flush() {
 
 void Output::flush_lines() {
     errno = 0;
-    if (complete_ != 0 &&
-        !streams::write_text(stream_, std::string_view(buffer_).substr(0, complete_))) {
+    if (complete_ != 0 && !write_text_to(stream_, std::string_view(buffer_).substr(0, complete_))) {
         throw write_failure();
     }
     buffer_.erase(0, complete_);
@@ -130,7 +166,7 @@ void write_message(std::string_view text) {
     std::string line = "parvix-cli: ";
     line += text;
     line += '\n';
-    streams::write_text(stderr, line);
+    write_text_to(stderr, line);
 }
 
 bool ValueWriter::passes_through() const {

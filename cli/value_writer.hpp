@@ -182,6 +182,10 @@ private:
     std::string suffix_;               // its unit
 };
 
+// Writes UTF-8 text to a standard stream: to a Windows console as UTF-16, which it shows
+// whatever its code page, and as it is (text mode's line breaks turned) to a pipe or a file.
+bool write_text_to(std::FILE* stream, std::string_view text);
+
 // Writes "parvix-cli: ", the text and a line break to standard error.
 void write_message(std::string_view text);
 
