@@ -311,6 +311,9 @@ int run(int argc, char** argv) {
     if (separator_option->count() != 0) settings.unit_separator = unit_separator;
     settings.line_end = zero_terminated ? '\0' : '\n';
 
+    // The output gathers its own large writes; the C library's buffer would only cut each
+    // in two.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     Output out(stdout, is_terminal(stdout), settings.line_end);
     ValueWriter writer(settings, out);
     try {
