@@ -1,8 +1,8 @@
 #include "app/conversion_commands.hpp"
 
 #include "convert/size_arithmetic.hpp"
-#include "convert/working_storage.hpp"
-#include "toolkit/standard_output.hpp"
+#include "platform/working_storage.hpp"
+#include "streams/standard_output.hpp"
 
 #include <algorithm>
 #include <array>
@@ -83,7 +83,7 @@ void convert(MainWindow& window, const SizeField& source) {
         texts_from(rule, parse_field_number(toolkit::text_of(*(window.*source.field))));
     // The trace is lent, not copied; declared after the texts, the loan ends with a flush before
     // they go, also when writing a field throws.
-    const toolkit::LentOutput lent;
+    const streams::LentOutput lent;
     const TraceSink out = std::cref(lent);
     const std::size_t before = std::min(rule.trace_before, rule.trace.size());
     trace(out, rule.trace.first(before), texts);

@@ -2,9 +2,10 @@
 
 #include "about/about.hpp"
 #include "app/conversion_commands.hpp"
-#include "app/texts.hpp"
+#include "streams/standard_output.hpp"
 #include "testlog/test_log.hpp"
-#include "toolkit/standard_output.hpp"
+#include "texts/texts.hpp"
+#include "toolkit/report.hpp"
 
 #include <cstdio>
 #include <string>
@@ -67,8 +68,8 @@ constexpr Colour caption_colour = colour("#40FF00");
 std::vector<Row> main_window_controls(MainWindow& window) {
     MainWindow* const w = &window;
     std::vector<Row> rows = {
-        {&MainWindow::connectlabel, label(_Software, colour("#33FFE9"), 45, 446)},
-        {&MainWindow::connectlabel, label(_Author, colour("#FF8000"), 28, 466)},
+        {&MainWindow::connectlabel, label(software, colour("#33FFE9"), 45, 446)},
+        {&MainWindow::connectlabel, label(author, colour("#FF8000"), 28, 466)},
         {&MainWindow::_site_url, label(site_host(), colour("#52FF33"), 10, 486, visit_site_host)},
         {&MainWindow::btn, button("Convert", colour("#00FFFF"), 45, 5,
                                   [w] { colourUpdate(toolkit::text_of(*w->BitsTextbox)); })},
@@ -109,11 +110,19 @@ MainWindow::MainWindow() {
     toolkit::show(*root);
 }
 
+void write_diagnostics_through_the_writer() noexcept {
+    toolkit::report::write_lines_with({
+        .write = [](std::string_view line) noexcept { streams::write_error(line); },
+        .flush = []() noexcept { streams::flush_output(); },
+    });
+}
+
 int run_parvix(StartUp steps) {
-    toolkit::prepare_standard_streams();
+    streams::prepare_standard_streams();
+    write_diagnostics_through_the_writer();
     toolkit::connect_console();
     if (steps.console_command) toolkit::run_console_command("cls && color 0a");
-    toolkit::write_output("Last Mod: 7/16/19\n\n"); // in order before any trace; no wait
+    streams::write_output("Last Mod: 7/16/19\n\n"); // in order before any trace; no wait
     MainWindow window;                              // its commands act on it until the loop ends
     return toolkit::run_event_loop();
 }

@@ -15,7 +15,7 @@
 #include <cstring>
 
 #ifdef _WIN32
-#include "toolkit/win32/unicode.hpp"
+#include "platform/windows/unicode.hpp"
 
 #include <io.h>
 #include <windows.h>
@@ -116,7 +116,7 @@ bool write_text_to(std::FILE* stream, std::string_view text) {
     // A console shows UTF-16 as it is, whatever its code page; a console takes "\n" as a line
     // break by itself.
     std::fflush(stream);
-    const std::wstring wide = toolkit::win32::widen(text);
+    const std::wstring wide = parvix::windows::widen(text);
     constexpr std::size_t piece = 8192;
     for (std::size_t at = 0; at < wide.size();) {
         std::size_t count = std::min(piece, wide.size() - at);
@@ -263,6 +263,7 @@ std::optional<std::optional<Exact>> convert_by_shift(const Value& value, int two
     case Rounding::toward_zero:
         break;
     case Rounding::ceil:
+    case Rounding::from_zero: // the same for a value that is not negative
         result.magnitude += remainder != 0 ? 1 : 0;
         break;
     case Rounding::nearest:
@@ -289,12 +290,9 @@ constexpr int no_shift = INT_MIN; // units whose sizes differ by more than a pow
 
 std::optional<Exact> ValueWriter::converted(const Value& value, Unit from, Unit to,
                                             std::size_t decimals) {
-    if (!(ratio_.from == from && ratio_.to == to)) {
-        const UnitSize a = size_of(from, settings_.steps), b = size_of(to, settings_.steps);
-        ratio_ = {from, to, {a.twos - b.twos, a.fives - b.fives}};
-    }
-    if (auto shifted = convert_by_shift(value, ratio_.size.twos, ratio_.size.fives,
-                                        settings_.rounding, decimals)) {
+    const UnitSize& size = ratio(from, to);
+    if (auto shifted =
+            convert_by_shift(value, size.twos, size.fives, settings_.rounding, decimals)) {
         return *shifted;
     }
     return convert(value, from, to, settings_.steps, settings_.rounding, decimals);
@@ -304,8 +302,9 @@ Unit ValueWriter::readable(const Value& value, Unit from) {
     // Whole bytes of at most 64 bits, at 1024 to the step: the level is a count of ten bits.
     const Unit byte{Unit::Family::byte};
     if (!settings_.steps.si && value.fraction_digits == 0) {
-        if (auto bytes = convert_by_shift(value, size_of(from).twos - size_of(byte).twos,
-                                          size_of(from).fives, Rounding::toward_zero, 0);
+        const UnitSize& to_bytes = ratio(from, byte);
+        if (auto bytes =
+                convert_by_shift(value, to_bytes.twos, to_bytes.fives, Rounding::toward_zero, 0);
             bytes && *bytes && bytes->value().magnitude >> 64 == 0) {
             const auto count = static_cast<std::uint64_t>(bytes->value().magnitude);
             const int level =
@@ -383,12 +382,19 @@ bool read_digits(std::string_view text, std::uint64_t& value) {
 
 } // namespace
 
-int ValueWriter::twos_between(Unit from, Unit to) {
+const UnitSize& ValueWriter::ratio(Unit from, Unit to) {
     if (!(ratio_.from == from && ratio_.to == to)) {
         const UnitSize a = size_of(from, settings_.steps), b = size_of(to, settings_.steps);
-        ratio_ = {from, to, {a.twos - b.twos, a.fives - b.fives}};
+        // A block whose count is no power of 2 or 5 is no shift: the fives say so.
+        const bool shift = a.other == 1 && b.other == 1;
+        ratio_ = {from, to, {a.twos - b.twos, shift ? a.fives - b.fives : INT_MAX}};
     }
-    return ratio_.size.fives == 0 ? ratio_.size.twos : no_shift;
+    return ratio_.size;
+}
+
+int ValueWriter::twos_between(Unit from, Unit to) {
+    const UnitSize& size = ratio(from, to);
+    return size.fives == 0 ? size.twos : no_shift;
 }
 
 // Most lines of most streams: up to 19 plain digits, in the stream's unit, written in one
@@ -399,7 +405,9 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from)
     if (!digits_apart_) {
         digits_apart_ = settings_.format == Format::plain && !settings_.grouping &&
                         settings_.padding == 0 && !settings_.steps.si && settings_.to.size() == 1 &&
-                        settings_.decimals.value_or(0) <= 18;
+                        settings_.decimals.value_or(0) <= 18 && settings_.from_unit == 1 &&
+                        !settings_.like_ls &&
+                        (!settings_.to.front() || settings_.to.front()->count == 1);
     }
     if (!*digits_apart_ || text.empty() || text.size() > 19) return false;
     std::uint64_t count = 0;
@@ -433,6 +441,7 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from)
         case Rounding::toward_zero:
             return true;
         case Rounding::ceil:
+        case Rounding::from_zero: // the same for a value that is not negative
             result += remainder != 0 ? 1 : 0;
             return true;
         case Rounding::nearest:
@@ -486,6 +495,7 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from)
 bool ValueWriter::put(std::string& out, const Value& value, Unit from,
                       const std::optional<Unit>& to, std::string& why) {
     const std::size_t begin = out.size();
+    from.count = settings_.from_unit;
     if (to) {
         const std::size_t decimals = settings_.decimals.value_or(0);
         const std::optional<Exact> result = converted(value, from, *to, decimals);
@@ -495,6 +505,8 @@ bool ValueWriter::put(std::string& out, const Value& value, Unit from,
         }
         append_fixed(out, *result, decimals, settings_.grouping);
         flush_long(out, *result);
+    } else if (settings_.like_ls) {
+        if (!put_like_ls(out, value, from, why)) return false;
     } else {
         Unit unit = readable(value, from);
         const auto decimals_for = [&](Unit u) {
@@ -526,6 +538,34 @@ bool ValueWriter::put(std::string& out, const Value& value, Unit from,
             out.append(width - written, ' ');
         }
     }
+    return true;
+}
+
+bool ValueWriter::put_like_ls(std::string& out, const Value& value, Unit from, std::string& why) {
+    // As ls -lh and du -h write a size: bytes bare, then K, M ... with one decimal below 10
+    // and none from 10 on, rounded up unless --round says otherwise.
+    const Steps steps = settings_.steps;
+    Unit unit = readable_unit(value, from, steps);
+    std::size_t decimals = unit.level == 0 ? 0 : 1;
+    const auto at = [&] { return convert(value, from, unit, steps, settings_.rounding, decimals); };
+    std::optional<Exact> result = at();
+    if (result && decimals == 1 && at_least(*result, 1, 10)) { // 9.96K is 10K
+        decimals = 0;
+        result = at();
+    }
+    if (result && unit.level < 8 && reaches_next_unit(*result, decimals, steps)) {
+        unit = {Unit::Family::kb, unit.level + 1}; // 1023.1K is 1.0M
+        decimals = 1;
+        result = at();
+    }
+    std::string label;
+    if (unit.level != 0) label = label_of(unit, steps).substr(0, 1);
+    if (!result) {
+        why = "not a whole number of " + (label.empty() ? std::string("B") : label);
+        return false;
+    }
+    append_fixed(out, *result, decimals, settings_.grouping);
+    if (!label.empty()) out += settings_.unit_separator.value_or("") + label;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "cli/value.hpp"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -45,6 +46,8 @@ struct Settings {
     std::vector<FieldRange> fields;            // empty: each line is one value
     std::optional<char> delimiter;             // no value: fields are separated by runs of blanks
     std::optional<std::string> unit_separator; // between number and unit with --to auto
+    bool like_ls = false;                      // --to auto as ls -lh writes sizes: 789, 1.5K, 12K
+    std::uint32_t from_unit = 1; // each value read counts blocks of this many of its unit
     Invalid invalid = Invalid::fail;
     char line_end = '\n';
 };
@@ -151,6 +154,7 @@ private:
     // Appends the text of `value` in `to` (or a readable unit) to `out`; on refusal, says why.
     bool put(std::string& out, const Value& value, Unit from, const std::optional<Unit>& to,
              std::string& why);
+    bool put_like_ls(std::string& out, const Value& value, Unit from, std::string& why);
     bool field(std::string_view text, Unit unit, Place place, unsigned number, std::size_t blanks);
     void convert_fields(std::string_view text, Unit unit, Place place, bool& all_converted);
     void trace(const Value& value, Unit unit);
@@ -160,6 +164,8 @@ private:
     Unit readable(const Value& value, Unit from);
     void flush_long(std::string& out, const Exact& result);
     bool put_digits(std::string& out, std::string_view text, Unit from);
+    // size(from) / size(to), kept for the next value.
+    const UnitSize& ratio(Unit from, Unit to);
     int twos_between(Unit from, Unit to);
     const std::string& label_of_level(int level);
     // Between a number and its unit with --to auto: a blank, or none in a field.

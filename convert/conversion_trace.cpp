@@ -105,7 +105,10 @@ const ConversionRule* conversion_from(Unit unit, Steps steps) {
     const UnitSize size = size_of(unit, steps);
     for (const ConversionRule& rule : rules) {
         const UnitSize rule_size = size_of(rule.unit);
-        if (rule_size.twos == size.twos && rule_size.fives == size.fives) return &rule;
+        if (rule_size.twos == size.twos && rule_size.fives == size.fives &&
+            rule_size.other == size.other) {
+            return &rule;
+        }
     }
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <numeric>
 #include <string>
 
 namespace parvix {
@@ -91,6 +92,7 @@ u128 times_powers(u128 value, int twos, int fives) {
 
 // The quotient by 128-bit words when the numerator and the denominator fit.
 std::optional<std::optional<Exact>> convert_small(const Value& value, int twos, int fives,
+                                                  std::uint32_t times, std::uint32_t per,
                                                   Rounding rounding) {
     const u128 magnitude = value.scaled.magnitude;
     const auto high = static_cast<std::uint64_t>(magnitude >> 64);
@@ -99,16 +101,19 @@ std::optional<std::optional<Exact>> convert_small(const Value& value, int twos, 
                                    : std::bit_width(static_cast<std::uint64_t>(magnitude)));
     const int up_twos = std::max(twos, 0), up_fives = std::max(fives, 0);
     const int down_twos = std::max(-twos, 0), down_fives = std::max(-fives, 0);
-    if (value_bits + up_twos + bits_of_power_of_five(up_fives) > 127 ||
-        down_twos + bits_of_power_of_five(down_fives) > 127) {
+    if (value_bits + up_twos + bits_of_power_of_five(up_fives) +
+                static_cast<int>(std::bit_width(times)) >
+            127 ||
+        down_twos + bits_of_power_of_five(down_fives) + static_cast<int>(std::bit_width(per)) >
+            127) {
         return std::nullopt;
     }
-    const u128 numerator = times_powers(magnitude, up_twos, up_fives);
-    const u128 denominator = times_powers(1, down_twos, down_fives);
+    const u128 numerator = times_powers(magnitude, up_twos, up_fives) * times;
+    const u128 denominator = times_powers(1, down_twos, down_fives) * per;
     Exact result;
     result.negative = value.scaled.negative;
     u128 remainder;
-    if (down_fives == 0) { // a power of two: a shift, the commonest case of all
+    if (down_fives == 0 && per == 1) { // a power of two: a shift, the commonest case of all
         result.magnitude = numerator >> down_twos;
         remainder = numerator & (denominator - 1);
     } else if ((numerator | denominator) >> 64 == 0) { // one word divides faster than two
@@ -136,6 +141,9 @@ std::optional<std::optional<Exact>> convert_small(const Value& value, int twos, 
         break;
     case Rounding::toward_zero:
         break;
+    case Rounding::from_zero:
+        up = remainder != 0;
+        break;
     }
     result.magnitude += up ? 1 : 0;
     result.negative = result.negative && result.magnitude != 0;
@@ -146,8 +154,8 @@ std::optional<std::optional<Exact>> convert_small(const Value& value, int twos, 
 // ceiling) divisions equals one floor (or ceiling) division by their product, and the
 // quotient is whole exactly when each division in the chain leaves nothing over. Nearest
 // truncates twice the quotient, then halves it away from zero.
-std::optional<Exact> convert_big(const Value& value, int twos, int fives, std::size_t decimals,
-                                 Rounding rounding) {
+std::optional<Exact> convert_big(const Value& value, int twos, int fives, std::uint32_t times,
+                                 std::uint32_t per, std::size_t decimals, Rounding rounding) {
     // Each step reads the number before it; a value of millions of digits is never copied.
     const WholeNumber widened = value.scaled.small ? as_whole(value.scaled) : WholeNumber();
     const WholeNumber* current = value.scaled.small ? &widened : &value.scaled.big;
@@ -158,11 +166,13 @@ std::optional<Exact> convert_big(const Value& value, int twos, int fives, std::s
     };
     const bool negative = current->is_negative();
     if (rounding == Rounding::nearest) ++twos;
-    const bool down_is_floor = rounding == Rounding::floor || rounding == Rounding::exact ||
-                               (rounding != Rounding::ceil && !negative);
+    const bool down_is_floor =
+        rounding == Rounding::floor || rounding == Rounding::exact ||
+        (rounding == Rounding::from_zero ? negative : rounding != Rounding::ceil && !negative);
 
     for (const std::uint32_t factor : Factors(std::max(twos, 0), std::max(fives, 0)))
         step(current->times(factor));
+    if (times != 1) step(current->times(times));
     if (decimals > value.fraction_digits) {
         step(current->times_pow10(decimals - value.fraction_digits));
     } else if (decimals < value.fraction_digits) {
@@ -173,6 +183,10 @@ std::optional<Exact> convert_big(const Value& value, int twos, int fives, std::s
     for (const std::uint32_t divisor : Factors(std::max(-twos, 0), std::max(-fives, 0))) {
         if (rounding == Rounding::exact && current->floor_mod(divisor) != 0) return std::nullopt;
         step(down_is_floor ? current->floor_div(divisor) : current->ceil_div(divisor));
+    }
+    if (per != 1) {
+        if (rounding == Rounding::exact && current->floor_mod(per) != 0) return std::nullopt;
+        step(down_is_floor ? current->floor_div(per) : current->ceil_div(per));
     }
     if (rounding == Rounding::nearest)
         step(negative ? current->floor_div(2) : current->ceil_div(2));
@@ -205,14 +219,16 @@ std::optional<Exact> convert(const Value& value, Unit from, Unit to, Steps steps
     const UnitSize b = size_of(to, steps);
     const int twos = a.twos - b.twos;
     const int fives = a.fives - b.fives;
+    const std::uint32_t common = std::gcd(a.other, b.other);
+    const std::uint32_t times = a.other / common, per = b.other / common;
     constexpr std::size_t shift_limit = 64; // beyond it the small path cannot fit anyway
     if (value.scaled.small && decimals < shift_limit && value.fraction_digits < shift_limit) {
         const int shift = static_cast<int>(decimals) - static_cast<int>(value.fraction_digits);
-        if (auto small = convert_small(value, twos + shift, fives + shift, rounding)) {
+        if (auto small = convert_small(value, twos + shift, fives + shift, times, per, rounding)) {
             return *small;
         }
     }
-    return convert_big(value, twos, fives, decimals, rounding);
+    return convert_big(value, twos, fives, times, per, decimals, rounding);
 }
 
 Unit readable_unit(const Value& value, Unit from, Steps steps) {
@@ -239,19 +255,22 @@ Unit readable_unit(const Value& value, Unit from, Steps steps) {
     return {Unit::Family::kb, level};
 }
 
-bool reaches_next_unit(const Exact& rounded, std::size_t decimals, Steps steps) {
-    const std::uint32_t step = step_of(steps);
-    if (rounded.small && decimals <= 34) { // 1024 × 10^34 fits 128 bits
-        u128 threshold = step;
+bool at_least(const Exact& rounded, std::size_t decimals, std::uint32_t units) {
+    if (rounded.small && decimals <= 34) { // 2^32 × 10^34 fits 128 bits
+        u128 threshold = units;
         for (std::size_t i = 0; i < decimals; ++i)
             threshold *= 10;
         return rounded.magnitude >= threshold;
     }
     const WholeNumber whole = as_whole(rounded);
     const bool negative = whole.is_negative();
-    const WholeNumber units =
+    const WholeNumber whole_units =
         negative ? whole.ceil_div_pow10(decimals) : whole.floor_div_pow10(decimals);
-    return !(negative ? units.ceil_div(step) : units.floor_div(step)).is_zero();
+    return !(negative ? whole_units.ceil_div(units) : whole_units.floor_div(units)).is_zero();
+}
+
+bool reaches_next_unit(const Exact& rounded, std::size_t decimals, Steps steps) {
+    return at_least(rounded, decimals, step_of(steps));
 }
 
 void append_fixed(std::string& out, const Exact& number, std::size_t decimals, bool grouping) {

@@ -34,9 +34,10 @@ struct Value {
     std::size_t fraction_digits = 0;
 };
 
-// The roundings of parvix-cli's --round; toward_zero is the program's own, to pick a unit for --to
-// auto.
-enum class Rounding { floor, ceil, nearest, exact, toward_zero };
+// The roundings of parvix-cli's --round: down (floor), up (ceil), toward zero, away from
+// zero, to the nearest with ties away from zero, or none at all (exact). --to auto picks its
+// unit toward zero.
+enum class Rounding { floor, ceil, nearest, exact, toward_zero, from_zero };
 
 // The value in `from` expressed in `to` and multiplied by 10^decimals, rounded as asked;
 // for Rounding::exact no value when that is not whole. Nearest rounds ties away from zero.
@@ -50,6 +51,9 @@ Unit readable_unit(const Value& value, Unit from, Steps steps);
 // Whether `rounded` (a value times 10^decimals) reached the next unit of the KB family,
 // as 1023.96 KB does at one decimal: --to auto then writes 1.0 MB.
 bool reaches_next_unit(const Exact& rounded, std::size_t decimals, Steps steps);
+
+// Whether `rounded` (a value times 10^decimals) is at least `units` from zero.
+bool at_least(const Exact& rounded, std::size_t decimals, std::uint32_t units);
 
 // Appends `number` / 10^decimals with exactly `decimals` digits after the point and, with
 // `grouping`, commas between the thousands of the whole part.

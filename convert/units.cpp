@@ -45,7 +45,9 @@ std::optional<Unit> find_unit(std::string_view name) {
     return std::nullopt;
 }
 
-UnitSize size_of(Unit unit, Steps steps) {
+namespace {
+
+UnitSize size_of_one(Unit unit, Steps steps) {
     switch (unit.family) {
     case Family::bit:
         return {0, 0};
@@ -64,7 +66,22 @@ UnitSize size_of(Unit unit, Steps steps) {
     return {};
 }
 
-std::string label_of(Unit unit, Steps steps) {
+} // namespace
+
+UnitSize size_of(Unit unit, Steps steps) {
+    UnitSize size = size_of_one(unit, steps);
+    std::uint32_t count = unit.count;
+    for (; count != 0 && count % 2 == 0; count /= 2)
+        ++size.twos;
+    for (; count != 0 && count % 5 == 0; count /= 5)
+        ++size.fives;
+    size.other = count;
+    return size;
+}
+
+namespace {
+
+std::string label_of_one(Unit unit, Steps steps) {
     const char prefix = prefixes[static_cast<std::size_t>(std::max(unit.level, 1) - 1)];
     switch (unit.family) {
     case Family::bit:
@@ -83,6 +100,13 @@ std::string label_of(Unit unit, Steps steps) {
         return std::string(1, prefix) + "ibit";
     }
     return {};
+}
+
+} // namespace
+
+std::string label_of(Unit unit, Steps steps) {
+    std::string label = label_of_one(unit, steps);
+    return unit.count == 1 ? label : std::to_string(unit.count) + " " + label;
 }
 
 } // namespace parvix

@@ -5,6 +5,7 @@
 // (convert/unit_conversion.hpp).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,8 @@ struct Unit {
     enum class Family { bit, byte, kb, kib, kbit, kibit };
     Family family;
     int level = 0; // 1 for KB, KiB, kbit and Kibit, 2 for MB ... 8 for YB, YiB, Ybit, Yibit
+    // A block of this many of them, as 512-byte blocks: parvix-cli's --from-unit and --to-unit.
+    std::uint32_t count = 1;
 
     friend bool operator==(const Unit&, const Unit&) = default;
 };
@@ -33,10 +36,12 @@ struct Steps {
     bool iec = false; // KB is labelled KiB
 };
 
-// A unit's size in bits is 2^twos × 5^fives.
+// A unit's size in bits is 2^twos × 5^fives × other, where other is the part of a block's
+// count that is no power of 2 or 5 (1 for every named unit).
 struct UnitSize {
     int twos = 0;
     int fives = 0;
+    std::uint32_t other = 1;
 };
 
 // A name a unit is read by.
@@ -55,7 +60,8 @@ std::optional<Unit> find_unit(std::string_view name);
 
 UnitSize size_of(Unit unit, Steps steps = {});
 
-// "bits", "bytes", "KB" ... or "kB" with SI steps, "KiB" with iec, "kbit", "Kibit".
+// "bits", "bytes", "KB" ... or "kB" with SI steps, "KiB" with iec, "kbit", "Kibit"; a block
+// is "512 bytes".
 std::string label_of(Unit unit, Steps steps = {});
 
 } // namespace parvix

@@ -14,7 +14,7 @@
 #include "bench/processor_name.hpp"
 #include "convert/conversion_trace.hpp"
 #include "convert/size_arithmetic.hpp"
-#include "convert/working_storage.hpp"
+#include "platform/working_storage.hpp"
 #include "toolkit/inspect.hpp"
 
 #ifdef _WIN32

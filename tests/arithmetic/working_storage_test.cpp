@@ -2,7 +2,7 @@
 // going back to the system, so that the next command does not fault in fresh pages.
 #include "convert/conversion_trace.hpp"
 #include "convert/size_arithmetic.hpp"
-#include "convert/working_storage.hpp"
+#include "platform/working_storage.hpp"
 
 #include <algorithm>
 #include <array>

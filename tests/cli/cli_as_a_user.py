@@ -98,9 +98,73 @@ CASES = [
     ("a bad field list", ["--from", "KB", "--field", "0", "--to", "MB"], "", 1, "",
      'parvix-cli: --field takes fields counted from 1, as 2, 2,4, 2-4, -3 or 5-, not "0"\n'),
     ("an unknown option", ["--bogus", "1", "KB"], "", 1, "",
-     "parvix-cli: The following argument was not expected: --bogus (see parvix-cli --help)\n"),
+     'parvix-cli: unknown option "--bogus" (see parvix-cli --help)\n'),
     ("an unknown rounding", ["--round", "sideways", "1", "KB"], "", 1, "",
-     "parvix-cli: --round: sideways not in {floor,ceil,nearest,exact} (see parvix-cli --help)\n"),
+     "parvix-cli: --round takes floor, ceil, down, up, towards-zero, from-zero, nearest or exact, "
+     'not "sideways" (see parvix-cli --help)\n'),
+    ("an abbreviation two options share", ["--d", "2", "1", "KB"], "", 1, "",
+     'parvix-cli: "--d" is ambiguous: --decimals or --delimiter (see parvix-cli --help)\n'),
+    ("a value given to a flag", ["--grouping=yes", "1", "KB"], "", 1, "",
+     "parvix-cli: --grouping takes no value (see parvix-cli --help)\n"),
+    ("an option without its value", ["1", "KB", "--to"], "", 1, "",
+     "parvix-cli: --to needs a value: --to UNIT,... (see parvix-cli --help)\n"),
+    # numbers out of range: a usage error that names the option and its range
+    ("--decimals -1", ["--decimals", "-1", "1", "KB"], "", 1, "",
+     'parvix-cli: --decimals takes a whole number from 0 to 1000000, not "-1" (see parvix-cli --help)\n'),
+    ("--padding at INT_MIN", ["--padding", "-2147483648", "1", "KB"], "", 1, "",
+     'parvix-cli: --padding takes a whole number from -1000000 to 1000000, not "-2147483648" '
+     "(see parvix-cli --help)\n"),
+    ("--header=-1", ["--header=-1", "--from", "B"], "", 1, "",
+     'parvix-cli: --header takes a whole number from 1 to 4294967295, not "-1" (see parvix-cli --help)\n'),
+    ("--header past 32 bits", ["--header=4294967297", "--from", "B"], "", 1, "",
+     'parvix-cli: --header takes a whole number from 1 to 4294967295, not "4294967297" '
+     "(see parvix-cli --help)\n"),
+    ("--header=0", ["--header=0", "--from", "B"], "", 1, "",
+     'parvix-cli: --header takes a whole number from 1 to 4294967295, not "0" (see parvix-cli --help)\n'),
+    # what a field is written with must not hold what separates the fields
+    ("--grouping with --delimiter ,", ["--from", "B", "-d", ",", "--field", "2", "--to", "B", "--grouping"],
+     "a,1234567\n", 1, "",
+     "parvix-cli: --grouping writes commas, which --delimiter , takes for the end of a field\n"),
+    ("a unit separator holding the delimiter", ["--from", "B", "-d", ",", "--field", "2", "--to", "auto",
+      "--unit-separator", ":,"], "a,1234567\n", 1, "",
+     "parvix-cli: --unit-separator holds the character of --delimiter, which ends a field\n"),
+    ("a blank unit separator between blank-separated fields", ["--from", "B", "--field", "2", "--to", "auto",
+      "--unit-separator", " "], "a 1234567\n", 1, "",
+     "parvix-cli: --unit-separator holds a blank, which ends a field when --field has no --delimiter\n"),
+    ("--grouping with another delimiter", ["--from", "B", "-d", ";", "--field", "2", "--to", "B", "--grouping"],
+     "a;1234567\n", 0, "a;1,234,567\n", ""),
+    # options as getopt_long reads them
+    ("a repeated option: the last wins", ["--round", "nearest", "--round", "ceil", "1", "bits", "--to", "bytes"],
+     "", 0, "1\n", ""),
+    ("a repeated --to: the last wins", ["--to", "KB", "1", "MB", "--to=MB"], "", 0, "1\n", ""),
+    ("abbreviations of long options and of choices; a whole name beats a longer one",
+     ["--dec=2", "--ro", "near", "1000", "bytes", "--to", "KB"], "", 0, "0.98\n", ""),
+    ("-- ends the options", ["--to", "bytes", "--", "-1", "KB"], "", 0, "-1024\n", ""),
+    ("-d is --delimiter", ["--from", "B", "-d", ";", "--field", "2", "--to", "KB"], "a;2048\n", 0, "a;2\n", ""),
+    # blocks of any size
+    ("512-byte blocks, as stat -c %b counts them", ["--from", "B", "--from-unit", "512", "--to", "KiB"],
+     "7\n8\n", 0, "3\n4\n", ""),
+    ("a result in blocks of 1000 bytes", ["--to-unit", "1000", "--to", "B", "--format", "json", "1", "MB"], "", 0,
+     '{"input":"1","unit":"MB","1000 bytes":"1048"}\n', ""),
+    ("blocks that do not divide, under --round exact", ["--to-unit", "7", "--round", "exact", "--to", "B", "1", "KB"],
+     "", 2, "", 'parvix-cli: not a whole number of 7 bytes: "1"\n'),
+    ("--to-unit with --to auto", ["--to-unit", "3", "--to", "auto", "1", "KB"], "", 1, "",
+     "parvix-cli: --to-unit goes with one unit: --to UNIT\n"),
+    ("--from-unit 0", ["--from-unit", "0", "1", "KB"], "", 1, "",
+     'parvix-cli: --from-unit takes a whole number from 1 to 4294967295, not "0" (see parvix-cli --help)\n'),
+    # sizes as ls -lh writes them
+    ("--like-ls", ["--like-ls", "1536", "B"], "", 0, "1.5K\n", ""),
+    ("--like-ls rounds up", ["--like-ls", "1025", "B"], "", 0, "1.1K\n", ""),
+    ("--like-ls from 10 on", ["--like-ls", "10239", "B"], "", 0, "10K\n", ""),
+    ("--like-ls with another rounding", ["--like-ls", "--round", "floor", "10239", "B"], "", 0, "9.9K\n", ""),
+    ("--like-ls with other units", ["--like-ls", "--to", "KB", "1", "B"], "", 1, "",
+     "parvix-cli: --like-ls writes --to auto, not other units\n"),
+    # numfmt's rounding names
+    ("up", ["--round", "up", "-9", "bits", "--to", "bytes"], "", 0, "-1\n", ""),
+    ("down", ["--round", "down", "-9", "bits", "--to", "bytes"], "", 0, "-2\n", ""),
+    ("from-zero", ["--round", "from-zero", "-9", "bits", "--to", "bytes"], "", 0, "-2\n", ""),
+    ("from-zero, positive", ["--round", "from-zero", "9", "bits", "--to", "bytes"], "", 0, "2\n", ""),
+    ("towards-zero", ["--round", "towards-zero", "-9", "bits", "--to", "bytes"], "", 0, "-1\n", ""),
     ("--si and --iec together", ["--si", "--iec", "1", "KB"], "", 1, "",
      "parvix-cli: --si excludes --iec (see parvix-cli --help)\n"),
     ("a value without a unit", ["5"], "", 1, "", 'parvix-cli: no unit after "5"\n'),
@@ -218,7 +282,10 @@ CASES = [
      "8192 bits\n1024 bytes\n1 KB\n0 MB\n0 GB\n1 bits\n0 bytes\n0 KB\n0 MB\n0 GB\n", ""),
     # help and version
     ("--help", ["--help"], "", 0, HELP, ""),
-    ("--version", ["--version"], "", 0, "parvix-cli 1.0\n", ""),
+    ("--version", ["--version"], "", 0,
+     "parvix-cli 1.0\nCopyright 2026 Jorvane.\n"
+     "No licence has been granted for Parvix; all rights are reserved by its maker.\n", ""),
+    ("-h", ["-h"], "", 0, HELP, ""),
 ]
 
 WINDOWS_CASES = [
@@ -246,8 +313,9 @@ def run_cases(command, cases, windows, cwd):
             check("Usage:" in got_out and "--from UNIT" in got_out and "Exit status:" in got_out
                   and "Kibit" in got_out and "window" not in got_out,
                   f"{what}: the help on standard output (got {got_out[:200]!r})")
-            wide = [line for line in got_out.splitlines() if len(line) > 80]
-            check(not wide, f"{what}: the help fits 80 columns (wider: {wide[:3]!r})")
+            wide = [line for line in got_out.splitlines() if len(line) >= 80]
+            check(not wide, f"{what}: the help's lines are under 80 columns (wider: {wide[:3]!r})")
+            check("Excludes" not in got_out, f"{what}: no parser's own words in the help")
         else:
             check(got_out == out, f"{what}: standard output {out[:300]!r} (got {got_out[:300]!r})")
         check(got_err == err, f"{what}: standard error {err!r} (got {got_err!r})")
@@ -315,6 +383,27 @@ def real_pipelines(command):
     check(status == 0 and err == "" and len(out) == len(lines) > 1
           and all(ends(o, [2, 3, 4]) == ends(i, [2, 3, 4]) for o, i in zip(out[1:], lines[1:])),
           f"df -B1 | --header --field 2-4 --to auto keeps its columns (status {status}, {err!r}, {out[:3]!r})")
+
+    # --like-ls against ls -lh and du -h themselves, on files of the sizes where their rounding
+    # turns: a decimal below 10, none from 10 on, and the carry to the next unit.
+    with tempfile.TemporaryDirectory() as folder:
+        sizes = [0, 1, 1023, 1024, 1025, 1536, 10188, 10239, 10240, 10241, 102400, 1047552, 1048064,
+                 1048575, 1048576, 1048577, 10485759, 10485760, 1073741823, 1073741824, 5000000000,
+                 1099511627776 * 3 // 2]
+        for size in sizes:
+            with open(os.path.join(folder, f"f{size}"), "wb") as sparse:
+                sparse.truncate(size)
+        shell = f"cd '{folder}' && "
+        lines, status, out, err = piped(shell + "ls -l", "--from", "bytes", "--header", "--field", "5", "--like-ls")
+        by_ls = subprocess.run(["sh", "-c", shell + "ls -lh"], capture_output=True, text=True).stdout.splitlines()
+        check(status == 0 and err == "" and len(out) == len(by_ls) == len(sizes) + 1
+              and [line.split()[4:] for line in out[1:]] == [line.split()[4:] for line in by_ls[1:]],
+              f"ls -l | --field 5 --like-ls is ls -lh (status {status}, {err!r}, {out[1:4]!r} for {by_ls[1:4]!r})")
+        lines, status, out, err = piped(shell + "du -b *", "--from", "bytes", "--field", "1", "--like-ls")
+        by_du = subprocess.run(["sh", "-c", shell + "du -h --apparent-size *"], capture_output=True,
+                               text=True).stdout.splitlines()
+        check(status == 0 and err == "" and len(out) == len(sizes) and out == by_du,
+              f"du -b | --field 1 --like-ls is du -h (status {status}, {err!r}, {out[:3]!r} for {by_du[:3]!r})")
 
 
 def main(arguments):
@@ -436,6 +525,13 @@ def main(arguments):
                                       stderr=subprocess.PIPE, timeout=60)
             check(done.returncode == 1 and done.stderr == b"parvix-cli: cannot write: No space left on device\n",
                   f"a write to /dev/full: status 1 and one message (got {done.returncode}, {done.stderr!r})")
+            for asked in (["--help"], ["--version"]):
+                with open("/dev/full", "wb") as full:
+                    done = subprocess.run(command + asked, stdout=full, stderr=subprocess.PIPE, timeout=60)
+                check(done.returncode == 1
+                      and done.stderr == b"parvix-cli: cannot write: No space left on device\n",
+                      f"{asked[0]} to /dev/full: status 1 and one message "
+                      f"(got {done.returncode}, {done.stderr!r})")
 
         # A reader that goes away, as `| head -1` does: with SIGPIPE as the system leaves it,
         # and ignored, as some parents start their children (then the write fails with EPIPE).
