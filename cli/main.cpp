@@ -158,8 +158,11 @@ Settings settings_from(CommandLine& line) {
     // What is written into a field must not hold what separates the fields.
     if (!settings.fields.empty()) {
         const bool to_auto = !settings.to.front();
-        const std::string_view separator =
-            to_auto && settings.unit_separator ? *settings.unit_separator : "";
+        // A view of the setting itself: a conditional of a string and "" would be a
+        // temporary string, gone before the view is read.
+        const std::string_view separator = to_auto && settings.unit_separator
+                                               ? std::string_view(*settings.unit_separator)
+                                               : std::string_view();
         if (settings.delimiter) {
             if (settings.grouping && *settings.delimiter == ',') {
                 throw UsageError("--grouping writes commas, which --delimiter , takes for "
