@@ -169,20 +169,24 @@ bool ValueWriter::put(std::string& out, const Value& value, Unit from,
     } else if (settings_.like_ls) {
         if (!put_like_ls(out, value, from, why)) return false;
     } else {
-        Unit unit = readable_unit(value, from, settings_.steps);
+        // A value in bits stays in bits, and a rate stays a rate.
+        Unit unit = readable_unit(value, from, settings_.steps, true);
         const auto decimals_for = [&](Unit u) {
-            return settings_.decimals.value_or(u.family == Unit::Family::byte ? 0 : 1);
+            return settings_.decimals.value_or(u.level == 0 ? 0 : 1);
         };
         std::optional<Exact> result =
             convert(value, from, unit, settings_.steps, settings_.rounding, decimals_for(unit));
         if (result && unit.level < 8 &&
-            reaches_next_unit(*result, decimals_for(unit), settings_.steps)) {
-            unit = {Unit::Family::kb, unit.level + 1};
+            reaches_next_unit(*result, decimals_for(unit), unit, settings_.steps)) {
+            unit = next_unit(unit);
             result =
                 convert(value, from, unit, settings_.steps, settings_.rounding, decimals_for(unit));
         }
-        const std::string label =
-            unit.family == Unit::Family::byte ? "B" : label_of(unit, settings_.steps);
+        unit.per_second = from.per_second;
+        std::string label = unit.level != 0     ? label_of(unit, settings_.steps)
+                            : counts_bits(unit) ? "bit"
+                                                : "B";
+        if (unit.level == 0 && unit.per_second) label += "/s";
         if (!result) {
             why = "not a whole number of " + label;
             return false;
@@ -204,6 +208,11 @@ bool ValueWriter::put(std::string& out, const Value& value, Unit from,
     return true;
 }
 
+std::string ValueWriter::label_for(Unit to, Unit from) const {
+    to.per_second = from.per_second; // a rate stays a rate
+    return label_of(to, settings_.steps);
+}
+
 bool ValueWriter::put_like_ls(std::string& out, const Value& value, Unit from, std::string& why) {
     // As ls -lh and du -h write a size: bytes bare, then K, M ... with one decimal below 10
     // and none from 10 on, rounded up unless --round says otherwise.
@@ -216,8 +225,8 @@ bool ValueWriter::put_like_ls(std::string& out, const Value& value, Unit from, s
         decimals = 0;
         result = at();
     }
-    if (result && unit.level < 8 && reaches_next_unit(*result, decimals, steps)) {
-        unit = {Unit::Family::kb, unit.level + 1}; // 1023.1K is 1.0M
+    if (result && unit.level < 8 && reaches_next_unit(*result, decimals, unit, steps)) {
+        unit = next_unit(unit); // 1023.1K is 1.0M
         decimals = 1;
         result = at();
     }
@@ -310,7 +319,7 @@ bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit 
         for (std::size_t i = 0; i < settings_.to.size(); ++i) {
             out += ',';
             const std::optional<Unit>& to = settings_.to[i];
-            append_json_string(out, to ? label_of(*to, settings_.steps) : "auto");
+            append_json_string(out, to ? label_for(*to, unit) : "auto");
             out += ':';
             append_json_string(out, results_[i]);
         }
@@ -327,7 +336,7 @@ bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit 
             put_one(i);
             if (settings_.to[i]) {
                 out += ' ';
-                out += label_of(*settings_.to[i], settings_.steps);
+                out += label_for(*settings_.to[i], unit);
             }
             out_.line_done();
         }

@@ -150,6 +150,8 @@ private:
     // Appends the text of `value` in `to` (or a readable unit) to `out`; on refusal, says why.
     bool put(std::string& out, const Value& value, Unit from, const std::optional<Unit>& to,
              std::string& why);
+    // The label of a result in `to` of a value in `from`.
+    std::string label_for(Unit to, Unit from) const;
     bool put_like_ls(std::string& out, const Value& value, Unit from, std::string& why);
     bool field(std::string_view text, Unit unit, Place place, unsigned number, std::size_t blanks);
     void convert_fields(std::string_view text, Unit unit, Place place, bool& all_converted);

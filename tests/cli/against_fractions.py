@@ -44,9 +44,14 @@ def fixed(scaled, decimals):
     return sign + (digits[:-decimals] + "." + digits[-decimals:] if decimals else digits)
 
 
+BIT_LABELS = {1000: ["bit", "kbit", "Mbit", "Gbit", "Tbit", "Pbit", "Ebit", "Zbit", "Ybit"],
+              1024: ["bit", "Kibit", "Mibit", "Gibit", "Tibit", "Pibit", "Eibit", "Zibit", "Yibit"]}
+
+
 def readable(bits, step, labels, mode, decimals):
-    """--to auto: the largest unit of the KB family that the value makes 1 of."""
-    size = bits / 8
+    """--to auto: the largest unit of the KB family that the value makes 1 of; for bits, bits
+    stay bits (step and labels then those of the bit family)."""
+    size = bits / 8 if labels[0] == "B" else bits
     level = 0
     while level < 8 and abs(math.trunc(size)) >= step ** (level + 1):
         level += 1
@@ -120,7 +125,10 @@ def main(arguments):
                     expected = []
                     for value in values:
                         bits = Fraction(value) * units[unit]
-                        if to == "auto":
+                        if to == "auto" and unit in ("bits", "kbit", "Gibit"):
+                            step = 1024 if unit == "Gibit" else 1000
+                            expected.append(readable(bits, step, BIT_LABELS[step], mode, decimals))
+                        elif to == "auto":
                             expected.append(readable(bits, 1000 if steps == "--si" else 1024, labels[steps], mode,
                                                      decimals))
                         else:
