@@ -195,16 +195,21 @@ bool ValueWriter::put(std::string& out, const Value& value, Unit from,
         out += settings_.unit_separator.value_or(settings_.fields.empty() ? " " : "");
         out += label;
     }
+    out += settings_.suffix;
     const auto width =
         static_cast<std::size_t>(settings_.padding < 0 ? -settings_.padding : settings_.padding);
     const std::size_t written = out.size() - begin;
     if (written < width) {
-        if (settings_.padding > 0) {
+        if (settings_.padding > 0 && settings_.zero_padding) {
+            out.insert(begin + (out[begin] == '-' ? 1 : 0), width - written, '0');
+        } else if (settings_.padding > 0) {
             out.insert(begin, width - written, ' ');
         } else {
             out.append(width - written, ' ');
         }
     }
+    out.insert(begin, settings_.before);
+    out += settings_.after;
     return true;
 }
 

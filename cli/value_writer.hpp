@@ -48,6 +48,9 @@ struct Settings {
     std::optional<std::string> unit_separator; // between number and unit with --to auto
     bool like_ls = false;                      // --to auto as ls -lh writes sizes: 789, 1.5K, 12K
     std::uint32_t from_unit = 1; // each value read counts blocks of this many of its unit
+    bool zero_padding = false;   // --padding fills with zeros after the sign (printf's 0 flag)
+    std::string suffix;          // after each result, inside its padding: --suffix
+    std::string before, after;   // around each result and its padding: a printf format's text
     Invalid invalid = Invalid::fail;
     char line_end = '\n';
 };

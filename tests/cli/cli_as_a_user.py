@@ -139,6 +139,21 @@ CASES = [
      ["--dec=2", "--ro", "near", "1000", "bytes", "--to", "KB"], "", 0, "0.98\n", ""),
     ("-- ends the options", ["--to", "bytes", "--", "-1", "KB"], "", 0, "-1024\n", ""),
     ("-d is --delimiter", ["--from", "B", "-d", ";", "--field", "2", "--to", "KB"], "a;2048\n", 0, "a;2\n", ""),
+    # numfmt's printf formats, and --suffix
+    ("%'12.2f", ["--format", "%'12.2f", "1234567", "KB", "--to", "KB"], "", 0, "1,234,567.00\n", ""),
+    ("%-10f with text after it", ["--format=%-10f|", "1536", "B", "--to", "KB"], "", 0, "1         |\n", ""),
+    ("%010.1f: zeros after the sign", ["--format", "x%010.1fy", "--to", "KB", "--", "-1536", "B"], "", 0,
+     "x-0000001.5y\n", ""),
+    ("%% and --to auto", ["--format", "100%% %.2f", "--to", "auto", "1572864", "B"], "", 0, "100% 1.50 MB\n", ""),
+    ("--suffix", ["--suffix", "B", "--to", "KB", "--from", "bytes"], "2048\n", 0, "2B\n", ""),
+    ("a format with no %f", ["--format", "%d", "1", "KB"], "", 1, "",
+     'parvix-cli: --format takes plain, json, trace or a format with one %f, as %\'12.2f, not "%d" '
+     "(see parvix-cli --help)\n"),
+    ("a format with two", ["--format", "%f%f", "1", "KB"], "", 1, "",
+     'parvix-cli: --format takes plain, json, trace or a format with one %f, as %\'12.2f, not "%f%f" '
+     "(see parvix-cli --help)\n"),
+    ("a suffix holding the delimiter", ["--from", "B", "-d", ",", "--field", "2", "--to", "KB", "--suffix", "a,b"],
+     "x,1024\n", 1, "", "parvix-cli: --suffix holds the character of --delimiter, which ends a field\n"),
     # blocks of any size
     ("512-byte blocks, as stat -c %b counts them", ["--from", "B", "--from-unit", "512", "--to", "KiB"],
      "7\n8\n", 0, "3\n4\n", ""),
