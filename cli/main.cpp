@@ -27,6 +27,9 @@
 #else
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #endif
 
 namespace parvix::cli {
@@ -382,6 +385,12 @@ int wmain(int argc, wchar_t** wide_argv) {
 }
 #else
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Blocks of a megabyte and more come from the system and go back to it when freed: the
+    // C library would otherwise raise that bound as large blocks come and go, and a value of
+    // 10^8 digits would leave its freed numbers behind as the peak of the next.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     return parvix::cli::run_guarded(argc, argv);
 }
 #endif

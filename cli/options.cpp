@@ -35,8 +35,9 @@ constexpr Choice formats[] = {
 constexpr Choice invalids[] = {
     {"fail", static_cast<int>(Invalid::fail),
      "a message, the rest goes on, status 2 (the default)"},
-    {"warn", static_cast<int>(Invalid::warn), "a message, the rest goes on, status 0"},
-    {"ignore", static_cast<int>(Invalid::ignore), "no message, status 0"},
+    {"warn", static_cast<int>(Invalid::warn),
+     "a message, the line written back, the rest goes on, status 0"},
+    {"ignore", static_cast<int>(Invalid::ignore), "no message, the line written back, status 0"},
     {"abort", static_cast<int>(Invalid::abort), "a message, and the run ends, status 2"},
 };
 
@@ -132,8 +133,8 @@ constexpr std::array<Option, 23> table = {{
     {.name = "from",
      .takes = Takes::value,
      .value_name = "UNIT",
-     .help = "Read one value per line from the FILEs (standard input when there are none, or "
-             "for -), in UNIT unless a line names its own",
+     .help = "Values in UNIT unless they name their own: the VALUEs, and one a line from the "
+             "FILEs (standard input when there are none, or for -)",
      .completion = Completion::unit,
      .set =
          [](C& c, std::string_view text, std::int64_t) {
@@ -279,9 +280,8 @@ constexpr std::array<Option, 23> table = {{
      .set = [](C& c, std::string_view, std::int64_t) { c.version = true; }},
     // For shell completion, which asks the program for its units instead of repeating them.
     {.name = "list-units",
-     .help = "Print every unit name, one a line",
-     .set = [](C& c, std::string_view, std::int64_t) { c.list_units = true; },
-     .hidden = true},
+     .help = "List every unit and suffix, one a line",
+     .set = [](C& c, std::string_view, std::int64_t) { c.list_units = true; }},
     {.name = "dump",
      .takes = Takes::value,
      .value_name = "WHAT",

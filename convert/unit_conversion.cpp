@@ -276,6 +276,28 @@ bool reaches_next_unit(const Exact& rounded, std::size_t decimals, Unit unit, St
 }
 
 void append_fixed(std::string& out, const Exact& number, std::size_t decimals, bool grouping) {
+    if (!number.small && !grouping) {
+        // The digits of a long number go straight where they are wanted, never through a
+        // second copy of their own: a value of 10^8 digits is written in 10^8 bytes more.
+        if (decimals == 0) {
+            number.big.append_decimal(out);
+            return;
+        }
+        // Room for the point first, so that the string never grows twice the digits' size:
+        // the whole part then moves one place down over it.
+        const std::size_t start = out.size();
+        out += '.';
+        number.big.append_decimal(out);
+        const std::size_t first = start + 1 + (number.big.is_negative() ? 1 : 0);
+        const std::size_t digits = out.size() - first;
+        if (digits <= decimals) out.insert(first, decimals - digits + 1, '0');
+        const std::size_t point = out.size() - decimals - 1;
+        std::copy(out.begin() + static_cast<std::ptrdiff_t>(start) + 1,
+                  out.begin() + static_cast<std::ptrdiff_t>(point) + 1,
+                  out.begin() + static_cast<std::ptrdiff_t>(start));
+        out[point] = '.';
+        return;
+    }
     char small_digits[40];
     std::string big_digits;
     std::string_view digits;

@@ -25,10 +25,8 @@ def window_trace(lines):
     return "".join("\n" + line + "\n" for line in lines)
 
 
-# The end of every message that refuses a unit: the names accepted.
-UNITS = ("bit, bits, B, byte, bytes, KB, kB, MB, GB, TB, PB, EB, ZB, YB, KiB, MiB, GiB, TiB, PiB, EiB, "
-         "ZiB, YiB, kbit, Mbit, Gbit, Tbit, Pbit, Ebit, Zbit, Ybit, Kibit, Mibit, Gibit, Tibit, Pibit, "
-         "Eibit, Zibit, Yibit, or a suffix as K, Ki\n")
+# The end of every message that refuses a unit: where to find the names accepted.
+UNITS = "parvix-cli --list-units lists them all\n"
 
 HELP = object()  # stands for the help text: checked for its parts, not to the byte
 
@@ -72,14 +70,16 @@ CASES = [
     ("a value with a suffix and a unit", ["12k", "bits"], "", 2, "", 'parvix-cli: not a number: "12k"\n'),
     ("a value that is not exact", ["--round", "exact", "1000", "bytes", "--to", "KB"], "", 2, "",
      'parvix-cli: not a whole number of KB: "1000"\n'),
+    ("a value that is not exact to the decimals asked", ["--round", "exact", "--decimals", "3", "1", "bytes", "--to",
+     "KB"], "", 2, "", 'parvix-cli: not exact to 3 decimals in KB: "1"\n'),
     ("an unknown unit says what it could mean", ["12", "kb"], "", 1, "",
-     'parvix-cli: unknown unit "kb" (it could mean kbit (bits) or KB (bytes)); the units are ' + UNITS),
+     'parvix-cli: unknown unit "kb" (it could mean kbit (bits) or KB (bytes)); ' + UNITS),
     ("an unknown unit to write", ["12", "KB", "--to", "KB,Mb"], "", 1, "",
-     'parvix-cli: unknown unit "Mb" (it could mean Mbit (bits) or MB (bytes)); the units are ' + UNITS),
+     'parvix-cli: unknown unit "Mb" (it could mean Mbit (bits) or MB (bytes)); ' + UNITS),
     ("plainly bits", ["1", "Mbits", "--to", "KB"], "", 1, "",
-     'parvix-cli: unknown unit "Mbits" (it could mean Mbit); the units are ' + UNITS),
+     'parvix-cli: unknown unit "Mbits" (it could mean Mbit); ' + UNITS),
     ("a slip of a letter", ["1", "Bytes"], "", 1, "",
-     'parvix-cli: unknown unit "Bytes" (did you mean "bytes"?); the units are ' + UNITS),
+     'parvix-cli: unknown unit "Bytes" (did you mean "bytes"?); ' + UNITS),
     ("a unit where --to belongs", ["5", "KB", "MB"], "", 1, "",
      "parvix-cli: one unit for each value; for the result in MB, write --to MB\n"),
     ("an empty --to", ["5", "KB", "--to", ""], "", 1, "",
@@ -273,6 +273,12 @@ CASES = [
      'parvix-cli: line 3: not a number: "-\\t2048"\n'),
     ("a blank after the sign, as an argument", ["- 512", "B", "--to", "KB"], "", 2, "",
      'parvix-cli: not a number: "- 512"\n'),
+    # plain digits are read eight at a time: the bytes beside '0' and '9' in every place
+    ("digits and their neighbours, eight at a time", ["--from", "KB", "--to", "bytes", "--invalid", "warn"],
+     "1234567890123456789\n12345678\n1234567:\n/2345678\n123456789012345:\n9999999999999999999\n00000001\n", 0,
+     "1264197519486419751936\n12641974272\n1234567:\n/2345678\n123456789012345:\n10239999999999999998976\n1024\n",
+     'parvix-cli: line 3: not a number: "1234567:"\n'
+     'parvix-cli: line 4: not a number: "/2345678"\nparvix-cli: line 5: not a number: "123456789012345:"\n'),
     # messages show the text as typed; the full-width point is read
     ("a full-width point", ["\uff11\uff0e\uff15", "KB", "--to", "bytes"], "", 0, "1536\n", ""),
     ("a full-width point in a stream", ["--from", "KB", "--to", "bytes"], "\uff12\uff0e\uff15\uff2b\n2.5\n", 2,
@@ -533,7 +539,7 @@ def main(arguments):
         if not windows:
             # Memory that runs out, under a limit of 100 MB: one message and status 1, no core.
             done = subprocess.run(["sh", "-c", 'ulimit -v 100000; exec "$@"', "sh"] + command + ["--from", "bytes"],
-                                  input=b"7" * 40_000_000 + b"\n", capture_output=True, cwd=work, timeout=300)
+                                  input=b"7" * 90_000_000 + b"\n", capture_output=True, cwd=work, timeout=300)
             check(done.returncode == 1 and done.stderr == b"parvix-cli: out of memory\n",
                   f"out of memory: status 1 and one message (got {done.returncode}, {done.stderr[:200]!r})")
 

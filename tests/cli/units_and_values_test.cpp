@@ -86,18 +86,18 @@ TEST(Units, ARefusalSaysWhatTheNameCouldMeanAndNeverChangesTheQuantity) {
         {"Bytes", " (did you mean \"bytes\"?)"},
         {"KIB", " (did you mean \"KiB\"?)"},
         {"bitss", " (did you mean \"bits\"?)"},
-        // nothing close, or two as close
-        {"byts", ""},
-        {"XB", ""},
+        // the nearest two, as near as each other
+        {"byts", " (did you mean \"bits\" or \"byte\"?)"},
+        {"XB", " (did you mean \"B\" or \"KB\"?)"},
+        // nothing near
+        {"parsec", ""},
+        {"xyzzy", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string message = unknown_unit_message(row.name);
-        EXPECT_EQ(message.find('\n'), std::string::npos);
-        const std::string start = "unknown unit \"" + std::string(row.name) + "\"" + row.said +
-                                  "; the units are bit, bits, B, byte, bytes, KB, kB, MB";
-        EXPECT_EQ(message.substr(0, start.size()), start);
-        EXPECT_TRUE(message.ends_with("Yibit, or a suffix as K, Ki")) << message;
+        EXPECT_EQ(message, "unknown unit \"" + std::string(row.name) + "\"" + row.said +
+                               "; parvix-cli --list-units lists them all");
     }
 }
 
