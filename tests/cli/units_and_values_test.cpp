@@ -336,6 +336,21 @@ std::string converted(const char* value, const char* from, const char* to, Steps
     return text;
 }
 
+// The text of -x for the mirrored cases; zero, at any number of decimals, stays as it is.
+std::string negated(std::string_view text) {
+    if (text.find_first_not_of("0.,") == std::string_view::npos) return std::string(text);
+    if (text.front() == '-') return std::string(text.substr(1));
+    if (text.front() == '(') return std::string(text); // "(not exact)"
+    return "-" + std::string(text);
+}
+
+// Rounding -x is rounding x the mirrored way, negated: ceil(-x) = -floor(x).
+Rounding mirrored(Rounding rounding) {
+    if (rounding == Rounding::floor) return Rounding::ceil;
+    if (rounding == Rounding::ceil) return Rounding::floor;
+    return rounding; // nearest (ties away from zero), exact and toward zero are symmetric
+}
+
 TEST(Conversion, ExactQuotientsRoundedAsAsked) {
     struct Row {
         const char* value;
@@ -363,27 +378,26 @@ TEST(Conversion, ExactQuotientsRoundedAsAsked) {
         {"1", "Gbit", "MB", binary, R::floor, 2, "119.20"},
         {"1", "Gbit", "MB", si, R::floor, 0, "125"},
         {"3.5", "Kibit", "bits", binary, R::exact, 0, "3584"},
-        // ceiling, exact, nearest (ties away from zero), negatives included
+        // ceiling, exact, nearest (ties away from zero), negatives included; each row is also
+        // checked mirrored (below), which gives the ceiling of every floor row and the other
+        // sign of every other
         {"-9", "bits", "bytes", binary, R::floor, 0, "-2"},
-        {"-9", "bits", "bytes", binary, R::ceil, 0, "-1"},
-        {"-1", "bits", "bytes", binary, R::ceil, 0, "0"},
+        {"9", "bits", "bytes", binary, R::floor, 0, "1"},
+        {"1", "bits", "bytes", binary, R::floor, 0, "0"},
         {"17", "bits", "bytes", binary, R::exact, 0, "(not exact)"},
         {"1000", "bytes", "KB", si, R::exact, 0, "1"},
-        {"12", "bits", "bytes", binary, R::nearest, 0, "2"},   // 1.5
-        {"-12", "bits", "bytes", binary, R::nearest, 0, "-2"}, // -1.5
-        {"11", "bits", "bytes", binary, R::nearest, 0, "1"},   // 1.375
-        {"-11", "bits", "bytes", binary, R::nearest, 0, "-1"},
+        {"12", "bits", "bytes", binary, R::nearest, 0, "2"}, // 1.5
+        {"11", "bits", "bytes", binary, R::nearest, 0, "1"}, // 1.375
         {"-3", "bits", "bytes", binary, R::nearest, 0, "0"}, // -0.375: no "-0"
         // decimals
         {"1000", "bytes", "KB", binary, R::floor, 3, "0.976"},
-        {"1000", "bytes", "KB", binary, R::ceil, 3, "0.977"},
+        {"-1000", "bytes", "KB", binary, R::floor, 3, "-0.977"},
         {"1000", "bytes", "KB", binary, R::nearest, 3, "0.977"}, // 0.9765625
         {"1000", "bytes", "KB", binary, R::exact, 7, "0.9765625"},
         {"1000", "bytes", "KB", binary, R::exact, 6, "(not exact)"},
         {"-1", "bytes", "KB", binary, R::floor, 2, "-0.01"},
-        {"-1", "bytes", "KB", binary, R::ceil, 2, "0.00"},
+        {"1", "bytes", "KB", binary, R::floor, 2, "0.00"},
         {"1.25", "MB", "MB", binary, R::nearest, 1, "1.3"},
-        {"-1.25", "MB", "MB", binary, R::nearest, 1, "-1.3"},
         {"1.25", "MB", "MB", binary, R::floor, 4, "1.2500"},
         {"5", "bits", "bytes", binary, R::floor, 40, "0.6250000000000000000000000000000000000000"},
         // past 128 bits
@@ -393,8 +407,6 @@ TEST(Conversion, ExactQuotientsRoundedAsAsked) {
          "120563270519868827051986882705198688271"},
         {"-123456789012345678901234567890123456789012", "bytes", "KB", binary, R::floor, 0,
          "-120563270519868827051986882705198688271"},
-        {"-123456789012345678901234567890123456789012", "bytes", "KB", binary, R::ceil, 0,
-         "-120563270519868827051986882705198688270"},
         {"-123456789012345678901234567890123456789012", "bytes", "KB", binary, R::nearest, 2,
          "-120563270519868827051986882705198688270.52"},
         {"123456789012345678901234567890123456789012.5", "bits", "bytes", binary, R::exact, 0,
@@ -406,6 +418,11 @@ TEST(Conversion, ExactQuotientsRoundedAsAsked) {
                      std::to_string(row.decimals));
         EXPECT_EQ(converted(row.value, row.from, row.to, row.steps, row.rounding, row.decimals),
                   row.result);
+        const std::string value = negated(row.value);
+        SCOPED_TRACE("mirrored: " + value);
+        EXPECT_EQ(converted(value.c_str(), row.from, row.to, row.steps, mirrored(row.rounding),
+                            row.decimals),
+                  negated(row.result));
     }
     EXPECT_EQ(converted("1234567.5", "KB", "KB", binary, R::floor, 1, true), "1,234,567.5");
     EXPECT_EQ(converted("-123", "KB", "KB", binary, R::floor, 0, true), "-123");
