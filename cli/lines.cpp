@@ -66,9 +66,9 @@ bool more_ready(int descriptor) {
         return true;
     case FILE_TYPE_PIPE: {
         DWORD available = 0;
-        // A pipe whose writer has gone fails here; the read then returns its end at once.
-        if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr)) return true;
-        return available != 0;
+        // When the pipe cannot tell (its writer has gone, or Wine's pipe of a Linux program),
+        // the answers go out: a flush too many costs little, one too few keeps a person waiting.
+        return PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) && available != 0;
     }
     default:
         return false;

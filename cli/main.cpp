@@ -329,6 +329,9 @@ int run(int argc, char** argv) {
     }
 
     Settings settings;
+    // The output gathers its own large writes; the C library's buffer would only cut each
+    // in two.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     Output out(stdout, is_terminal(stdout), line.settings.line_end);
     try {
         settings = settings_from(line);

@@ -36,8 +36,8 @@ constexpr Choice invalids[] = {
     {"fail", static_cast<int>(Invalid::fail),
      "a message, the rest goes on, status 2 (the default)"},
     {"warn", static_cast<int>(Invalid::warn),
-     "a message, the line written back, the rest goes on, status 0"},
-    {"ignore", static_cast<int>(Invalid::ignore), "no message, the line written back, status 0"},
+     "a message, the line written back as it stands, status 0"},
+    {"ignore", static_cast<int>(Invalid::ignore), "the same without a message"},
     {"abort", static_cast<int>(Invalid::abort), "a message, and the run ends, status 2"},
 };
 
@@ -278,7 +278,8 @@ constexpr std::array<Option, 23> table = {{
     {.name = "version",
      .help = "Print the version and exit",
      .set = [](C& c, std::string_view, std::int64_t) { c.version = true; }},
-    // For shell completion, which asks the program for its units instead of repeating them.
+    // For shell completion, which asks the program for its units instead of repeating them;
+    // a message about an unknown unit points to it too.
     {.name = "list-units",
      .help = "List every unit and suffix, one a line",
      .set = [](C& c, std::string_view, std::int64_t) { c.list_units = true; }},

@@ -15,6 +15,9 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include "platform/windows/unicode.hpp"
+
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -103,9 +106,43 @@ WriteFailed write_failure() {
     return {std::strerror(error), closed_pipe || error == EPIPE};
 }
 
+#ifdef _WIN32
+bool write_text_to(std::FILE* stream, std::string_view text) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+        return streams::write_text(stream, text);
+    }
+    // A console shows UTF-16 as it is, whatever its code page; a console takes "\n" as a line
+    // break by itself.
+    std::fflush(stream);
+    const std::wstring wide = parvix::windows::widen(text);
+    constexpr std::size_t piece = 8192;
+    for (std::size_t at = 0; at < wide.size();) {
+        std::size_t count = std::min(piece, wide.size() - at);
+        // Never half a surrogate pair in one piece.
+        if (count == piece && wide[at + count - 1] >= 0xD800 && wide[at + count - 1] <= 0xDBFF) {
+            --count;
+        }
+        DWORD written = 0;
+        if (!WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(count), &written,
+                           nullptr) ||
+            written == 0) {
+            return false;
+        }
+        at += written;
+    }
+    return true;
+}
+#else
+bool write_text_to(std::FILE* stream, std::string_view text) {
+    return streams::write_text(stream, text);
+}
+#endif
+
 void Output::flush() {
     errno = 0;
-    if (!buffer_.empty() && !streams::write_text(stream_, buffer_)) throw write_failure();
+    if (!buffer_.empty() && !write_text_to(stream_, buffer_)) throw write_failure();
     buffer_.clear();
     complete_ = 0;
     if (std::fflush(stream_) != 0 || std::ferror(stream_)) throw write_failure();
@@ -113,8 +150,7 @@ void Output::flush() {
 
 void Output::flush_lines() {
     errno = 0;
-    if (complete_ != 0 &&
-        !streams::write_text(stream_, std::string_view(buffer_).substr(0, complete_))) {
+    if (complete_ != 0 && !write_text_to(stream_, std::string_view(buffer_).substr(0, complete_))) {
         throw write_failure();
     }
     buffer_.erase(0, complete_);
@@ -130,7 +166,7 @@ void write_message(std::string_view text) {
     std::string line = "parvix-cli: ";
     line += text;
     line += '\n';
-    streams::write_text(stderr, line);
+    write_text_to(stderr, line);
 }
 
 bool ValueWriter::passes_through() const {
@@ -227,7 +263,7 @@ std::optional<std::optional<Exact>> convert_by_shift(const Value& value, int two
     case Rounding::toward_zero:
         break;
     case Rounding::ceil:
-    case Rounding::from_zero: // the value is never negative here
+    case Rounding::from_zero: // the same for a value that is not negative
         result.magnitude += remainder != 0 ? 1 : 0;
         break;
     case Rounding::nearest:
@@ -254,14 +290,9 @@ constexpr int no_shift = INT_MIN; // units whose sizes differ by more than a pow
 
 std::optional<Exact> ValueWriter::converted(const Value& value, Unit from, Unit to,
                                             std::size_t decimals) {
-    if (!(ratio_.from == from && ratio_.to == to)) {
-        const UnitSize a = size_of(from, settings_.steps), b = size_of(to, settings_.steps);
-        ratio_ = {from, to, {a.twos - b.twos, a.fives - b.fives, a.other * b.other}};
-    }
-    if (ratio_.size.other != 1)
-        return convert(value, from, to, settings_.steps, settings_.rounding, decimals);
-    if (auto shifted = convert_by_shift(value, ratio_.size.twos, ratio_.size.fives,
-                                        settings_.rounding, decimals)) {
+    const UnitSize& size = ratio(from, to);
+    if (auto shifted =
+            convert_by_shift(value, size.twos, size.fives, settings_.rounding, decimals)) {
         return *shifted;
     }
     return convert(value, from, to, settings_.steps, settings_.rounding, decimals);
@@ -275,8 +306,9 @@ Unit ValueWriter::readable(const Value& value, Unit from) {
     // Whole bytes of at most 64 bits, at 1024 to the step: the level is a count of ten bits.
     const Unit byte{Unit::Family::byte};
     if (!settings_.steps.si && value.fraction_digits == 0) {
-        if (auto bytes = convert_by_shift(value, size_of(from).twos - size_of(byte).twos,
-                                          size_of(from).fives, Rounding::toward_zero, 0);
+        const UnitSize& to_bytes = ratio(from, byte);
+        if (auto bytes =
+                convert_by_shift(value, to_bytes.twos, to_bytes.fives, Rounding::toward_zero, 0);
             bytes && *bytes && bytes->value().magnitude >> 64 == 0) {
             const auto count = static_cast<std::uint64_t>(bytes->value().magnitude);
             const int level =
@@ -354,12 +386,19 @@ bool read_digits(std::string_view text, std::uint64_t& value) {
 
 } // namespace
 
-int ValueWriter::twos_between(Unit from, Unit to) {
+const UnitSize& ValueWriter::ratio(Unit from, Unit to) {
     if (!(ratio_.from == from && ratio_.to == to)) {
         const UnitSize a = size_of(from, settings_.steps), b = size_of(to, settings_.steps);
-        ratio_ = {from, to, {a.twos - b.twos, a.fives - b.fives, a.other * b.other}};
+        // A block whose count is no power of 2 or 5 is no shift: the fives say so.
+        const bool shift = a.other == 1 && b.other == 1;
+        ratio_ = {from, to, {a.twos - b.twos, shift ? a.fives - b.fives : INT_MAX}};
     }
-    return ratio_.size.fives == 0 ? ratio_.size.twos : no_shift;
+    return ratio_.size;
+}
+
+int ValueWriter::twos_between(Unit from, Unit to) {
+    const UnitSize& size = ratio(from, to);
+    return size.fives == 0 ? size.twos : no_shift;
 }
 
 // Most lines of most streams: up to 19 plain digits, in the stream's unit, written in one
@@ -370,8 +409,8 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from)
     if (!digits_apart_) {
         digits_apart_ = settings_.format == Format::plain && !settings_.grouping &&
                         settings_.padding == 0 && !settings_.steps.si && settings_.to.size() == 1 &&
-                        settings_.decimals.value_or(0) <= 18 && !settings_.like_ls &&
-                        settings_.from_unit == 1 && settings_.suffix.empty() &&
+                        settings_.decimals.value_or(0) <= 18 && settings_.from_unit == 1 &&
+                        !settings_.like_ls && settings_.suffix.empty() &&
                         settings_.before.empty() && settings_.after.empty() &&
                         (!settings_.to.front() || settings_.to.front()->count == 1);
     }
@@ -409,7 +448,7 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from)
         case Rounding::toward_zero:
             return true;
         case Rounding::ceil:
-        case Rounding::from_zero: // the count is never negative
+        case Rounding::from_zero: // the same for a value that is not negative
             result += remainder != 0 ? 1 : 0;
             return true;
         case Rounding::nearest:

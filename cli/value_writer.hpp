@@ -169,6 +169,8 @@ private:
     Unit readable(const Value& value, Unit from);
     void flush_long(std::string& out, const Exact& result);
     bool put_digits(std::string& out, std::string_view text, Unit from);
+    // size(from) / size(to), kept for the next value.
+    const UnitSize& ratio(Unit from, Unit to);
     int twos_between(Unit from, Unit to);
     const std::string& label_of_level(int level);
     // Between a number and its unit with --to auto: a blank, or none in a field.
@@ -190,6 +192,10 @@ private:
     std::string kept_;                 // the beginning of a long line let go, for messages
     std::string suffix_;               // its unit
 };
+
+// Writes UTF-8 text to a standard stream: to a Windows console as UTF-16, which it shows
+// whatever its code page, and as it is (text mode's line breaks turned) to a pipe or a file.
+bool write_text_to(std::FILE* stream, std::string_view text);
 
 // Writes "parvix-cli: ", the text and a line break to standard error.
 void write_message(std::string_view text);

@@ -9,6 +9,8 @@ Usage: cli_as_a_user.py [--windows] COMMAND...   (for instance: wine path/to/par
 import json
 import os
 import random
+import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -583,6 +585,14 @@ def main(arguments):
             check(first.rstrip(b"\r\n") == b"8\t1\t0\t0\t0" and err == b"" and reader.returncode in statuses,
                   f"a closed pipe ends it quietly, SIGPIPE {'as usual' if signals_as_usual else 'ignored'} "
                   f"(status {reader.returncode}, standard error {err[:200]!r})")
+
+    if windows and shutil.which("script"):
+        # A console, as Wine makes one of a terminal: the message shows the name as typed, the
+        # program writing UTF-16 to it whatever its code page.
+        shell = " ".join(shlex.quote(part) for part in command + ["1", "b\u00f6gus\u2603"])
+        done = subprocess.run(["script", "-qec", shell, "/dev/null"], capture_output=True, timeout=120)
+        check('unknown unit "b\u00f6gus\u2603"'.encode() in done.stdout,
+              f"a message to a console as typed (got {done.stdout[:200]!r})")
 
     if not windows:
         real_pipelines(command)
