@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -158,23 +159,26 @@ Settings settings_from(CommandLine& line) {
     // What is written into a field must not hold what separates the fields.
     if (!settings.fields.empty()) {
         const bool to_auto = !settings.to.front();
-        // A view of the setting itself: a conditional of a string and "" would be a
-        // temporary string, gone before the view is read.
-        const std::string_view separator = to_auto && settings.unit_separator
-                                               ? std::string_view(*settings.unit_separator)
-                                               : std::string_view();
+        const std::string separator =
+            to_auto && settings.unit_separator ? *settings.unit_separator : std::string();
         if (settings.delimiter) {
             if (settings.grouping && *settings.delimiter == ',') {
                 throw UsageError("--grouping writes commas, which --delimiter , takes for "
                                  "the end of a field");
             }
-            if (separator.find(*settings.delimiter) != std::string_view::npos) {
-                throw UsageError("--unit-separator holds the character of --delimiter, which "
-                                 "ends a field");
+        }
+        const std::string around = settings.before + settings.after;
+        const std::pair<std::string_view, const char*> texts[] = {
+            {separator, "--unit-separator"}, {settings.suffix, "--suffix"}, {around, "--format"}};
+        for (const auto& [text, option] : texts) {
+            if (settings.delimiter && text.find(*settings.delimiter) != std::string_view::npos) {
+                throw UsageError(std::string(option) +
+                                 " holds the character of --delimiter, which ends a field");
             }
-        } else if (separator.find_first_of(" \t") != std::string_view::npos) {
-            throw UsageError("--unit-separator holds a blank, which ends a field when "
-                             "--field has no --delimiter");
+            if (!settings.delimiter && text.find_first_of(" \t") != std::string_view::npos) {
+                throw UsageError(std::string(option) + " holds a blank, which ends a field when "
+                                                       "--field has no --delimiter");
+            }
         }
     }
     if (line.header != 0 && !settings.streaming) throw UsageError("--header goes with --from");

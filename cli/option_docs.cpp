@@ -335,6 +335,12 @@ std::string help_text() {
                    "Converts a data size between bits, bytes, KB, MB, GB and larger units, "
                    "exactly, for whole numbers of any size.",
                    0, help_width);
+    out += "\n\n";
+    append_wrapped(out,
+                   "VALUE UNIT or VALUEUNIT, any number of them; with --from, VALUEs and FILEs: an "
+                   "argument that begins with a digit, or a sign and a digit, is a value (./NAME "
+                   "for such a file).",
+                   0, help_width);
     out += "\n\nOptions:\n";
     for (const Option& option : options()) {
         if (option.hidden) continue;

@@ -114,6 +114,17 @@ std::string unit_list(std::size_t width) {
     for (const UnitName& n : unit_names()) {
         if (n.suffix) put(n.text);
     }
+    list += ".";
+    for (const std::string_view word :
+         {"Rates:", "a unit and /s (MB/s, Mbit/s), or bps (bits) and Bps (bytes) after a "
+                    "prefix (Mbps, MBps); the results are rates too."}) {
+        std::string_view rest = word;
+        while (!rest.empty()) {
+            const std::size_t blank = rest.find(' ');
+            put(rest.substr(0, blank));
+            rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
+        }
+    }
     return list + '\n';
 }
 

@@ -299,6 +299,10 @@ std::optional<Exact> ValueWriter::converted(const Value& value, Unit from, Unit 
 }
 
 Unit ValueWriter::readable(const Value& value, Unit from) {
+    // A value in bits stays in bits; a block of another size takes the general way.
+    if (counts_bits(from) || size_of(from).other != 1) {
+        return readable_unit(value, from, settings_.steps, true);
+    }
     // Whole bytes of at most 64 bits, at 1024 to the step: the level is a count of ten bits.
     const Unit byte{Unit::Family::byte};
     if (!settings_.steps.si && value.fraction_digits == 0) {
@@ -340,9 +344,9 @@ const std::string& ValueWriter::label_of_level(int level) {
 void ValueWriter::flush_long(std::string& out, const Exact& result) {
     // The digits of a long value go out before what follows them (a label, a tab), which
     // would otherwise double the buffer's block for a few bytes more. Not when the line is
-    // still to be worked on: its fields, or its padding.
+    // still to be worked on: its fields, its padding, or a format's text before it.
     if (!result.small && &out == &out_.buffer() && settings_.fields.empty() &&
-        settings_.padding == 0) {
+        settings_.padding == 0 && settings_.before.empty()) {
         out_.written();
     }
 }
@@ -406,13 +410,16 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from)
         digits_apart_ = settings_.format == Format::plain && !settings_.grouping &&
                         settings_.padding == 0 && !settings_.steps.si && settings_.to.size() == 1 &&
                         settings_.decimals.value_or(0) <= 18 && settings_.from_unit == 1 &&
-                        !settings_.like_ls &&
+                        !settings_.like_ls && settings_.suffix.empty() &&
+                        settings_.before.empty() && settings_.after.empty() &&
                         (!settings_.to.front() || settings_.to.front()->count == 1);
     }
     if (!*digits_apart_ || text.empty() || text.size() > 19) return false;
     std::uint64_t count = 0;
     if (!read_digits(text, count)) return false;
     const std::optional<Unit>& asked = settings_.to.front();
+    // Rates and bits under --to auto have labels of their own.
+    if (from.per_second || (!asked && counts_bits(from))) return false;
     Unit to = asked.value_or(Unit{Unit::Family::byte});
     // With --to auto, the units of the KB family are 10 twos apart from bytes and each other.
     const int to_bytes = asked ? 0 : twos_between(from, to);
@@ -508,17 +515,27 @@ bool ValueWriter::put(std::string& out, const Value& value, Unit from,
     } else if (settings_.like_ls) {
         if (!put_like_ls(out, value, from, why)) return false;
     } else {
+        // A value in bits stays in bits, and a rate stays a rate.
         Unit unit = readable(value, from);
         const auto decimals_for = [&](Unit u) {
-            return settings_.decimals.value_or(u.family == Unit::Family::byte ? 0 : 1);
+            return settings_.decimals.value_or(u.level == 0 ? 0 : 1);
         };
         std::optional<Exact> result = converted(value, from, unit, decimals_for(unit));
         if (result && unit.level < 8 &&
-            reaches_next_unit(*result, decimals_for(unit), settings_.steps)) {
-            unit = {Unit::Family::kb, unit.level + 1};
+            reaches_next_unit(*result, decimals_for(unit), unit, settings_.steps)) {
+            unit = next_unit(unit);
             result = converted(value, from, unit, decimals_for(unit));
         }
-        const std::string& label = label_of_level(unit.level);
+        std::string other_label; // bits and rates; the KB family's labels are kept
+        const bool kept = !counts_bits(unit) && !from.per_second;
+        if (!kept) {
+            Unit shown = unit;
+            shown.per_second = from.per_second;
+            other_label = unit.level != 0 ? label_of(shown, settings_.steps) : "bit";
+            if (unit.level == 0 && !counts_bits(unit)) other_label = "B";
+            if (unit.level == 0 && shown.per_second) other_label += "/s";
+        }
+        const std::string& label = kept ? label_of_level(unit.level) : other_label;
         if (!result) {
             why = not_exact(label, decimals_for(unit));
             return false;
@@ -528,17 +545,27 @@ bool ValueWriter::put(std::string& out, const Value& value, Unit from,
         out += unit_separator();
         out += label;
     }
+    out += settings_.suffix;
     const auto width =
         static_cast<std::size_t>(settings_.padding < 0 ? -settings_.padding : settings_.padding);
     const std::size_t written = out.size() - begin;
     if (written < width) {
-        if (settings_.padding > 0) {
+        if (settings_.padding > 0 && settings_.zero_padding) {
+            out.insert(begin + (out[begin] == '-' ? 1 : 0), width - written, '0');
+        } else if (settings_.padding > 0) {
             out.insert(begin, width - written, ' ');
         } else {
             out.append(width - written, ' ');
         }
     }
+    if (!settings_.before.empty()) out.insert(begin, settings_.before);
+    out += settings_.after;
     return true;
+}
+
+std::string ValueWriter::label_for(Unit to, Unit from) const {
+    to.per_second = from.per_second; // a rate stays a rate
+    return label_of(to, settings_.steps);
 }
 
 bool ValueWriter::put_like_ls(std::string& out, const Value& value, Unit from, std::string& why) {
@@ -553,8 +580,8 @@ bool ValueWriter::put_like_ls(std::string& out, const Value& value, Unit from, s
         decimals = 0;
         result = at();
     }
-    if (result && unit.level < 8 && reaches_next_unit(*result, decimals, steps)) {
-        unit = {Unit::Family::kb, unit.level + 1}; // 1023.1K is 1.0M
+    if (result && unit.level < 8 && reaches_next_unit(*result, decimals, unit, steps)) {
+        unit = next_unit(unit); // 1023.1K is 1.0M
         decimals = 1;
         result = at();
     }
@@ -664,7 +691,7 @@ bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit 
         for (std::size_t i = 0; i < settings_.to.size(); ++i) {
             out += ',';
             const std::optional<Unit>& to = settings_.to[i];
-            append_json_string(out, to ? label_of(*to, settings_.steps) : "auto");
+            append_json_string(out, to ? label_for(*to, unit) : "auto");
             out += ':';
             append_json_string(out, results_[i]);
         }
@@ -681,7 +708,7 @@ bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit 
             put_one(i);
             if (settings_.to[i]) {
                 out += ' ';
-                out += label_of(*settings_.to[i], settings_.steps);
+                out += label_for(*settings_.to[i], unit);
             }
             out_.line_done();
         }

@@ -48,6 +48,9 @@ struct Settings {
     std::optional<std::string> unit_separator; // between number and unit with --to auto
     bool like_ls = false;                      // --to auto as ls -lh writes sizes: 789, 1.5K, 12K
     std::uint32_t from_unit = 1; // each value read counts blocks of this many of its unit
+    bool zero_padding = false;   // --padding fills with zeros after the sign (printf's 0 flag)
+    std::string suffix;          // after each result, inside its padding: --suffix
+    std::string before, after;   // around each result and its padding: a printf format's text
     Invalid invalid = Invalid::fail;
     char line_end = '\n';
 };
@@ -154,6 +157,8 @@ private:
     // Appends the text of `value` in `to` (or a readable unit) to `out`; on refusal, says why.
     bool put(std::string& out, const Value& value, Unit from, const std::optional<Unit>& to,
              std::string& why);
+    // The label of a result in `to` of a value in `from`.
+    std::string label_for(Unit to, Unit from) const;
     bool put_like_ls(std::string& out, const Value& value, Unit from, std::string& why);
     bool field(std::string_view text, Unit unit, Place place, unsigned number, std::size_t blanks);
     void convert_fields(std::string_view text, Unit unit, Place place, bool& all_converted);
