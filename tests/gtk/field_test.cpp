@@ -279,6 +279,23 @@ TEST_F(GtkField, OnlyValidTextOfOneLineEnters) {
                                          "8",
                                          3));
     EXPECT_EQ(gtk::field_text(field), "1234347");
+
+    // Bytes that another program offers as UTF-8 but are not: each stray one becomes U+FFFD.
+    static const std::string offered = "9\xFF"
+                                       "0";
+    const GtkTargetEntry utf8{const_cast<gchar*>("UTF8_STRING"), 0, 0};
+    gtk_clipboard_set_with_data(
+        clipboard, &utf8, 1,
+        [](GtkClipboard*, GtkSelectionData* data, guint, gpointer) {
+            gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
+                                   reinterpret_cast<const guchar*>(offered.data()),
+                                   static_cast<gint>(offered.size()));
+        },
+        nullptr, nullptr);
+    gtk::empty_field(field);
+    key(GDK_KEY_v, GDK_CONTROL_MASK);
+    EXPECT_EQ(gtk::field_text(field), "9\xEF\xBF\xBD"
+                                      "0");
 }
 
 // A click of mouse button 3 opens the menu, which stays up when the button is let go of, and

@@ -205,6 +205,8 @@ TEST_F(Gui, AFailedCommandShowsItsLineBesideTheControlConcernedUntilTheNextInput
     }
 }
 
+#ifndef _WIN32
+// Linux: Escape dismisses the notice from any of the program's windows.
 TEST_F(Gui, EscapeDismissesTheNoticeFromWhicheverWindowHasTheKeyboard) {
     for (const bool from_main_window : {true, false}) {
         SCOPED_TRACE(from_main_window ? "the main window" : "the About window");
@@ -220,5 +222,6 @@ TEST_F(Gui, EscapeDismissesTheNoticeFromWhicheverWindowHasTheKeyboard) {
         });
     }
 }
+#endif
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtk/gtk-a11y.h>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 
@@ -527,13 +528,32 @@ void cut(GtkWidget* widget) {
     changed(widget, state.model.replace_selection({}));
 }
 
-// The clipboard's first line. Waited for, so that the text is in when the key has been
-// handled; nothing changes when the clipboard holds no text.
+// The text on a clipboard, waited for, so that it is in when the key has been handled; none
+// when it holds no text. UTF-8 is taken as its bytes, so that a stray byte becomes U+FFFD
+// (type_text) where GTK's own conversion would refuse the whole text; other encodings go
+// through that conversion.
+std::optional<std::string> text_on(GtkClipboard* clipboard) {
+    if (GtkSelectionData* data = gtk_clipboard_wait_for_contents(
+            clipboard, gdk_atom_intern_static_string("UTF8_STRING"))) {
+        const gint length = gtk_selection_data_get_length(data);
+        const guchar* bytes = gtk_selection_data_get_data(data);
+        std::optional<std::string> text;
+        if (length >= 0 && bytes != nullptr)
+            text.emplace(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+        gtk_selection_data_free(data);
+        if (text) return text;
+    }
+    gchar* converted = gtk_clipboard_wait_for_text(clipboard);
+    if (converted == nullptr) return std::nullopt;
+    std::string text(converted);
+    g_free(converted);
+    return text;
+}
+
+// The clipboard's first line; nothing changes when it holds no text.
 void paste(GtkWidget* widget) {
-    gchar* text = gtk_clipboard_wait_for_text(clipboard_of(widget));
-    if (text == nullptr) return;
-    type_text(widget, text);
-    g_free(text);
+    if (const std::optional<std::string> text = text_on(clipboard_of(widget)))
+        type_text(widget, *text);
 }
 
 void erase_to(GtkWidget* widget, std::size_t to) {
@@ -581,12 +601,11 @@ void offer_primary(GtkWidget* widget) {
 // The selection, wherever it is, put in at `at`: read before the caret moves, which would
 // end a selection in this very field.
 void paste_primary_at(GtkWidget* widget, std::size_t at) {
-    gchar* text =
-        gtk_clipboard_wait_for_text(gtk_widget_get_clipboard(widget, GDK_SELECTION_PRIMARY));
-    if (text == nullptr) return;
+    const std::optional<std::string> text =
+        text_on(gtk_widget_get_clipboard(widget, GDK_SELECTION_PRIMARY));
+    if (!text) return;
     changed(widget, state_of(widget).model.select(at, at));
-    type_text(widget, text);
-    g_free(text);
+    type_text(widget, *text);
 }
 
 // ---- The context menu --------------------------------------------------------------------

@@ -249,9 +249,18 @@ void focus_window(GtkWidget* top) {
 // A user's click or key comes with the pointer and keyboard free: GDK still counts the grab of
 // a menu closed from the keyboard as held, and would refuse the next menu its grab, until the
 // seat is grabbed and let go again.
+// A window that the server has not shown yet cannot be grabbed either: a user clicks a window
+// on the screen, so this waits (a few seconds at most) until it is there.
 void free_seat(GtkWidget* top) {
-    gdk_seat_grab(seat(), gtk_widget_get_window(top), GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr,
-                  nullptr, nullptr, nullptr);
+    const gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    handling.push_back(gtk::own_loops); // the test's next steps wait meanwhile
+    while (gdk_seat_grab(seat(), gtk_widget_get_window(top), GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr,
+                         nullptr, nullptr, nullptr) != GDK_GRAB_SUCCESS &&
+           g_get_monotonic_time() < end) {
+        if (g_main_context_pending(nullptr) == FALSE) g_usleep(10000);
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    handling.pop_back();
     gdk_seat_ungrab(seat());
 }
 

@@ -3,6 +3,8 @@
 // and grows with the square), so a field of ten million digits needs one that measures and
 // draws only what shows. Otherwise it acts as EDIT does: the keys, the mouse, single-level
 // undo, the context menu, and the messages that tools and screen readers send an edit control.
+// The text, the selection, undo and word moves are the shared text model's (text_model.hpp),
+// which the GTK field keeps too; this file draws and answers the messages.
 #include "toolkit/text_model.hpp"
 #include "toolkit/win32/backend.hpp"
 
