@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -39,12 +40,14 @@ constinit const Conversion mb_to_gb{mb, SourceUnit::mb, 1, {bits, bytes, kb, gb}
 
 void convert(MainWindow& window, const Conversion& conversion) {
     keep_working_storage(); // from the first conversion on, not from start-up
-    const UnitTexts texts = texts_from(
-        conversion.rule, parse_field_number(toolkit::text_of(*(window.*conversion.source.field))));
-    // The trace is lent, not copied; declared after the texts, the loan ends with a flush before
-    // they go, also when writing a field throws.
-    const streams::LentOutput lent;
-    const TraceSink out = std::cref(lent);
+    const auto kept = std::make_shared<const UnitTexts>(texts_from(
+        conversion.rule, parse_field_number(toolkit::text_of(*(window.*conversion.source.field)))));
+    const UnitTexts& texts = *kept;
+    // The trace is lent, not copied: the writer's queue keeps the texts for as long as it holds
+    // them, and the whole trace is handed over when the command ends, also when writing a
+    // field throws. Nothing here waits for standard output.
+    streams::LentTrace lent(kept);
+    const TraceSink out = std::ref(lent);
     const std::span<const TraceLine> lines = trace_lines(conversion.rule);
     const std::size_t before = std::min(conversion.trace_before, lines.size());
     trace(out, lines.first(before), texts);
