@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -333,6 +334,16 @@ private:
 
 std::atomic<Writer*> made{nullptr};
 std::atomic<bool> finished{false}; // nothing is taken after the end
+std::atomic<bool> direct{false};   // tests: the caller writes
+
+// Writes the text at once through the C runtime's stream, as tests that capture it expect.
+bool written_directly(Stream stream, std::string_view text) {
+    if (!direct.load()) return false;
+    std::FILE* const file = stream == platform::output ? stdout : stderr;
+    streams::write_text(file, text);
+    std::fflush(file);
+    return true;
+}
 
 // Never destroyed: a thread held in a write may still use it while the process ends.
 Writer& writer() {
@@ -356,13 +367,14 @@ void prepare_standard_streams() {
 }
 
 void write_output(std::string_view text) {
-    if (finished.load()) return;
+    if (finished.load() || written_directly(platform::output, text)) return;
     writer().hand_over(platform::output, {copied(text, platform::output)});
 }
 
 void write_error(std::string_view line) noexcept {
     if (finished.load()) return;
     try {
+        if (written_directly(platform::error, line)) return;
         writer().hand_over(platform::error, {copied(line, platform::error)});
     } catch (...) {
         // No memory for the line: nothing is left to say it with.
@@ -388,6 +400,12 @@ void LentTrace::seal() {
 LentTrace::~LentTrace() {
     if (finished.load()) return;
     try {
+        if (direct.load()) {
+            seal();
+            for (const Part& part : parts_)
+                written_directly(platform::output, part.text);
+            return;
+        }
         seal();
         std::vector<Segment> segments;
         segments.reserve(parts_.size());
@@ -409,6 +427,10 @@ bool flush_output(std::chrono::milliseconds most) noexcept {
     } catch (...) {
         return false;
     }
+}
+
+void write_in_the_callers_thread() {
+    direct.store(true);
 }
 
 void finish_output() noexcept {

@@ -75,6 +75,11 @@ std::size_t queue_cap();
 // the last call was written. The program never calls it; tests and benchmarks do.
 bool flush_output(std::chrono::milliseconds most = std::chrono::seconds(5)) noexcept;
 
+// For tests that point the standard streams elsewhere while they run (gtest's CaptureStdout)
+// and read them back at once: from now on each text is written by the caller, whole, to
+// whatever the C runtime's stdout or stderr then leads to. The program never calls it.
+void write_in_the_callers_thread();
+
 // At the program's end, as the rules above say. Called by itself when the program ends.
 void finish_output() noexcept;
 

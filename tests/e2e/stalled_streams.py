@@ -2,8 +2,18 @@
 """Parvix with standard output led to places that take text slowly or not at all, started as a
 user starts it and worked with real clicks:
 
-- a pipe read steadily at 150 kB/s: every byte of two long traces arrives, in order, and the
-  window answers a click while the trace is on its way;
+- pipes read steadily at 150 kB/s and at 400 kB/s: every byte of the long traces arrives, in
+  order, and "Clear" is answered within half a second while the trace is on its way;
+- a pipe read a page every 0.9 s: the window answers, and closing it ends the program within a
+  second;
+- a terminal (pty) that is never read, for both streams: the window answers and closing ends
+  the program within a second;
+- standard error an unread pipe while standard output is a file, and the reverse: the stream
+  that takes text gets all of it;
+- a file-size limit (`ulimit -f`) for the trace and for the test log: a refusal said once, the
+  log keeps whole records, and the program goes on;
+- SIGTERM in the middle of a trace: the program ends within a second, and standard error says
+  how much was still waiting;
 - standard output and error into one pipe whose reader pauses (`2>&1 | less`): a failed command
   does not hold the window, its diagnostic arrives after the trace line, not inside it, and the
   window closed while the reader is paused ends the program at once;
@@ -17,7 +27,9 @@ file system cannot be made.
 Usage: stalled_streams.py PATH/TO/parvix   (needs Xvfb, xdotool, xclip, x11-utils)
 """
 
+import decimal
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -27,11 +39,12 @@ import threading
 import time
 from pathlib import Path
 
-from parvix_as_a_user import BANNER, MAIN_TITLE, Display, X, check, close, failures, wait_for
+from parvix_as_a_user import BANNER, MAIN_TITLE, Display, Picture, X, check, close, failures, wait_for
 from standard_streams import paste, trace
 
 BITS = (65, 48)
 CLEAR = (120, 12)
+CONVERT = (60, 12)
 BITS_TO_BYTES, MB_TO_GB = (73, 317), (80, 403)
 
 sys.set_int_max_str_digits(0)
@@ -47,6 +60,20 @@ def trace_of_bits(bits):
 # Made once, before any reader runs: Python turns a long number into digits in one call that
 # holds the interpreter for a second, and a reader thread waiting for it would stop reading.
 LARGE_TRACE = trace_of_bits(LARGE_VALUE)
+MILLION = "9" * 1000000
+
+
+def trace_of_decimal_bits(bits):
+    """The trace from bits by exact decimal arithmetic (libmpdec), fast for a million digits."""
+    context = decimal.Context(prec=decimal.MAX_PREC, Emax=decimal.MAX_EMAX)
+    values = [context.create_decimal(bits)]
+    values.append(context.divide_int(values[0], 8))
+    for _ in range(3):
+        values.append(context.divide_int(values[-1], 1024))
+    return trace(*(format(v, "f") for v in values))
+
+
+MILLION_TRACE = trace_of_decimal_bits(MILLION)
 
 
 class Reader:
@@ -143,40 +170,262 @@ def answers_a_click(x, window, what, bound=6.0):
           f"{what}: the window answers a click on Clear ({took:.1f} s to click, type and read back)")
 
 
+def clear_answered_within(x, window):
+    """Clicks Clear and times until the Bits field, which shows digits, shows none: screenshots
+    of the field from the moment the click starts, as a user sees it."""
+    began = time.monotonic()
+    clicking = subprocess.Popen(["xdotool", "mousemove", "--window", window, *map(str, CLEAR), "click", "1"],
+                                env=x.env)
+    took = None
+    while time.monotonic() - began < 10:
+        shot = subprocess.run(["import", "-window", window, "-crop", "110x14+30+42", "-depth", "8", "ppm:-"],
+                              env=x.env, capture_output=True, timeout=30).stdout
+        if shot:
+            picture = Picture(shot)
+            dark = any(sum(picture.pixels[i:i + 3]) < 3 * 100 for i in range(0, len(picture.pixels), 3))
+            if not dark:
+                took = time.monotonic() - began
+                break
+    clicking.wait()
+    return took
+
+
 def press_large(x, window):
     paste(x, window, BITS, LARGE)
     x.click(window, *BITS_TO_BYTES)
 
 
+def steady_reader(program, x, work, rate, presses):
+    """A reader at `rate` bytes a second: "Clear" answered within half a second while the
+    traces are on their way, and every byte arrives, in order."""
+    what = f"reader at {rate // 1000} kB/s"
+    read_end, write_end = os.pipe()
+    parvix = Parvix(program, x, work, write_end, open(work / "err", "wb"))
+    os.close(write_end)
+    reader = Reader(read_end, rate=rate)
+    try:
+        if parvix.window is None:
+            check(False, f"{what}: the main window opens")
+            return
+        value, trace_text, times = presses
+        paste(x, parvix.window, BITS, value)
+        want = BANNER
+        for _ in range(times):
+            x.click(parvix.window, *BITS_TO_BYTES)
+            want += trace_text
+        parvix.done_working()
+        check(len(reader.text()) < len(want), f"{what}: the trace is still on its way when Clear is clicked")
+        took = clear_answered_within(x, parvix.window)
+        check(took is not None and took < 0.5,
+              f"{what}: Clear is answered within half a second while the trace is on its way ({took})")
+        wait_for(lambda: len(reader.text()) >= len(want), 120, 0.2)
+        got = reader.text()
+        check(got == want, f"{what}: every byte arrives, in order ({len(got)} of {len(want)}; "
+                           f"standard error: {(work / 'err').read_text()[:200]!r})")
+        check(close(x, parvix.window, (150, 515)), f"{what}: Alt+F4 closes the window")
+        check(parvix.ended_within(5) == 0, f"{what}: the program ends with status 0")
+    finally:
+        parvix.stop()
+        os.close(read_end)
+
+
 def slow_reader(program, x, work):
+    steady_reader(program, x, work, 150_000, (LARGE, LARGE_TRACE, 2))
+
+
+def faster_reader_of_a_million_digits(program, x, work):
+    steady_reader(program, x, work, 400_000, (MILLION, MILLION_TRACE, 1))
+
+
+def closed_within_a_second(x, parvix, what):
+    """Alt+F4 on the main window, timed from the key press to the end of the process."""
+    x.focus(parvix.window, 150, 515)
+    began = time.monotonic()
+    subprocess.run(["xdotool", "key", "alt+F4"], env=x.env, check=True)
+    status = parvix.ended_within(10)
+    took = time.monotonic() - began
+    check(status is not None and took < 1.0, f"{what}: closed, the program ends within a second "
+                                             f"(status {status}, {took:.2f} s)")
+    return status
+
+
+def trickling_reader(program, x, work):
+    """A reader that takes a page every 0.9 s."""
+    read_end, write_end = os.pipe()
+    parvix = Parvix(program, x, work, write_end, open(work / "err", "wb"))
+    os.close(write_end)
+    stop = threading.Event()
+
+    def trickle():
+        while not stop.is_set():
+            try:
+                if not os.read(read_end, 4096):
+                    return
+            except OSError:
+                return
+            stop.wait(0.9)
+    threading.Thread(target=trickle, daemon=True).start()
+    try:
+        if parvix.window is None:
+            check(False, "trickling reader: the main window opens")
+            return
+        press_large(x, parvix.window)
+        x.click(parvix.window, *BITS_TO_BYTES)
+        parvix.done_working()
+        took = clear_answered_within(x, parvix.window)
+        check(took is not None and took < 0.5, f"trickling reader: Clear is answered within half a second ({took})")
+        closed_within_a_second(x, parvix, "trickling reader")
+        said = (work / "err").read_text()
+        check(said.startswith("parvix: standard output did not take all of the trace: ")
+              and "bytes were still waiting when the program ended" in said,
+              f"trickling reader: standard error says what was left: {said!r}")
+    finally:
+        stop.set()
+        parvix.stop()
+        os.close(read_end)
+
+
+def unread_terminal(program, x, work):
+    """Both streams a terminal that no one reads."""
+    master, slave = os.openpty()
+    parvix = Parvix(program, x, work, slave, slave)
+    os.close(slave)
+    try:
+        if parvix.window is None:
+            check(False, "unread terminal: the main window opens")
+            return
+        paste(x, parvix.window, BITS, "9" * 8000)
+        for _ in range(3):
+            x.click(parvix.window, *BITS_TO_BYTES)
+        x.click(parvix.window, *MB_TO_GB)  # the MB field is empty: a diagnostic too
+        parvix.done_working()
+        took = clear_answered_within(x, parvix.window)
+        check(took is not None and took < 0.5, f"unread terminal: Clear is answered within half a second ({took})")
+        closed_within_a_second(x, parvix, "unread terminal")
+    finally:
+        parvix.stop()
+        os.close(master)
+
+
+def full_pipe():
+    """A pipe whose reader reads nothing, already full."""
+    read_end, write_end = os.pipe()
+    os.set_blocking(write_end, False)
+    try:
+        while True:
+            os.write(write_end, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    os.set_blocking(write_end, True)
+    return read_end, write_end
+
+
+def one_stream_stuck(program, x, work):
+    """Standard error a full pipe while standard output is a file, and the reverse: the other
+    stream gets every byte."""
+    for stuck in ("standard error", "standard output"):
+        read_end, write_end = full_pipe()
+        file = open(work / "file", "wb")
+        out, err = (file, write_end) if stuck == "standard error" else (write_end, file)
+        parvix = Parvix(program, x, work, out, err)
+        os.close(write_end)
+        file.close()
+        what = f"{stuck} stuck"
+        try:
+            if parvix.window is None:
+                check(False, f"{what}: the main window opens")
+                continue
+            paste(x, parvix.window, BITS, "12345678" * 10)
+            for _ in range(5):
+                x.click(parvix.window, *BITS_TO_BYTES)
+            x.click(parvix.window, *MB_TO_GB)  # a diagnostic
+            parvix.done_working()
+            time.sleep(0.5)
+            got = (work / "file").read_text()
+            if stuck == "standard error":
+                want = BANNER + 5 * trace_of_bits(int("12345678" * 10))
+                check(got == want, f"{what}: standard output (a file) has every byte ({len(got)} of {len(want)})")
+                closed_within_a_second(x, parvix, what)
+            else:
+                check(got.startswith('parvix: "Mb To Gb" failed: ') and got.count("\n") == 1,
+                      f"{what}: standard error (a file) has the diagnostic at once: {got!r}")
+                closed_within_a_second(x, parvix, what)
+                got = (work / "file").read_text()
+                check(got.count("\n") == 2 and "bytes were still waiting when the program ended" in got,
+                      f"{what}: and then how much was still waiting: {got!r}")
+        finally:
+            parvix.stop()
+            os.close(read_end)
+
+
+def file_size_limit(program, x, work):
+    """`ulimit -f` for the trace and for the test log: each refusal said once; the log keeps
+    whole records; the program goes on and ends with status 0."""
+    home = work / "home"
+    home.mkdir(exist_ok=True)
+    log = home / "test.tk"
+    log.write_bytes(b"It worked! HFS! 5" * 58)  # 986 bytes: one more record passes 1024
+    env = dict(x.env, HOME=str(home))
+    trace_file = work / "trace.txt"
+    with open(trace_file, "wb") as out, open(work / "err", "wb") as err:
+        process = subprocess.Popen(["sh", "-c", 'ulimit -f 1 && exec "$0"', str(program)], cwd=program.parent,
+                                   env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                   start_new_session=True)
+    parvix = Parvix.__new__(Parvix)
+    parvix.process = process
+    parvix.window = x.find_window(MAIN_TITLE)
+    try:
+        if parvix.window is None:
+            check(False, "file-size limit: the main window opens")
+            return
+        paste(x, parvix.window, BITS, "9" * 2000)
+        x.click(parvix.window, *BITS_TO_BYTES)
+        x.click(parvix.window, *BITS_TO_BYTES)
+        x.click(parvix.window, *CONVERT)
+        parvix.done_working()
+        time.sleep(0.5)
+        check(process.poll() is None, "file-size limit: the program goes on")
+        said = (work / "err").read_text()
+        check(said.count("parvix: standard output did not take all of the trace: File too large\n") == 1,
+              f"file-size limit: the trace's refusal is said once: {said!r}")
+        check("cannot append to the test log" in said and "File too large" in said.split("test log", 1)[1],
+              f"file-size limit: the log's refusal is said: {said!r}")
+        check(log.read_bytes() == b"It worked! HFS! 5" * 58, "file-size limit: the log keeps whole records only")
+        check(trace_file.stat().st_size == 1024, f"file-size limit: the trace fills the file to its limit "
+                                                 f"({trace_file.stat().st_size} bytes)")
+        check(close(x, parvix.window, (150, 515)), "file-size limit: Alt+F4 closes the window")
+        check(parvix.ended_within(5) == 0, "file-size limit: the program ends with status 0")
+    finally:
+        parvix.stop()
+
+
+def terminated_mid_trace(program, x, work):
+    """SIGTERM while a long trace is on its way to a slow reader."""
     read_end, write_end = os.pipe()
     parvix = Parvix(program, x, work, write_end, open(work / "err", "wb"))
     os.close(write_end)
     reader = Reader(read_end, rate=150_000)
     try:
         if parvix.window is None:
-            check(False, "slow reader: the main window opens")
+            check(False, "SIGTERM: the main window opens")
             return
-        # Two long traces handed over at once: more than the queue holds while the reader is
-        # behind, and still every byte arrives.
-        press_large(x, parvix.window)
-        x.click(parvix.window, *BITS_TO_BYTES)
-        want = BANNER + 2 * LARGE_TRACE
-        wait_for(lambda: len(reader.text()) >= len(want), 60, 0.2)
-        got = reader.text()
-        check(got == want, f"slow reader: every byte arrives, in order ({len(got)} of {len(want)}; "
-                           f"standard error: {(work / 'err').read_text()!r})")
-
-        # One more, and a click while it is on its way.
         press_large(x, parvix.window)
         parvix.done_working()
-        want += LARGE_TRACE
-        check(len(reader.text()) < len(want), "slow reader: the trace is still on its way when the window is clicked")
-        answers_a_click(x, parvix.window, "slow reader, during the transfer")
-        wait_for(lambda: len(reader.text()) >= len(want), 60, 0.2)
-        check(reader.text() == want, "slow reader: that trace arrives whole as well")
-        check(close(x, parvix.window, (150, 515)), "slow reader: Alt+F4 closes the window")
-        check(parvix.ended_within(5) == 0, "slow reader: the program ends with status 0")
+        began = time.monotonic()
+        parvix.process.send_signal(signal.SIGTERM)
+        status = parvix.ended_within(10)
+        took = time.monotonic() - began
+        check(status == -signal.SIGTERM and took < 1.0,
+              f"SIGTERM: the program ends within a second, as SIGTERM ends it ({status}, {took:.2f} s)")
+        time.sleep(0.3)
+        got = reader.text()
+        said = (work / "err").read_text()
+        want = BANNER + LARGE_TRACE
+        counted = re.fullmatch(r"parvix: standard output did not take all of the trace: (\d+) bytes were "
+                               r"still waiting when the program ended\n", said)
+        check(counted is not None and len(got) + int(counted.group(1)) == len(want) and want.startswith(got),
+              f"SIGTERM: what arrived and what was said to be waiting make the whole trace "
+              f"({len(got)} arrived of {len(want)}; {said!r})")
     finally:
         parvix.stop()
         os.close(read_end)
@@ -302,7 +551,9 @@ def main(program):
     display = Display()
     x = X(display.name)
     try:
-        for case in (slow_reader, paused_reader, full_file_system, frozen_file_system):
+        for case in (slow_reader, faster_reader_of_a_million_digits, trickling_reader, unread_terminal,
+                     one_stream_stuck, file_size_limit, terminated_mid_trace, paused_reader,
+                     full_file_system, frozen_file_system):
             print(f"-- {case.__name__.replace('_', ' ')}")
             work = Path(tempfile.mkdtemp(prefix="parvix-stalled-"))
             try:
