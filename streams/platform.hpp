@@ -36,6 +36,8 @@ struct Target {
 // descriptor of its own that does not wait.
 Target find_target(Stream stream);
 bool same_target(const Target& one, const Target& other);
+// Closes what find_target() opened for a target that will not be written.
+void let_go(const Target& target);
 
 struct Written {
     std::size_t count = 0;

@@ -92,7 +92,11 @@ public:
         channels_[0].target = platform::find_target(platform::output);
         const platform::Target error = platform::find_target(platform::error);
         const bool shared = platform::same_target(channels_[0].target, error);
-        if (!shared) channels_[1].target = error;
+        if (shared) {
+            platform::let_go(error);
+        } else {
+            channels_[1].target = error;
+        }
         route_[platform::output] = &channels_[0];
         route_[platform::error] = shared ? &channels_[0] : &channels_[1];
         for (Channel& channel : channels_)

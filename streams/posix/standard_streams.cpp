@@ -76,6 +76,10 @@ bool same_target(const Target& one, const Target& other) {
            one.identity[1] == other.identity[1];
 }
 
+void let_go(const Target& target) {
+    if (target.handle > STDERR_FILENO) ::close(static_cast<int>(target.handle));
+}
+
 Written write_some(const Target& target, std::string_view text) {
     if (target.kind == Kind::closed) return failed(EBADF);
     const int fd = static_cast<int>(target.handle);

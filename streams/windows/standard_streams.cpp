@@ -80,6 +80,8 @@ bool same_target(const Target& one, const Target& other) {
     return compare(handle_of(one), handle_of(other)) != 0;
 }
 
+void let_go(const Target&) {}
+
 Written write_some(const Target& target, std::string_view text) {
     Written written;
     if (target.kind == Kind::closed) {

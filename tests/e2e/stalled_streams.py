@@ -24,12 +24,17 @@ user starts it and worked with real clicks:
 The last two need root (a tmpfs, a loop device); each is skipped, with the reason, where the
 file system cannot be made.
 
-Usage: stalled_streams.py PATH/TO/parvix   (needs Xvfb, xdotool, xclip, x11-utils)
+With --wine, the Windows program under Wine (WINEPREFIX and DISPLAY as the Wine tests set
+them): standard output and error into one pipe that no one reads, and the program ends within a
+second of its window closing.
+
+Usage: stalled_streams.py [--wine] PATH/TO/parvix   (needs Xvfb, xdotool, xclip, x11-utils)
 """
 
 import decimal
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -39,7 +44,7 @@ import threading
 import time
 from pathlib import Path
 
-from parvix_as_a_user import BANNER, MAIN_TITLE, Display, Picture, X, check, close, failures, wait_for
+from parvix_as_a_user import BANNER, MAIN_TITLE, Display, Picture, SharedDisplay, X, check, close, failures, wait_for
 from standard_streams import paste, trace
 
 BITS = (65, 48)
@@ -170,22 +175,30 @@ def answers_a_click(x, window, what, bound=6.0):
           f"{what}: the window answers a click on Clear ({took:.1f} s to click, type and read back)")
 
 
+def bits_field_shows_digits(x, window):
+    """Whether the Bits field shows dark digits, from a screenshot of it."""
+    shot = subprocess.run(["import", "-window", window, "-crop", "110x14+30+42", "-depth", "8", "ppm:-"],
+                          env=x.env, capture_output=True, timeout=30).stdout
+    if not shot:
+        return None
+    pixels = Picture(shot).pixels
+    return any(sum(pixels[i:i + 3]) < 3 * 100 for i in range(0, len(pixels), 3))
+
+
 def clear_answered_within(x, window):
     """Clicks Clear and times until the Bits field, which shows digits, shows none: screenshots
-    of the field from the moment the click starts, as a user sees it."""
+    of the field from the moment the click starts, as a user sees it. None when the field
+    showed no digits before the click, or still shows them after ten seconds."""
+    if not bits_field_shows_digits(x, window):
+        return None
     began = time.monotonic()
     clicking = subprocess.Popen(["xdotool", "mousemove", "--window", window, *map(str, CLEAR), "click", "1"],
                                 env=x.env)
     took = None
     while time.monotonic() - began < 10:
-        shot = subprocess.run(["import", "-window", window, "-crop", "110x14+30+42", "-depth", "8", "ppm:-"],
-                              env=x.env, capture_output=True, timeout=30).stdout
-        if shot:
-            picture = Picture(shot)
-            dark = any(sum(picture.pixels[i:i + 3]) < 3 * 100 for i in range(0, len(picture.pixels), 3))
-            if not dark:
-                took = time.monotonic() - began
-                break
+        if bits_field_shows_digits(x, window) is False:
+            took = time.monotonic() - began
+            break
     clicking.wait()
     return took
 
@@ -217,7 +230,8 @@ def steady_reader(program, x, work, rate, presses):
         check(len(reader.text()) < len(want), f"{what}: the trace is still on its way when Clear is clicked")
         took = clear_answered_within(x, parvix.window)
         check(took is not None and took < 0.5,
-              f"{what}: Clear is answered within half a second while the trace is on its way ({took})")
+              f"{what}: Clear is answered within half a second while the trace is on its way "
+              f"({took if took is None else round(took, 3)} s)")
         wait_for(lambda: len(reader.text()) >= len(want), 120, 0.2)
         got = reader.text()
         check(got == want, f"{what}: every byte arrives, in order ({len(got)} of {len(want)}; "
@@ -368,9 +382,9 @@ def file_size_limit(program, x, work):
     env = dict(x.env, HOME=str(home))
     trace_file = work / "trace.txt"
     with open(trace_file, "wb") as out, open(work / "err", "wb") as err:
-        process = subprocess.Popen(["sh", "-c", 'ulimit -f 1 && exec "$0"', str(program)], cwd=program.parent,
-                                   env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                                   start_new_session=True)
+        process = subprocess.Popen([str(program)], cwd=program.parent, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=out, stderr=err, start_new_session=True,
+                                   preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024)))
     parvix = Parvix.__new__(Parvix)
     parvix.process = process
     parvix.window = x.find_window(MAIN_TITLE)
@@ -417,7 +431,7 @@ def terminated_mid_trace(program, x, work):
         took = time.monotonic() - began
         check(status == -signal.SIGTERM and took < 1.0,
               f"SIGTERM: the program ends within a second, as SIGTERM ends it ({status}, {took:.2f} s)")
-        time.sleep(0.3)
+        reader.thread.join(10)  # the pipe's end, once the reader has read what it holds
         got = reader.text()
         said = (work / "err").read_text()
         want = BANNER + LARGE_TRACE
@@ -546,14 +560,56 @@ def frozen_file_system(program, x, work):
         subprocess.run(["umount", "-l", str(folder)], capture_output=True)
 
 
-def main(program):
+def wine_unread_pipe(program, x, work):
+    """parvix.exe 2>&1 into a pipe that no one reads, with more trace than the pipe holds and a
+    diagnostic: closed, the program ends within a second."""
+    read_end, write_end = os.pipe()
+    env = dict(x.env, WINEDEBUG=os.environ.get("WINEDEBUG", "-all"))
+    process = subprocess.Popen(["wine", str(program)], cwd=program.parent, env=env,
+                               stdin=subprocess.DEVNULL, stdout=write_end, stderr=write_end,
+                               start_new_session=True)
+    os.close(write_end)
+    parvix = Parvix.__new__(Parvix)
+    parvix.process = process
+    parvix.window = x.find_window(MAIN_TITLE, 30, pid=process.pid)
+    try:
+        if parvix.window is None:
+            check(False, "Wine, 2>&1 into an unread pipe: the main window opens")
+            return
+        time.sleep(1)
+        x.replace_field(parvix.window, *BITS, "9" * 3000)
+        for _ in range(8):  # about 24 kB each: more than the pipe holds
+            x.click(parvix.window, *BITS_TO_BYTES)
+        x.click(parvix.window, *MB_TO_GB)  # the MB field is empty: a diagnostic as well
+        time.sleep(1)
+        check(process.poll() is None, "Wine, 2>&1 into an unread pipe: the program runs on")
+        for attempt in range(3):  # Wine may miss the first Alt+F4
+            x.focus(parvix.window, 150, 515)
+            began = time.monotonic()
+            subprocess.run(["xdotool", "key", "alt+F4"], env=x.env, check=True)
+            if x.gone(parvix.window, 2):
+                break
+        status = parvix.ended_within(10)
+        took = time.monotonic() - began
+        check(status is not None and took < 1.0,
+              f"Wine, 2>&1 into an unread pipe: the program ends within a second of its window "
+              f"closing (status {status}, {took:.2f} s)")
+    finally:
+        parvix.stop()
+        os.close(read_end)
+
+
+def main(program, wine=False):
     program = Path(program).resolve()
-    display = Display()
+    display = SharedDisplay() if wine else Display()
     x = X(display.name)
     try:
         for case in (slow_reader, faster_reader_of_a_million_digits, trickling_reader, unread_terminal,
                      one_stream_stuck, file_size_limit, terminated_mid_trace, paused_reader,
-                     full_file_system, frozen_file_system):
+                     full_file_system, frozen_file_system) if not wine else (wine_unread_pipe,):
+            only = os.environ.get("PARVIX_CASES")  # names of the cases to run, by comma
+            if only and case.__name__ not in only.split(","):
+                continue
             print(f"-- {case.__name__.replace('_', ' ')}")
             work = Path(tempfile.mkdtemp(prefix="parvix-stalled-"))
             try:
@@ -568,7 +624,11 @@ def main(program):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    arguments = sys.argv[1:]
+    wine = arguments[:1] == ["--wine"]
+    if wine:
+        arguments = arguments[1:]
+    if len(arguments) != 1:
         print(__doc__)
         sys.exit(2)
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(arguments[0], wine))
