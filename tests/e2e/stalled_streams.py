@@ -32,13 +32,16 @@ Usage: stalled_streams.py [--wine] PATH/TO/parvix   (needs Xvfb, xdotool, xclip,
 """
 
 import decimal
+import fcntl
 import os
 import re
 import resource
 import shutil
 import signal
+import struct
 import subprocess
 import sys
+import termios
 import tempfile
 import threading
 import time
@@ -577,11 +580,23 @@ def wine_unread_pipe(program, x, work):
             check(False, "Wine, 2>&1 into an unread pipe: the main window opens")
             return
         time.sleep(1)
-        x.replace_field(parvix.window, *BITS, "9" * 3000)
+        paste(x, parvix.window, BITS, "9" * 3000)
         for _ in range(8):  # about 24 kB each: more than the pipe holds
             x.click(parvix.window, *BITS_TO_BYTES)
         x.click(parvix.window, *MB_TO_GB)  # the MB field is empty: a diagnostic as well
-        time.sleep(1)
+
+        def in_pipe():
+            return struct.unpack("i", fcntl.ioctl(read_end, termios.FIONREAD, b"\0" * 4))[0]
+        # The pipe takes what it holds (Wine's WriteFile waits until the whole of a write fits),
+        # and then no more: the writer's thread waits in a write when the window closes.
+        last, steady_since = -1, time.monotonic()
+        while time.monotonic() - steady_since < 3:
+            now = in_pipe()
+            if now != last:
+                last, steady_since = now, time.monotonic()
+            time.sleep(0.2)
+        check(0 < last < 8 * 24000, f"Wine, 2>&1 into an unread pipe: the pipe takes part of the traces and "
+                                    f"then no more ({last} bytes in it)")
         check(process.poll() is None, "Wine, 2>&1 into an unread pipe: the program runs on")
         for attempt in range(3):  # Wine may miss the first Alt+F4
             x.focus(parvix.window, 150, 515)
@@ -594,6 +609,7 @@ def wine_unread_pipe(program, x, work):
         check(status is not None and took < 1.0,
               f"Wine, 2>&1 into an unread pipe: the program ends within a second of its window "
               f"closing (status {status}, {took:.2f} s)")
+
     finally:
         parvix.stop()
         os.close(read_end)
