@@ -580,7 +580,12 @@ def wine_unread_pipe(program, x, work):
             check(False, "Wine, 2>&1 into an unread pipe: the main window opens")
             return
         time.sleep(1)
-        paste(x, parvix.window, BITS, "9" * 3000)
+        # xclip stays to serve the clipboard until another client takes it: kept off this
+        # script's streams, which CTest waits on, as the X server outlives the test here.
+        subprocess.run(["xclip", "-selection", "clipboard"], input=b"9" * 3000, env=x.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        x.click(parvix.window, *BITS)
+        x.key("End", "shift+Home", "BackSpace", "ctrl+v")
         for _ in range(8):  # about 24 kB each: more than the pipe holds
             x.click(parvix.window, *BITS_TO_BYTES)
         x.click(parvix.window, *MB_TO_GB)  # the MB field is empty: a diagnostic as well
