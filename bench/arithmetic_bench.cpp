@@ -2,8 +2,9 @@
 // and by GMP side by side: read the field text, derive bytes, KB, MB and GB, and write all
 // five decimal texts. Ends with a summary of the medians and the ratio between the two.
 #include "bench/processor_name.hpp"
+#include "convert/conversion_trace.hpp"
 #include "convert/size_arithmetic.hpp"
-#include "convert/working_storage.hpp"
+#include "platform/working_storage.hpp"
 
 #include <algorithm>
 #include <array>
@@ -95,9 +96,9 @@ using Texts = std::array<std::string, 5>; // bits, bytes, KB, MB, GB
 
 Texts convert_with_parvix(const std::string& field) {
     const parvix::WholeNumber bits = parvix::parse_field_number(field);
-    const parvix::FromBits derived = parvix::from_bits(bits);
-    return {bits.to_decimal(), derived.bytes.to_decimal(), derived.kb.to_decimal(),
-            derived.mb.to_decimal(), derived.gb.to_decimal()};
+    parvix::UnitTexts texts = parvix::texts_from(parvix::SourceUnit::bits, bits);
+    return {std::move(texts.bits), std::move(texts.bytes), std::move(texts.kb), std::move(texts.mb),
+            std::move(texts.gb)};
 }
 
 Texts convert_with_gmp(const std::string& field) {

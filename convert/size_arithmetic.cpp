@@ -8,13 +8,6 @@
 #include <utility>
 
 namespace parvix {
-namespace {
-
-constexpr std::uint32_t bits_per_byte = 8;
-constexpr std::uint32_t unit_step = 1024; // bytes to the KB, KB to the MB, MB to the GB
-
-} // namespace
-
 std::string quoted_for_message(std::string_view text) {
     constexpr std::size_t shown = 40;
     constexpr char hex[] = "0123456789ABCDEF";
@@ -212,43 +205,6 @@ WholeNumber parse_field_number(std::string_view text) {
     std::optional<WholeNumber> number = try_parse_field_number(text);
     if (!number) throw NotAWholeNumber("not a whole number: " + quoted_for_message(text));
     return std::move(*number);
-}
-
-FromBits from_bits(const WholeNumber& bits) {
-    FromBits derived;
-    derived.bytes = bits.floor_div(bits_per_byte);
-    derived.kb = derived.bytes.floor_div(unit_step);
-    derived.mb = derived.kb.floor_div(unit_step);
-    derived.gb = derived.mb.floor_div(unit_step);
-    return derived;
-}
-
-FromBytes from_bytes(const WholeNumber& bytes) {
-    FromBytes derived;
-    derived.bits = bytes.times(bits_per_byte);
-    derived.kb = bytes.floor_div(unit_step);
-    derived.mb = derived.kb.floor_div(unit_step);
-    derived.gb = derived.mb.floor_div(unit_step);
-    return derived;
-}
-
-FromKb from_kb(const WholeNumber& kb) {
-    FromKb derived;
-    derived.bytes = kb.times(unit_step);
-    derived.bits = derived.bytes.times(bits_per_byte);
-    derived.kb = derived.bytes.floor_div(unit_step);
-    derived.mb = derived.kb.floor_div(unit_step);
-    derived.gb = derived.mb.floor_div(unit_step);
-    return derived;
-}
-
-FromMb from_mb(const WholeNumber& mb) {
-    FromMb derived;
-    derived.kb = mb.times(unit_step);
-    derived.bytes = derived.kb.times(unit_step);
-    derived.gb = mb.floor_div(unit_step);
-    derived.bits = derived.bytes.times(bits_per_byte);
-    return derived;
 }
 
 } // namespace parvix

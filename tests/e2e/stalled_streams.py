@@ -47,8 +47,13 @@ import threading
 import time
 from pathlib import Path
 
-from parvix_as_a_user import BANNER, MAIN_TITLE, Display, Picture, SharedDisplay, X, check, close, failures, wait_for
-from standard_streams import paste, trace
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+# After the path to them:
+from checks import check, failures  # noqa: E402
+from desktop import Display, Picture, SharedDisplay, X, close  # noqa: E402
+from parvix_as_a_user import BANNER, MAIN_TITLE  # noqa: E402
+from program import Program, wait_for  # noqa: E402
+from standard_streams import paste, trace  # noqa: E402
 
 BITS = (65, 48)
 CLEAR = (120, 12)
@@ -120,17 +125,29 @@ class Reader:
             return self.received.decode(errors="replace")
 
 
-class Parvix:
-    """The program started from a shell's point of view: its own session, its streams given."""
+class Parvix(Program):
+    """The program started from a shell's point of view, its streams given (and closed here once
+    handed over), HOME in the work folder; then its main window."""
 
-    def __init__(self, program, x, work, stdout, stderr):
+    def __init__(self, program, x, work, stdout, stderr, limit_file_size=None):
         home = work / "home"
         home.mkdir(exist_ok=True)
-        env = dict(x.env, HOME=str(home))
-        self.process = subprocess.Popen([str(program)], cwd=program.parent, env=env,
-                                        stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
-                                        start_new_session=True)
-        self.window = x.find_window(MAIN_TITLE)
+        if limit_file_size is None:
+            super().__init__([program], program.parent, dict(x.env, HOME=str(home)), stdout=stdout,
+                             stderr=stderr)
+        else:  # `ulimit -f`, in bytes
+            self.process = subprocess.Popen(
+                [str(program)], cwd=program.parent, env=dict(x.env, HOME=str(home)),
+                stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr, start_new_session=True,
+                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit_file_size,) * 2))
+            self.pid = self.process.pid
+            for stream in (stdout, stderr):
+                stream.close()
+        try:
+            self.window = x.find_window(MAIN_TITLE)
+        except BaseException:
+            self.stop()
+            raise
         time.sleep(0.3)
 
     def done_working(self, seconds=60):
@@ -138,7 +155,7 @@ class Parvix:
         arithmetic and the fields of a long value take a while in a sanitizer build, and what
         the window may still wait for then is its standard output, which costs no time."""
         def used():
-            fields = Path(f"/proc/{self.process.pid}/stat").read_text().rsplit(")", 1)[1].split()
+            fields = Path(f"/proc/{self.pid}/stat").read_text().rsplit(")", 1)[1].split()
             return int(fields[11]) + int(fields[12])  # utime and stime, in clock ticks
         last = used()
         quiet_since = time.monotonic()
@@ -153,15 +170,7 @@ class Parvix:
                 return
 
     def ended_within(self, seconds):
-        try:
-            return self.process.wait(timeout=seconds)
-        except subprocess.TimeoutExpired:
-            return None
-
-    def stop(self):
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGKILL)
-            self.process.wait()
+        return self.wait(seconds)
 
 
 def answers_a_click(x, window, what, bound=6.0):
@@ -217,7 +226,6 @@ def steady_reader(program, x, work, rate, presses):
     what = f"reader at {rate // 1000} kB/s"
     read_end, write_end = os.pipe()
     parvix = Parvix(program, x, work, write_end, open(work / "err", "wb"))
-    os.close(write_end)
     reader = Reader(read_end, rate=rate)
     try:
         if parvix.window is None:
@@ -270,7 +278,6 @@ def trickling_reader(program, x, work):
     """A reader that takes a page every 0.9 s."""
     read_end, write_end = os.pipe()
     parvix = Parvix(program, x, work, write_end, open(work / "err", "wb"))
-    os.close(write_end)
     stop = threading.Event()
 
     def trickle():
@@ -306,7 +313,6 @@ def unread_terminal(program, x, work):
     """Both streams a terminal that no one reads."""
     master, slave = os.openpty()
     parvix = Parvix(program, x, work, slave, slave)
-    os.close(slave)
     try:
         if parvix.window is None:
             check(False, "unread terminal: the main window opens")
@@ -345,7 +351,6 @@ def one_stream_stuck(program, x, work):
         file = open(work / "file", "wb")
         out, err = (file, write_end) if stuck == "standard error" else (write_end, file)
         parvix = Parvix(program, x, work, out, err)
-        os.close(write_end)
         file.close()
         what = f"{stuck} stuck"
         try:
@@ -382,15 +387,9 @@ def file_size_limit(program, x, work):
     home.mkdir(exist_ok=True)
     log = home / "test.tk"
     log.write_bytes(b"It worked! HFS! 5" * 58)  # 986 bytes: one more record passes 1024
-    env = dict(x.env, HOME=str(home))
     trace_file = work / "trace.txt"
-    with open(trace_file, "wb") as out, open(work / "err", "wb") as err:
-        process = subprocess.Popen([str(program)], cwd=program.parent, env=env, stdin=subprocess.DEVNULL,
-                                   stdout=out, stderr=err, start_new_session=True,
-                                   preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024)))
-    parvix = Parvix.__new__(Parvix)
-    parvix.process = process
-    parvix.window = x.find_window(MAIN_TITLE)
+    parvix = Parvix(program, x, work, open(trace_file, "wb"), open(work / "err", "wb"), limit_file_size=1024)
+    process = parvix.process
     try:
         if parvix.window is None:
             check(False, "file-size limit: the main window opens")
@@ -420,7 +419,6 @@ def terminated_mid_trace(program, x, work):
     """SIGTERM while a long trace is on its way to a slow reader."""
     read_end, write_end = os.pipe()
     parvix = Parvix(program, x, work, write_end, open(work / "err", "wb"))
-    os.close(write_end)
     reader = Reader(read_end, rate=150_000)
     try:
         if parvix.window is None:
@@ -451,7 +449,6 @@ def terminated_mid_trace(program, x, work):
 def paused_reader(program, x, work):
     read_end, write_end = os.pipe()
     parvix = Parvix(program, x, work, write_end, write_end)  # 2>&1
-    os.close(write_end)
     reader = Reader(read_end, paused=True)
     try:
         if parvix.window is None:
@@ -574,6 +571,7 @@ def wine_unread_pipe(program, x, work):
     os.close(write_end)
     parvix = Parvix.__new__(Parvix)
     parvix.process = process
+    parvix.pid = process.pid
     parvix.window = x.find_window(MAIN_TITLE, 30, pid=process.pid)
     try:
         if parvix.window is None:
