@@ -416,22 +416,28 @@ def file_size_limit(program, x, work):
 
 
 def terminated_mid_trace(program, x, work):
-    """SIGTERM while a long trace is on its way to a slow reader."""
+    """SIGTERM, SIGINT and SIGHUP while a long trace is on its way to a slow reader."""
+    for ending in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        ended_by(program, x, work, ending)
+
+
+def ended_by(program, x, work, ending):
+    name = signal.Signals(ending).name
     read_end, write_end = os.pipe()
     parvix = Parvix(program, x, work, write_end, open(work / "err", "wb"))
     reader = Reader(read_end, rate=150_000)
     try:
         if parvix.window is None:
-            check(False, "SIGTERM: the main window opens")
+            check(False, f"{name}: the main window opens")
             return
         press_large(x, parvix.window)
         parvix.done_working()
         began = time.monotonic()
-        parvix.process.send_signal(signal.SIGTERM)
+        parvix.process.send_signal(ending)
         status = parvix.ended_within(10)
         took = time.monotonic() - began
-        check(status == -signal.SIGTERM and took < 1.0,
-              f"SIGTERM: the program ends within a second, as SIGTERM ends it ({status}, {took:.2f} s)")
+        check(status == -ending and took < 1.0,
+              f"{name}: the program ends within a second, as {name} ends it ({status}, {took:.2f} s)")
         reader.thread.join(10)  # the pipe's end, once the reader has read what it holds
         got = reader.text()
         said = (work / "err").read_text()
@@ -439,7 +445,7 @@ def terminated_mid_trace(program, x, work):
         counted = re.fullmatch(r"parvix: standard output did not take all of the trace: (\d+) bytes were "
                                r"still waiting when the program ended\n", said)
         check(counted is not None and len(got) + int(counted.group(1)) == len(want) and want.startswith(got),
-              f"SIGTERM: what arrived and what was said to be waiting make the whole trace "
+              f"{name}: what arrived and what was said to be waiting make the whole trace "
               f"({len(got)} arrived of {len(want)}; {said!r})")
     finally:
         parvix.stop()
