@@ -71,14 +71,17 @@ def one_press(program, x, work, slow):
     else:
         out = open(work / "trace.txt", "wb")
     stop = threading.Event()
+    got = [0]
 
     def read_slowly():
         while not stop.is_set():
             try:
-                if not os.read(read_end, 5000):
-                    return
+                piece = os.read(read_end, 5000)
             except OSError:
                 return
+            if not piece:
+                return
+            got[0] += len(piece)
             time.sleep(0.05)  # 100 kB/s
     with Program([program], program.parent, dict(x.env, HOME=str(home)), stdout=out,
                  stderr=subprocess.DEVNULL) as parvix:
@@ -94,12 +97,14 @@ def one_press(program, x, work, slow):
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         x.click(window, *BITS)
         x.key("End", "shift+Home", "BackSpace", "ctrl+v")
+        time.sleep(2)  # the selection comes over in pieces, with little processor time
         quiet(parvix.pid)
         x.click(window, *BITS_TO_BYTES)
         quiet(parvix.pid)
         figures = memory(parvix.pid)
-        if slow:
-            figures["left"] = True
+        # What had reached the reader when the figures were taken: all of it for the file, a
+        # small part of the 8 MB for the slow reader.
+        figures["delivered"] = got[0] if slow else (work / "trace.txt").stat().st_size
         close(x, window, (150, 515))
         parvix.wait(5)
         stop.set()
@@ -138,6 +143,8 @@ def main():
     print(f"peak, slow reader / file: {ratio:.2f}")
     print("raw VmHWM, file:", [round(r["VmHWM"], 1) for r in results[False]])
     print("raw VmHWM, slow:", [round(r["VmHWM"], 1) for r in results[True]])
+    print("trace bytes delivered when measured, file:", [r["delivered"] for r in results[False]])
+    print("trace bytes delivered when measured, slow:", [r["delivered"] for r in results[True]])
 
 
 if __name__ == "__main__":
