@@ -329,9 +329,11 @@ int run(int argc, char** argv) {
     }
 
     Settings settings;
+#ifndef _WIN32
     // The output gathers its own large writes; the C library's buffer would only cut each
-    // in two.
+    // in two. (Windows' text mode turns them in pieces of its own.)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+#endif
     Output out(stdout, is_terminal(stdout), line.settings.line_end);
     try {
         settings = settings_from(line);

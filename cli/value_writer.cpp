@@ -264,10 +264,10 @@ std::optional<std::optional<Exact>> convert_by_shift(const Value& value, int two
         break;
     case Rounding::ceil:
     case Rounding::from_zero: // the same for a value that is not negative
-        result.magnitude += remainder != 0 ? 1 : 0;
+        if (remainder != 0) ++result.magnitude;
         break;
     case Rounding::nearest:
-        result.magnitude += remainder >= one << (shift - 1) ? 1 : 0; // ties away from zero
+        if (remainder >= one << (shift - 1)) ++result.magnitude; // ties away from zero
         break;
     case Rounding::exact:
         if (remainder != 0) return std::optional<Exact>();
@@ -449,10 +449,10 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from)
             return true;
         case Rounding::ceil:
         case Rounding::from_zero: // the same for a value that is not negative
-            result += remainder != 0 ? 1 : 0;
+            if (remainder != 0) ++result;
             return true;
         case Rounding::nearest:
-            result += twos != 0 && remainder >= one << (-twos - 1) ? 1 : 0;
+            if (twos != 0 && remainder >= one << (-twos - 1)) ++result;
             return true;
         case Rounding::exact:
             return remainder == 0;

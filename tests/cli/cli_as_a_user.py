@@ -586,6 +586,12 @@ def main(arguments):
                   f"a closed pipe ends it quietly, SIGPIPE {'as usual' if signals_as_usual else 'ignored'} "
                   f"(status {reader.returncode}, standard error {err[:200]!r})")
 
+    if windows:
+        # The manifest that makes UTF-8 the program's code page is built into it.
+        binary = Path(command[-1]).read_bytes()
+        check(b"<activeCodePage" in binary and b">UTF-8</activeCodePage>" in binary,
+              "parvix-cli.exe carries a manifest with UTF-8 as its active code page")
+
     if windows and shutil.which("script"):
         # A console, as Wine makes one of a terminal: the message shows the name as typed, the
         # program writing UTF-16 to it whatever its code page.
