@@ -214,31 +214,34 @@ WholeNumber parse_field_number(std::string_view text) {
     return std::move(*number);
 }
 
+// The divisions of each rule go down one chain (bytes, KB, MB, GB, each from the one before),
+// which the whole numbers take in one walk over the limbs.
 FromBits from_bits(const WholeNumber& bits) {
-    FromBits derived;
-    derived.bytes = bits.floor_div(bits_per_byte);
-    derived.kb = derived.bytes.floor_div(unit_step);
-    derived.mb = derived.kb.floor_div(unit_step);
-    derived.gb = derived.mb.floor_div(unit_step);
-    return derived;
+    constexpr std::uint32_t divisors[] = {bits_per_byte, unit_step, unit_step, unit_step};
+    WholeNumber quotients[4];
+    bits.floor_div_chain(divisors, quotients);
+    return {std::move(quotients[0]), std::move(quotients[1]), std::move(quotients[2]),
+            std::move(quotients[3])};
 }
 
 FromBytes from_bytes(const WholeNumber& bytes) {
-    FromBytes derived;
-    derived.bits = bytes.times(bits_per_byte);
-    derived.kb = bytes.floor_div(unit_step);
-    derived.mb = derived.kb.floor_div(unit_step);
-    derived.gb = derived.mb.floor_div(unit_step);
-    return derived;
+    constexpr std::uint32_t divisors[] = {unit_step, unit_step, unit_step};
+    WholeNumber quotients[3];
+    bytes.floor_div_chain(divisors, quotients);
+    return {bytes.times(bits_per_byte), std::move(quotients[0]), std::move(quotients[1]),
+            std::move(quotients[2])};
 }
 
 FromKb from_kb(const WholeNumber& kb) {
     FromKb derived;
     derived.bytes = kb.times(unit_step);
     derived.bits = derived.bytes.times(bits_per_byte);
-    derived.kb = derived.bytes.floor_div(unit_step);
-    derived.mb = derived.kb.floor_div(unit_step);
-    derived.gb = derived.mb.floor_div(unit_step);
+    constexpr std::uint32_t divisors[] = {unit_step, unit_step, unit_step};
+    WholeNumber quotients[3];
+    derived.bytes.floor_div_chain(divisors, quotients);
+    derived.kb = std::move(quotients[0]);
+    derived.mb = std::move(quotients[1]);
+    derived.gb = std::move(quotients[2]);
     return derived;
 }
 
