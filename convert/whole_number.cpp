@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <stdexcept>
+#include <utility>
 
 namespace parvix {
 namespace {
@@ -89,22 +90,28 @@ void divide_in_stages(const std::uint32_t* limbs, std::size_t size, const Diviso
         shift[s] = divisors[s].shift();
         mask[s] = std::uint64_t{divisors[s].value()} - 1;
     }
-    for (std::size_t i = size; i-- > 0;) {
-        std::uint64_t limb = limbs[i];
-        for (std::size_t s = 0; s < Stages; ++s) {
-            const std::uint64_t value = remainder[s] * limb_base + limb;
-            std::uint64_t quotient;
-            if constexpr (Shifts) {
-                quotient = value >> shift[s];
-                remainder[s] = value & mask[s];
-            } else {
-                quotient = divisors[s].quotient(value);
-                remainder[s] = value - quotient * divisors[s].value();
-            }
-            out[s][i] = static_cast<std::uint32_t>(quotient);
-            limb = quotient;
+    // The stages written out one after another (a fold over their indices), so that every
+    // remainder stays in a register.
+    const auto walk = [&]<std::size_t... S>(std::index_sequence<S...>) {
+        for (std::size_t i = size; i-- > 0;) {
+            std::uint64_t limb = limbs[i];
+            const auto stage = [&](std::size_t s) {
+                const std::uint64_t value = remainder[s] * limb_base + limb;
+                std::uint64_t quotient;
+                if constexpr (Shifts) {
+                    quotient = value >> shift[s];
+                    remainder[s] = value & mask[s];
+                } else {
+                    quotient = divisors[s].quotient(value);
+                    remainder[s] = value - quotient * divisors[s].value();
+                }
+                out[s][i] = static_cast<std::uint32_t>(quotient);
+                limb = quotient;
+            };
+            (stage(S), ...);
         }
-    }
+    };
+    walk(std::make_index_sequence<Stages>());
     std::copy(remainder, remainder + Stages, remainders);
 }
 
@@ -152,14 +159,15 @@ void WholeNumber::append_decimal(std::string& out) const {
     }
     out.append(top_begin, top + limb_digits);
 
-    // The lower limbs, most significant first, through a block that stays in the first-level
-    // cache and is appended when full: the text is written once, never zero-filled first.
+    // The lower limbs, most significant first, a block at a time: the string grows by a block
+    // that stays in the first-level cache and the digits are written over it there, so that
+    // each character goes out to memory once.
     constexpr std::size_t block_limbs = 512;
-    char block[block_limbs * limb_digits];
     for (std::size_t end = limbs_.size() - 1; end != 0;) {
         const std::size_t count = std::min(end, block_limbs);
-        decimal_digits::write_limbs(limbs_.data() + end - count, count, block);
-        out.append(block, count * limb_digits);
+        const std::size_t at = out.size();
+        out.resize(at + count * limb_digits);
+        decimal_digits::write_limbs(limbs_.data() + end - count, count, out.data() + at);
         end -= count;
     }
 }
