@@ -1,6 +1,6 @@
 #include "about/about.hpp"
 
-#include "app/texts.hpp"
+#include "texts/texts.hpp"
 #include "toolkit/toolkit.hpp"
 
 #include <array>
@@ -28,8 +28,8 @@ struct AboutLabel {
 
 std::array<AboutLabel, 5> about_labels() {
     return {{
-        {std::string(_Software), colour("#33FFE9"), 152, 7},
-        {std::string(_Author), colour("#FF8000"), 130, 37},
+        {std::string(software), colour("#33FFE9"), 152, 7},
+        {std::string(author), colour("#FF8000"), 130, 37},
         {std::string(site_host()), colour("#FFF633"), 97, 67},
         {"Parvix converts from bits, to bytes,\n to kb, to mb, to gb.\n\n Enjoy your nerd-ware! "
          "\n\n(#_#)",
@@ -41,7 +41,7 @@ std::array<AboutLabel, 5> about_labels() {
 std::string notice_message() {
     return "Parvix V1.0 is a TEST version and there are bugs.\n Let me know about them via email "
            "@ " +
-           std::string(_Contact) + " or visit: " + std::string(_Website) +
+           std::string(contact) + " or visit: " + std::string(website) +
            " ! Thanks!\n\n Remember that these numbers are not precise to the decimal point. For "
            "example, there are roughly 8000000 bits in a single MB, yet the calculator will show "
            "976kb which is roughly equal to 1mb. It's based off 1024 vs 1000 measurement "
@@ -65,7 +65,7 @@ void about_parvix(toolkit::Window& owner) {
     toolkit::Window& about = toolkit::create_window({
         .width = 450,
         .height = 350,
-        .title = std::string(_Software) + " By " + std::string(site_host()) + " [ Jorvane ]",
+        .title = std::string(software) + " By " + std::string(site_host()) + " [ Jorvane ]",
         .background = black,
         .icon_file = "code.ico",
     });
@@ -80,8 +80,8 @@ void about_parvix(toolkit::Window& owner) {
     }
     toolkit::show(about);
 
-    toolkit::show_notice(owner, "Notice About: " + std::string(_Software), notice_message());
-    _exec_KVO(lower_case(_Website));
+    toolkit::show_notice(owner, "Notice About: " + std::string(software), notice_message());
+    _exec_KVO(lower_case(website));
 }
 
 } // namespace parvix

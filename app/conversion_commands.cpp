@@ -1,12 +1,12 @@
 #include "app/conversion_commands.hpp"
 
 #include "convert/size_arithmetic.hpp"
-#include "convert/working_storage.hpp"
-#include "toolkit/standard_output.hpp"
+#include "platform/working_storage.hpp"
+#include "streams/standard_output.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
-#include <limits>
 #include <span>
 #include <string_view>
 
@@ -14,13 +14,56 @@ namespace parvix {
 
 namespace {
 
-constexpr SizeField bits{&MainWindow::BitsTextbox, &UnitTexts::bits};
-constexpr SizeField bytes{&MainWindow::BytesTextbox, &UnitTexts::bytes};
-constexpr SizeField kb{&MainWindow::KbsTextbox, &UnitTexts::kb};
-constexpr SizeField mb{&MainWindow::mbTextbox, &UnitTexts::mb};
-constexpr SizeField gb{&MainWindow::gbTextbox, &UnitTexts::gb};
+using toolkit::colour;
+using W = MainWindow;
+using T = UnitTexts;
 
-constexpr std::size_t every_line = std::numeric_limits<std::size_t>::max();
+const ConversionRule* from(SourceUnit source) {
+    return &conversion_rule(source);
+}
+
+const std::array<SizeField, 5> fields = {{
+    {&T::bits,
+     "Bits",
+     &W::BitsLabel,
+     10,
+     &W::BitsTextbox,
+     36,
+     from(SourceUnit::bits),
+     {&W::bitstobytes_button, "Bits To Bytes", colour("#FFF633"), 43, 305}},
+    {&T::bytes,
+     "Bytes",
+     &W::BytesLabel,
+     70,
+     &W::BytesTextbox,
+     96,
+     from(SourceUnit::bytes),
+     {&W::bytestokb_button, "Bytes To KB", colour("#ff0000"), 46, 334}},
+    {&T::kb,
+     "KB's",
+     &W::KbsLabel,
+     130,
+     &W::KbsTextbox,
+     156,
+     from(SourceUnit::kb),
+     {&W::kbtomb_button, "Kb To MB", colour("#57d61c"), 51, 363}},
+    {&T::mb,
+     "MB's",
+     &W::mbLabel,
+     190,
+     &W::mbTextbox,
+     215,
+     from(SourceUnit::mb),
+     {&W::mbtogb_button, "Mb To Gb", colour("#9900cc"), 50, 393}},
+    {&T::gb, "GB's", &W::gbLabel, 250, &W::gbTextbox, 270},
+}};
+
+toolkit::Control& field_showing(MainWindow& window, std::string UnitTexts::*text) {
+    for (const SizeField& field : fields) {
+        if (field.text == text) return *(window.*field.field);
+    }
+    throw std::invalid_argument("no field shows this value");
+}
 
 void write(toolkit::Control& field, std::string_view decimal) {
     toolkit::empty(field);
@@ -29,34 +72,30 @@ void write(toolkit::Control& field, std::string_view decimal) {
 
 } // namespace
 
-// The program has always written these traces and fields in this order: the conversion from
-// bits traces first, those from bytes and KB write first, and the one from MB traces its bits
-// alone before the writes and the rest after them.
-constinit const Conversion bit_to_byte{bits, SourceUnit::bits, every_line, {bytes, kb, bits}};
-constinit const Conversion bytes_to_kb{bytes, SourceUnit::bytes, 0, {bits, kb, mb, gb}};
-constinit const Conversion kb_to_mb{kb, SourceUnit::kb, 0, {bits, bytes, kb, mb, gb}};
-constinit const Conversion mb_to_gb{mb, SourceUnit::mb, 1, {bits, bytes, kb, gb}};
+std::span<const SizeField> size_fields() {
+    return fields;
+}
 
-void convert(MainWindow& window, const Conversion& conversion) {
+void convert(MainWindow& window, const SizeField& source) {
     keep_working_storage(); // from the first conversion on, not from start-up
-    const UnitTexts texts = texts_from(
-        conversion.rule, parse_field_number(toolkit::text_of(*(window.*conversion.source.field))));
+    const ConversionRule& rule = *source.conversion;
+    const UnitTexts texts =
+        texts_from(rule, parse_field_number(toolkit::text_of(*(window.*source.field))));
     // The trace is lent, not copied; declared after the texts, the loan ends with a flush before
     // they go, also when writing a field throws.
-    const toolkit::LentOutput lent;
+    const streams::LentOutput lent;
     const TraceSink out = std::cref(lent);
-    const std::span<const TraceLine> lines = trace_lines(conversion.rule);
-    const std::size_t before = std::min(conversion.trace_before, lines.size());
-    trace(out, lines.first(before), texts);
-    for (const SizeField& written : conversion.writes) {
-        if (written.field == nullptr) break;
-        write(*(window.*written.field), texts.*written.text);
+    const std::size_t before = std::min(rule.trace_before, rule.trace.size());
+    trace(out, rule.trace.first(before), texts);
+    for (std::string UnitTexts::*written : rule.writes) {
+        if (written == nullptr) break;
+        write(field_showing(window, written), texts.*written);
     }
-    trace(out, lines.subspan(before), texts);
+    trace(out, rule.trace.subspan(before), texts);
 }
 
 void _clear(MainWindow& window) {
-    for (const SizeField& field : {bits, bytes, kb, mb, gb})
+    for (const SizeField& field : fields)
         toolkit::empty(*(window.*field.field));
 }
 

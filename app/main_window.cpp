@@ -2,14 +2,15 @@
 
 #include "about/about.hpp"
 #include "app/conversion_commands.hpp"
-#include "app/texts.hpp"
+#include "streams/standard_output.hpp"
 #include "testlog/test_log.hpp"
-#include "toolkit/standard_output.hpp"
+#include "texts/texts.hpp"
+#include "toolkit/report.hpp"
 
-#include <array>
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace parvix {
 
@@ -58,39 +59,37 @@ struct Row {
     MainWindowControl read_by = nullptr; // field: the button that converts from it
 };
 
-// The main window's controls in order of creation. Keyboard focus and stacking follow their
-// places on the window instead, in reading order.
-std::array<Row, 20> main_window_controls(MainWindow& window) {
+constexpr Colour caption_colour = colour("#40FF00");
+
+// The main window's controls in order of creation: the labels of the program, its two
+// buttons at the top, the conversion buttons and "About", then each size field under its
+// caption. Keyboard focus and stacking follow their places on the window instead, in reading
+// order.
+std::vector<Row> main_window_controls(MainWindow& window) {
     MainWindow* const w = &window;
-    return {{
-        {&MainWindow::connectlabel, label(_Software, colour("#33FFE9"), 45, 446)},
-        {&MainWindow::connectlabel, label(_Author, colour("#FF8000"), 28, 466)},
+    std::vector<Row> rows = {
+        {&MainWindow::connectlabel, label(software, colour("#33FFE9"), 45, 446)},
+        {&MainWindow::connectlabel, label(author, colour("#FF8000"), 28, 466)},
         {&MainWindow::_site_url, label(site_host(), colour("#52FF33"), 10, 486, visit_site_host)},
         {&MainWindow::btn, button("Convert", colour("#00FFFF"), 45, 5,
                                   [w] { colourUpdate(toolkit::text_of(*w->BitsTextbox)); })},
         {&MainWindow::clear_button,
          button("Clear", colour("#ffffff"), 109, 5, [w] { _clear(*w); })},
-        {&MainWindow::bitstobytes_button,
-         button("Bits To Bytes", colour("#FFF633"), 43, 305, [w] { convert(*w, bit_to_byte); })},
-        {&MainWindow::bytestokb_button,
-         button("Bytes To KB", colour("#ff0000"), 46, 334, [w] { convert(*w, bytes_to_kb); })},
-        {&MainWindow::kbtomb_button,
-         button("Kb To MB", colour("#57d61c"), 51, 363, [w] { convert(*w, kb_to_mb); })},
-        {&MainWindow::mbtogb_button,
-         button("Mb To Gb", colour("#9900cc"), 50, 393, [w] { convert(*w, mb_to_gb); })},
-        {&MainWindow::about_button,
-         button("About", colour("#ffffff"), 60, 422, [w] { about_parvix(*w->root); })},
-        {&MainWindow::BitsLabel, label("Bits", colour("#40FF00"), 15, 10)},
-        {&MainWindow::BitsTextbox, field(15, 36, "Bits"), &MainWindow::bitstobytes_button},
-        {&MainWindow::BytesLabel, label("Bytes", colour("#40FF00"), 15, 70)},
-        {&MainWindow::BytesTextbox, field(15, 96, "Bytes"), &MainWindow::bytestokb_button},
-        {&MainWindow::KbsLabel, label("KB's", colour("#40FF00"), 15, 130)},
-        {&MainWindow::KbsTextbox, field(15, 156, "KB's"), &MainWindow::kbtomb_button},
-        {&MainWindow::mbLabel, label("MB's", colour("#40FF00"), 15, 190)},
-        {&MainWindow::mbTextbox, field(15, 215, "MB's"), &MainWindow::mbtogb_button},
-        {&MainWindow::gbLabel, label("GB's", colour("#40FF00"), 15, 250)},
-        {&MainWindow::gbTextbox, field(15, 270, "GB's")},
-    }};
+    };
+    for (const SizeField& size : size_fields()) {
+        if (size.conversion == nullptr) continue;
+        const ConversionButton& b = size.button;
+        rows.push_back(
+            {b.control, button(b.text, b.face, b.x, b.y, [w, &size] { convert(*w, size); })});
+    }
+    rows.push_back({&MainWindow::about_button,
+                    button("About", colour("#ffffff"), 60, 422, [w] { about_parvix(*w->root); })});
+    for (const SizeField& size : size_fields()) {
+        rows.push_back({size.label, label(size.caption, caption_colour, 15, size.label_y)});
+        rows.push_back({size.field, field(15, size.field_y, size.caption),
+                        size.conversion == nullptr ? nullptr : size.button.control});
+    }
+    return rows;
 }
 
 } // namespace
@@ -111,11 +110,19 @@ MainWindow::MainWindow() {
     toolkit::show(*root);
 }
 
+void write_diagnostics_through_the_writer() noexcept {
+    toolkit::report::write_lines_with({
+        .write = [](std::string_view line) noexcept { streams::write_error(line); },
+        .flush = []() noexcept { streams::flush_output(); },
+    });
+}
+
 int run_parvix(StartUp steps) {
-    toolkit::prepare_standard_streams();
+    streams::prepare_standard_streams();
+    write_diagnostics_through_the_writer();
     toolkit::connect_console();
     if (steps.console_command) toolkit::run_console_command("cls && color 0a");
-    toolkit::write_output("Last Mod: 7/16/19\n\n"); // in order before any trace; no wait
+    streams::write_output("Last Mod: 7/16/19\n\n"); // in order before any trace; no wait
     MainWindow window;                              // its commands act on it until the loop ends
     return toolkit::run_event_loop();
 }

@@ -47,6 +47,10 @@ struct StartUp {
     bool console_command = true; // "cls && color 0a", handed to the command interpreter
 };
 
+// Hands the toolkit's diagnostics to the writer of standard output and error, so that a line of
+// standard error never lands inside a line of the trace.
+void write_diagnostics_through_the_writer() noexcept;
+
 // The whole run: the console command, the banner, the main window, then the event loop until
 // the last window of the program has been closed. Returns the exit status.
 int run_parvix(StartUp steps = {});

@@ -9,9 +9,10 @@
 // processor cycles per written digit, and bytes written per nanosecond beside memcpy's. Every
 // path through decimal text that the processor has is timed in the same rounds.
 #include "bench/processor_name.hpp"
+#include "convert/conversion_trace.hpp"
 #include "convert/decimal_digits.hpp"
 #include "convert/size_arithmetic.hpp"
-#include "convert/working_storage.hpp"
+#include "platform/working_storage.hpp"
 
 #include <algorithm>
 #include <array>
@@ -112,9 +113,9 @@ using Texts = std::array<std::string, 5>; // bits, bytes, KB, MB, GB
 
 Texts convert_with_parvix(const std::string& field) {
     const parvix::WholeNumber bits = parvix::parse_field_number(field);
-    const parvix::FromBits derived = parvix::from_bits(bits);
-    return {bits.to_decimal(), derived.bytes.to_decimal(), derived.kb.to_decimal(),
-            derived.mb.to_decimal(), derived.gb.to_decimal()};
+    parvix::UnitTexts texts = parvix::texts_from(parvix::SourceUnit::bits, bits);
+    return {std::move(texts.bits), std::move(texts.bytes), std::move(texts.kb), std::move(texts.mb),
+            std::move(texts.gb)};
 }
 
 Texts convert_with_gmp(const std::string& field) {

@@ -5,6 +5,14 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <poll.h>
+#include <unistd.h>
+#endif
+
 namespace parvix::cli {
 namespace {
 
@@ -33,7 +41,54 @@ void append_utf8(std::string& out, char32_t c) {
 
 } // namespace
 
-bool LineReader::read(std::FILE* stream, const std::string& name) {
+namespace {
+
+// Up to `size` bytes of what the descriptor has; 0 at its end.
+std::size_t read_some(int descriptor, char* into, std::size_t size) {
+    while (true) {
+#ifdef _WIN32
+        const int got = _read(descriptor, into, static_cast<unsigned>(size));
+#else
+        const ssize_t got = ::read(descriptor, into, size);
+#endif
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) throw ReadFailed{std::strerror(errno)};
+    }
+}
+
+// Whether a read now would return at once: more has come, or the end. When it is not known
+// (a console), no.
+bool more_ready(int descriptor) {
+#ifdef _WIN32
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+        return true;
+    case FILE_TYPE_PIPE: {
+        DWORD available = 0;
+        // A pipe whose writer has gone fails here; the read then returns its end at once.
+        if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr)) return true;
+        return available != 0;
+    }
+    default:
+        return false;
+    }
+#else
+    pollfd ready{descriptor, POLLIN, 0};
+    return poll(&ready, 1, 0) > 0;
+#endif
+}
+
+bool could_be_byte_order_mark(std::string_view start) {
+    for (const std::string_view mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+        if (mark.starts_with(start)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool LineReader::read(int descriptor, const std::string& name) {
     name_ = name;
     number_ = 0;
     pending_.clear();
@@ -45,7 +100,16 @@ bool LineReader::read(std::FILE* stream, const std::string& name) {
     high_surrogate_ = 0;
     bool first = true;
     while (true) {
-        const std::size_t got = std::fread(block_.data(), 1, block_.size(), stream);
+        std::size_t got = read_some(descriptor, block_.data(), block_.size());
+        if (first) {
+            // The byte-order mark may come in pieces through a pipe.
+            while (got != 0 && got < 3 && could_be_byte_order_mark({block_.data(), got})) {
+                const std::size_t more = read_some(descriptor, block_.data() + got, 3 - got);
+                if (more == 0) break;
+                got += more;
+            }
+        }
+        if (got == 0) break;
         const char* at = block_.data();
         const char* const end = at + got;
         if (first) {
@@ -66,10 +130,9 @@ bool LineReader::read(std::FILE* stream, const std::string& name) {
         } else {
             decode_utf16(at, end);
         }
-        if (got < block_.size()) {
-            if (std::ferror(stream)) throw ReadFailed{std::strerror(errno)};
-            break;
-        }
+        // A short read: the next may wait for a person or a slow program, who should see the
+        // answers so far. A file or a full pipe has more at once and pays nothing for it.
+        if (got < block_.size() && !more_ready(descriptor)) writer_.before_wait();
     }
     if (!odd_byte_.empty() || high_surrogate_ != 0) {
         utf8_.clear();
@@ -146,25 +209,32 @@ void LineReader::append_pending(const char* at, const char* end) {
             }
         }
         if (hopeless_) {
-            // Keep the line's beginning for its message and nothing more.
+            // A line written back goes out as it comes; keep the line's beginning for its
+            // message and nothing more.
+            if (writer_.passes_through()) {
+                writer_.pass_piece(pending_);
+                writer_.pass_piece({at, static_cast<std::size_t>(end - at)});
+            }
             pending_.append(at, std::min(end, at + kept_of_hopeless));
             pending_.resize(std::min(pending_.size(), kept_of_hopeless));
             pending_.shrink_to_fit();
             return;
         }
+    } else if (hopeless_ && writer_.passes_through()) {
+        writer_.pass_piece({at, static_cast<std::size_t>(end - at)});
     }
     if (!hopeless_) pending_.append(at, end);
 }
 
 void LineReader::line(std::string_view text) {
     ++number_;
-    const Report::Place place{name_, number_};
+    const ValueWriter::Place place{name_, number_};
     if (hopeless_) {
-        all_converted_ &= report_.hopeless_line(text, place);
+        all_converted_ &= writer_.hopeless_line(text, place);
     } else if (number_ <= options_.header) {
-        report_.pass(text);
+        writer_.pass(text);
     } else {
-        all_converted_ &= report_.line(text, unit_name_, unit_, place);
+        all_converted_ &= writer_.line(text, unit_name_, unit_, place);
     }
     pending_.clear();
     hopeless_ = false;

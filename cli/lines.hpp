@@ -1,12 +1,12 @@
-// Reads a stream line by line for parvix-cli: a line may be of any length, a byte-order mark
-// is skipped, UTF-16 with its byte-order mark (what Windows PowerShell 5.1's ">" writes) is
-// read as text, and a line that can no longer be a number is not kept while the rest of it
-// streams past.
+// Reads a stream line by line for parvix-cli: what has come is answered at once, and the
+// answers go out before a read that would wait for more; a line may be of any length, a
+// byte-order mark is skipped, UTF-16 with its byte-order mark (what Windows PowerShell 5.1's ">"
+// writes) is read as text, and a line that can no longer be a number is not kept while the rest of
+// it streams past.
 #pragma once
 
-#include "cli/report.hpp"
+#include "cli/value_writer.hpp"
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,11 +27,12 @@ public:
         bool bounded = true;
     };
 
-    LineReader(Report& report, std::string_view unit_name, Unit unit, Options options)
-        : report_(report), unit_name_(unit_name), unit_(unit), options_(options) {}
+    LineReader(ValueWriter& writer, std::string_view unit_name, Unit unit, Options options)
+        : writer_(writer), unit_name_(unit_name), unit_(unit), options_(options) {}
 
-    // False when some line was not converted; a read error throws ReadFailed.
-    bool read(std::FILE* stream, const std::string& name);
+    // Reads the open file descriptor to its end. False when some line was not converted; a
+    // read error throws ReadFailed.
+    bool read(int descriptor, const std::string& name);
 
 private:
     enum class Encoding { utf8, utf16le, utf16be };
@@ -40,7 +41,7 @@ private:
     void line(std::string_view text);
     void decode_utf16(const char* at, const char* end);
 
-    Report& report_;
+    ValueWriter& writer_;
     std::string_view unit_name_;
     Unit unit_;
     Options options_;

@@ -1,13 +1,15 @@
-// parvix-cli: converts data sizes exactly from a terminal or a script. Options are read with
-// CLI11; the values go through the same whole-number code as the desktop program.
+// parvix-cli: converts data sizes exactly from a terminal or a script. The options are those of
+// cli/options.hpp; the values go through the same unit model as the desktop program.
 #include "cli/lines.hpp"
-#include "cli/report.hpp"
+#include "cli/options.hpp"
+#include "cli/text.hpp"
 #include "cli/units.hpp"
 #include "cli/value.hpp"
+#include "cli/value_writer.hpp"
 #include "convert/characters.hpp"
 #include "streams/text_mode.hpp"
 
-#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,11 +19,12 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "toolkit/win32/unicode.hpp"
+#include "platform/windows/unicode.hpp"
 
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -33,16 +36,8 @@ constexpr int usage_or_output_error = 1;
 constexpr int not_a_number = 2;
 
 void message(std::string_view text) {
-    std::string line = "parvix-cli: ";
-    line += text;
-    line += '\n';
-    streams::write_text(stderr, line);
+    write_message(text);
 }
-
-// A usage error: the unknown unit, option or missing operand, and where to read more.
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 bool is_terminal(std::FILE* stream) {
 #ifdef _WIN32
@@ -52,12 +47,21 @@ bool is_terminal(std::FILE* stream) {
 #endif
 }
 
-std::FILE* open_for_reading(const std::string& name) {
+// A descriptor to read the file from, or -1 with errno set.
+int open_for_reading(const std::string& name) {
 #ifdef _WIN32
     // The wide-character API opens any name, whatever the code page.
-    return _wfopen(toolkit::win32::widen(name).c_str(), L"rb");
+    return _wopen(parvix::windows::widen(name).c_str(), _O_RDONLY | _O_BINARY);
 #else
-    return std::fopen(name.c_str(), "rb");
+    return open(name.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+}
+
+void close_descriptor(int descriptor) {
+#ifdef _WIN32
+    _close(descriptor);
+#else
+    close(descriptor);
 #endif
 }
 
@@ -95,272 +99,232 @@ std::vector<std::optional<Unit>> units_named(std::string_view list, Steps steps)
     }
 }
 
-// The text in lines of at most `width` columns, broken between words: the help fits a
-// terminal of 80 columns, as CLI11 writes each description on one line.
-std::string wrapped(std::string_view text, std::size_t width) {
-    std::string out;
-    std::size_t line_start = 0;
-    while (!text.empty()) {
-        const std::size_t blank = text.find(' ');
-        const std::string_view word = text.substr(0, blank);
-        if (out.size() != line_start && out.size() - line_start + 1 + word.size() > width) {
-            out += '\n';
-            line_start = out.size();
-        } else if (out.size() != line_start) {
-            out += ' ';
+// The settings of a run, its options checked against each other. Throws UsageError.
+Settings settings_from(CommandLine& line) {
+    Settings settings = line.settings;
+    if (line.si && line.iec) throw UsageError("--si excludes --iec (see parvix-cli --help)");
+    settings.steps = {line.si, line.iec};
+    settings.streaming = line.from_given;
+    settings.to_given = line.to_given;
+    settings.to = settings.to_given ? units_named(line.to_list, settings.steps)
+                                    : std::vector<std::optional<Unit>>{bits_unit, bytes_unit,
+                                                                       kb_unit, mb_unit, gb_unit};
+    settings.from_unit = line.from_unit;
+    if (line.to_unit != 1) {
+        if (!settings.to_given || settings.to.size() != 1 || !settings.to.front()) {
+            throw UsageError("--to-unit goes with one unit: --to UNIT");
         }
-        out += word;
-        text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+        settings.to.front()->count = line.to_unit;
     }
-    return out;
+    if (settings.format == Format::trace && (line.from_unit != 1 || line.to_unit != 1)) {
+        throw UsageError("--format trace converts the value as typed, without --from-unit or "
+                         "--to-unit");
+    }
+    if (line.like_ls) {
+        if (settings.format == Format::trace) {
+            throw UsageError("--like-ls does not go with --format trace, which writes the "
+                             "desktop program's units");
+        }
+        if (settings.to_given && (settings.to.size() != 1 || settings.to.front())) {
+            throw UsageError("--like-ls writes --to auto, not other units");
+        }
+        settings.to = {std::nullopt};
+        settings.to_given = true;
+        settings.like_ls = true;
+        if (!line.round_given) settings.rounding = Rounding::ceil;
+    }
+    if (line.field_given) {
+        const auto fields = parse_field_list(line.field_list);
+        if (!fields) {
+            throw UsageError("--field takes fields counted from 1, as 2, 2,4, 2-4, -3 or "
+                             "5-, not \"" +
+                             line.field_list + "\"");
+        }
+        settings.fields = *fields;
+        if (!settings.streaming) throw UsageError("--field goes with --from");
+        if (settings.to.size() != 1) throw UsageError("--field writes one unit: --to UNIT");
+        if (settings.format != Format::plain) {
+            throw UsageError("--field writes lines back as they are, in --format plain");
+        }
+    }
+    if (line.delimiter) {
+        if (line.delimiter->size() != 1) throw UsageError("--delimiter takes one character");
+        if (settings.fields.empty()) throw UsageError("--delimiter goes with --field");
+        settings.delimiter = (*line.delimiter)[0];
+    }
+    // What is written into a field must not hold what separates the fields.
+    if (!settings.fields.empty()) {
+        const bool to_auto = !settings.to.front();
+        const std::string_view separator =
+            to_auto && settings.unit_separator ? *settings.unit_separator : "";
+        if (settings.delimiter) {
+            if (settings.grouping && *settings.delimiter == ',') {
+                throw UsageError("--grouping writes commas, which --delimiter , takes for "
+                                 "the end of a field");
+            }
+            if (separator.find(*settings.delimiter) != std::string_view::npos) {
+                throw UsageError("--unit-separator holds the character of --delimiter, which "
+                                 "ends a field");
+            }
+        } else if (separator.find_first_of(" \t") != std::string_view::npos) {
+            throw UsageError("--unit-separator holds a blank, which ends a field when "
+                             "--field has no --delimiter");
+        }
+    }
+    if (line.header != 0 && !settings.streaming) throw UsageError("--header goes with --from");
+    if (settings.format == Format::trace) {
+        if (settings.to_given)
+            throw UsageError("--to does not go with --format trace, which writes the "
+                             "desktop program's units");
+        if (settings.rounding != Rounding::floor)
+            throw UsageError("--format trace rounds down, as the desktop program does");
+        if (settings.steps.si)
+            throw UsageError("--format trace goes in steps of 1024, as the desktop program does");
+        if (settings.decimals || settings.grouping || settings.padding != 0)
+            throw UsageError("--format trace writes whole numbers as the desktop program "
+                             "does, without --decimals, --grouping or --padding");
+    }
+    return settings;
 }
 
-constexpr std::size_t help_width = 80;
-constexpr std::size_t option_column = 26;
+// A value given as an argument, and the unit it is in.
+struct Operand {
+    std::string_view text;
+    std::string unit_name; // empty only for a value that is refused
+    Unit unit = bytes_unit;
+};
 
-constexpr const char* examples =
-    R"(8 bits to the byte. KB MB ... go in steps of 1024, or 1000 with --si; KiB MiB
-... always 1024; kbit Mbit ... 1000 bits, Kibit Mibit ... 1024.
-
-Examples:
-  parvix-cli 1,000,000 bits          five lines: bits, bytes, KB, MB and GB
-  parvix-cli 1536KB --to bytes       1572864
-  parvix-cli 1.5G --to MB            1536: suffixes as ls -h writes them
-  parvix-cli --iec --to auto 1572864 B
-                                     1.5 MiB
-  parvix-cli --decimals 3 1000 bytes --to KB
-                                     0.976
-  parvix-cli -5 bits                 a sign and a digit make a value
-  du -b /usr/share | parvix-cli --from bytes --field 1 --to auto --iec
-  df -B1 | parvix-cli --from bytes --header --field 2-4 --to GiB
-  parvix-cli --from bytes --delimiter , --field 2 --header sizes.csv
-  parvix-cli --from bytes < huge.txt values too long for an argument
-
-Exit status: 0 all converted; 1 a usage or output error, or no memory left;
-2 some value was not a number (or not exact with --round exact).
-)";
-
-int run(int argc, char** argv) {
-    CLI::App app{wrapped("Converts a data size between bits, bytes, KB, MB, GB and larger units, "
-                         "exactly, for whole numbers of any size.",
-                         help_width),
-                 "parvix-cli"};
-    app.footer(unit_list(help_width) + examples);
-    app.set_version_flag("--version", "parvix-cli " PARVIX_VERSION);
-    app.get_formatter()->column_width(option_column);
-
-    std::vector<std::string> operands;
-    std::string to_list, from_name, field_list, delimiter, unit_separator;
-    std::string round_name = "floor", format_name = "plain", invalid_name = "fail";
-    bool si = false, iec = false, grouping = false, zero_terminated = false;
-    std::size_t decimals = 0;
-    int padding = 0;
-    unsigned header = 0;
-    CLI::Option* to_option = app.add_option("--to", to_list,
-                                            "The units to write, separated by commas; auto: "
-                                            "for each value the largest unit it makes 1 of")
-                                 ->type_name("UNIT,...");
-    app.add_option("--from", from_name,
-                   "Read one value per line from the FILEs (standard input when there are "
-                   "none, or for -), in UNIT unless a line names its own")
-        ->type_name("UNIT");
-    CLI::Option* si_flag =
-        app.add_flag("--si", si, "KB, MB ... go in steps of 1000 (labels kB, MB ...)");
-    app.add_flag("--iec", iec, "Label the KB family KiB, MiB ...")->excludes(si_flag);
-    app.add_option("--round", round_name,
-                   "floor (the default, as in the desktop program), ceil, nearest (ties "
-                   "away from zero), or exact: refuse a value that would drop a remainder")
-        ->check(CLI::IsMember({"floor", "ceil", "nearest", "exact"}))
-        ->type_name("MODE");
-    CLI::Option* decimals_option =
-        app.add_option("--decimals", decimals,
-                       "Digits after the point (default 0; 1 with --to auto)")
-            ->type_name("N");
-    app.add_flag("--grouping", grouping, "Commas between the thousands of a result");
-    app.add_option("--padding", padding,
-                   "Right-align each result to N columns (left-align when N is negative)")
-        ->type_name("N");
-    app.add_option("--format", format_name,
-                   "plain (the default), json (JSON Lines, numbers as strings) or trace (the "
-                   "desktop program's trace)")
-        ->check(CLI::IsMember({"plain", "json", "trace"}))
-        ->type_name("FORMAT");
-    CLI::Option* field_option =
-        app.add_option("--field", field_list,
-                       "With --from, convert these fields of each line and write the rest "
-                       "back as it stands: 2, 2,4, 2-4, -3, 5-")
-            ->type_name("LIST");
-    CLI::Option* delimiter_option =
-        app.add_option("--delimiter", delimiter,
-                       "Fields are separated by this character (default: runs of blanks)")
-            ->type_name("C");
-    CLI::Option* header_option =
-        app.add_flag("--header", header, "Pass the first N lines (1) of each input through");
-    header_option->type_name("[=N]");
-    app.add_flag("-z,--zero-terminated", zero_terminated,
-                 "Lines end with a NUL byte, not a newline");
-    app.add_option("--invalid", invalid_name,
-                   "What a value that is no number does: fail (the default: a message, the rest "
-                   "goes on, status 2), warn (status 0), ignore (no message) or abort")
-        ->check(CLI::IsMember({"abort", "fail", "warn", "ignore"}))
-        ->type_name("MODE");
-    CLI::Option* separator_option =
-        app.add_option("--unit-separator", unit_separator,
-                       "Between a number and its unit with --to auto (a blank, or none in a "
-                       "field)")
-            ->type_name("TEXT");
-    // For shell completion, which asks the program for its units instead of repeating them.
-    bool list_units = false;
-    app.add_flag("--list-units", list_units)->group("");
-    app.add_option("operands", operands, "VALUE UNIT, VALUEUNIT, or with --from the FILEs")
-        ->type_name("");
-    for (CLI::Option* option : app.get_options()) {
-        option->description(wrapped(option->get_description(), help_width - option_column));
+// The values given as arguments, without --from: each one begins as a number does, and may
+// be followed by its unit as an argument of its own ("5 KB 2 MB"), or carry it ("1024B").
+std::vector<Operand> values_and_units(const std::vector<std::string>& operands) {
+    if (operands.empty()) throw UsageError("no value to convert");
+    std::vector<Operand> values;
+    ValueReader reader;
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        const std::string& text = operands[i];
+        const bool unit_follows = i + 1 < operands.size() && !looks_like_value(operands[i + 1]);
+        if (!looks_like_value(text) && !values.empty() && find_unit(text)) {
+            throw UsageError("one unit for each value; for the result in " + text +
+                             ", write --to " + text);
+        }
+        Operand value{text};
+        if (unit_follows) {
+            value.unit_name = operands[++i];
+            value.unit = unit_named(value.unit_name);
+        } else {
+            const ReadValue read = reader.read(text, true);
+            if (read.outcome == ScannedSize::Outcome::number) {
+                if (read.suffix.empty()) throw UsageError("no unit after " + quoted_as_typed(text));
+                // A suffix that is no unit is the value's fault: it is refused with the rest.
+                if (const std::optional<Unit> own = find_unit(read.suffix)) {
+                    value.unit_name = read.suffix;
+                    value.unit = *own;
+                }
+            }
+        }
+        values.push_back(value);
     }
+    return values;
+}
 
+// The values given as arguments, each with its unit. Throws UsageError.
+int convert_values(const std::vector<std::string>& operands, const Settings& settings,
+                   Output& out) {
+    const std::vector<Operand> values = values_and_units(operands);
+    for (const Operand& value : values) {
+        if (settings.format == Format::trace && !value.unit_name.empty() &&
+            !traceable(value.unit, settings.steps)) {
+            throw UsageError(untraceable);
+        }
+    }
+    ValueWriter writer(settings, out);
+    bool all_converted = true;
+    for (const Operand& value : values)
+        all_converted &= writer.value(value.text, value.unit_name, value.unit, {});
+    out.flush();
+    return all_converted ? converted : not_a_number;
+}
+
+// The lines of the files named, or of standard input, each a value in the unit of --from.
+int convert_streams(std::vector<std::string> names, const std::string& from_name, unsigned header,
+                    const Settings& settings, Output& out) {
+    const Unit unit = unit_named(from_name);
+    if (settings.format == Format::trace && !traceable(unit, settings.steps)) {
+        throw UsageError(untraceable);
+    }
+    if (names.empty()) names.push_back("-");
+    ValueWriter writer(settings, out);
+    LineReader reader(writer, from_name, unit,
+                      {settings.line_end, header, settings.fields.empty()});
+    bool all_converted = true;
+    bool all_read = true;
+    for (const std::string& name : names) {
+        if (looks_like_value(name)) {
+            all_converted &= writer.line(name, from_name, unit, {});
+            continue;
+        }
+        const int descriptor = name == "-" ? 0 : open_for_reading(name);
+        if (descriptor < 0) {
+            const int error = errno;
+            out.flush_lines();
+            message("cannot open " + quoted_as_typed(name) + ": " + std::strerror(error));
+            all_read = false;
+            continue;
+        }
+        try {
+            all_converted &= reader.read(descriptor, name == "-" ? "" : name);
+        } catch (const ReadFailed& e) {
+            out.flush_lines();
+            message("cannot read " + quoted_as_typed(name) + ": " + e.reason);
+            all_read = false;
+        }
+        if (descriptor != 0) close_descriptor(descriptor);
+    }
+    out.flush();
+    return !all_read ? usage_or_output_error : all_converted ? converted : not_a_number;
+}
+
+// A text asked for instead of a conversion (the help, the version, a file for the build).
+int write_text_asked(CommandLine& line) {
+    Output out(stdout, false);
+    if (line.help) {
+        out.buffer() = help_text();
+    } else if (line.version) {
+        out.buffer() = version_text(PARVIX_VERSION);
+    } else if (line.list_units) {
+        out.buffer() = unit_names_by_line();
+    } else {
+        out.buffer() = completion_file(line.dump);
+    }
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e); // --help, --version
-        std::string what = e.what();
-        for (char& c : what)
-            if (c == '\n') c = ' ';
-        message(what + " (see parvix-cli --help)");
+        out.flush();
+    } catch (const WriteFailed& e) {
+        if (!e.reader_gone) message("cannot write: " + e.reason);
         return usage_or_output_error;
     }
+    return converted;
+}
 
-    if (list_units) {
-        const std::string names = unit_names_by_line();
-        const bool written = streams::write_text(stdout, names);
-        return written && std::fflush(stdout) == 0 ? converted : usage_or_output_error;
+int run(int argc, char** argv) {
+    CommandLine line;
+    try {
+        const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+        line = parse_command_line(arguments);
+    } catch (const UsageError& e) {
+        message(e.what());
+        return usage_or_output_error;
+    }
+    if (line.help || line.version || line.list_units || !line.dump.empty()) {
+        return write_text_asked(line);
     }
 
     Settings settings;
-    settings.steps = {si, iec};
-    settings.rounding = round_name == "ceil"      ? Rounding::ceil
-                        : round_name == "nearest" ? Rounding::nearest
-                        : round_name == "exact"   ? Rounding::exact
-                                                  : Rounding::floor;
-    settings.format = format_name == "json"    ? Format::json
-                      : format_name == "trace" ? Format::trace
-                                               : Format::plain;
-    settings.invalid = invalid_name == "abort"    ? Invalid::abort
-                       : invalid_name == "warn"   ? Invalid::warn
-                       : invalid_name == "ignore" ? Invalid::ignore
-                                                  : Invalid::fail;
-    settings.streaming = !from_name.empty();
-    settings.to_given = to_option->count() != 0;
-    if (decimals_option->count() != 0) settings.decimals = decimals;
-    settings.grouping = grouping;
-    settings.padding = padding;
-    if (separator_option->count() != 0) settings.unit_separator = unit_separator;
-    settings.line_end = zero_terminated ? '\0' : '\n';
-
-    Output out(stdout, is_terminal(stdout), settings.line_end);
-    Report report(settings, out);
+    Output out(stdout, is_terminal(stdout), line.settings.line_end);
     try {
-        settings.to = settings.to_given ? units_named(to_list, settings.steps)
-                                        : std::vector<std::optional<Unit>>{
-                                              Unit{Unit::Family::bit}, Unit{Unit::Family::byte},
-                                              Unit{Unit::Family::kb, 1}, Unit{Unit::Family::kb, 2},
-                                              Unit{Unit::Family::kb, 3}};
-        if (field_option->count() != 0) {
-            const auto fields = parse_field_list(field_list);
-            if (!fields) {
-                throw UsageError("--field takes fields counted from 1, as 2, 2,4, 2-4, -3 or "
-                                 "5-, not \"" +
-                                 field_list + "\"");
-            }
-            settings.fields = *fields;
-            if (!settings.streaming) throw UsageError("--field goes with --from");
-            if (settings.to.size() != 1) throw UsageError("--field writes one unit: --to UNIT");
-            if (settings.format != Format::plain) {
-                throw UsageError("--field writes lines back as they are, in --format plain");
-            }
-        }
-        if (delimiter_option->count() != 0) {
-            if (delimiter.size() != 1) throw UsageError("--delimiter takes one character");
-            if (settings.fields.empty()) throw UsageError("--delimiter goes with --field");
-            settings.delimiter = delimiter[0];
-        }
-        if (header_option->count() != 0 && !settings.streaming) {
-            throw UsageError("--header goes with --from");
-        }
-        if (settings.format == Format::trace) {
-            if (settings.to_given)
-                throw UsageError("--to does not go with --format trace, which writes the "
-                                 "desktop program's units");
-            if (settings.rounding != Rounding::floor)
-                throw UsageError("--format trace rounds down, as the desktop program does");
-            if (settings.steps.si)
-                throw UsageError(
-                    "--format trace goes in steps of 1024, as the desktop program does");
-            if (settings.decimals || settings.grouping || settings.padding != 0)
-                throw UsageError("--format trace writes whole numbers as the desktop program "
-                                 "does, without --decimals, --grouping or --padding");
-        }
-
-        if (!settings.streaming) {
-            std::string_view value_text, unit_name;
-            std::string suffix;
-            if (operands.size() == 2) {
-                value_text = operands[0];
-                unit_name = operands[1];
-            } else if (operands.size() == 1) {
-                value_text = operands[0];
-                ValueReader reader;
-                const ReadValue read = reader.read(value_text, true);
-                if (read.outcome == ScannedSize::Outcome::number) {
-                    if (read.suffix.empty()) {
-                        throw UsageError("no unit after \"" + operands[0] + "\"");
-                    }
-                    suffix = read.suffix;
-                    unit_name = suffix;
-                }
-            } else if (operands.size() == 3 && find_unit(operands[2])) {
-                throw UsageError("one value and its unit; for the result in " + operands[2] +
-                                 ", write --to " + operands[2]);
-            } else {
-                throw UsageError(operands.empty()
-                                     ? "no value to convert"
-                                     : "one value and its unit, or --from UNIT and files");
-            }
-            const Unit unit = unit_name.empty() ? Unit{Unit::Family::byte} : unit_named(unit_name);
-            if (settings.format == Format::trace && !unit_name.empty() &&
-                !traceable(unit, settings.steps)) {
-                throw UsageError(untraceable);
-            }
-            const bool ok = report.value(value_text, unit_name, unit, {});
-            out.flush();
-            return ok ? converted : not_a_number;
-        }
-
-        const Unit unit = unit_named(from_name);
-        if (settings.format == Format::trace && !traceable(unit, settings.steps)) {
-            throw UsageError(untraceable);
-        }
-        if (operands.empty()) operands.push_back("-");
-        LineReader reader(report, from_name, unit,
-                          {settings.line_end, header, settings.fields.empty()});
-        bool all_converted = true;
-        bool all_read = true;
-        for (const std::string& name : operands) {
-            std::FILE* stream = name == "-" ? stdin : open_for_reading(name);
-            if (stream == nullptr) {
-                message("cannot open \"" + name + "\": " + std::strerror(errno));
-                all_read = false;
-                continue;
-            }
-            try {
-                all_converted &= reader.read(stream, name == "-" ? "" : name);
-            } catch (const ReadFailed& e) {
-                message("cannot read \"" + name + "\": " + e.reason);
-                all_read = false;
-            }
-            if (stream != stdin) std::fclose(stream);
-        }
-        out.flush();
-        return !all_read ? usage_or_output_error : all_converted ? converted : not_a_number;
+        settings = settings_from(line);
+        return settings.streaming
+                   ? convert_streams(line.operands, line.from_name, line.header, settings, out)
+                   : convert_values(line.operands, settings, out);
     } catch (const UsageError& e) {
         message(e.what());
         return usage_or_output_error;
@@ -400,7 +364,7 @@ int wmain(int argc, wchar_t** wide_argv) {
     _setmode(_fileno(stdin), _O_BINARY);
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
-        std::string text = toolkit::win32::narrow(wide_argv[i]);
+        std::string text = parvix::windows::narrow(wide_argv[i]);
         arguments.push_back(text == "/?" ? "--help" : std::move(text));
     }
     std::vector<char*> argv;

@@ -1,11 +1,9 @@
-// A size as parvix-cli reads it (the window's field grammar with commas that group thousands,
-// a decimal fraction and a unit suffix), its exact conversion from one unit to another with a
-// number of decimals, rounded as asked, and the text it is written as.
+// A size as parvix-cli reads it: the window's field grammar with commas that group thousands,
+// a decimal fraction and a unit suffix. Its conversion is convert/unit_conversion.hpp's.
 #pragma once
 
-#include "cli/units.hpp"
 #include "convert/size_arithmetic.hpp"
-#include "convert/whole_number.hpp"
+#include "convert/unit_conversion.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,26 +13,6 @@
 
 namespace parvix::cli {
 
-// 128 bits, a compiler extension of GCC and Clang on 64-bit targets.
-__extension__ typedef unsigned __int128 Magnitude;
-
-// A signed number: a magnitude that fits 128 bits, for the values of every day, or a whole
-// number of any size. Either way exact.
-struct Exact {
-    bool small = true;
-    bool negative = false; // small only; zero is never negative
-    Magnitude magnitude{}; // small only
-    WholeNumber big;       // signed, when not small
-};
-
-WholeNumber as_whole(const Exact& number);
-
-// The value read: scaled / 10^fraction_digits, exactly.
-struct Value {
-    Exact scaled;
-    std::size_t fraction_digits = 0;
-};
-
 struct ReadValue {
     ScannedSize::Outcome outcome = ScannedSize::Outcome::not_a_number;
     Value value;
@@ -42,33 +20,21 @@ struct ReadValue {
 };
 
 // Reads values by the field grammar with commas that group thousands, a fraction, and a
-// suffix where allowed. Keeps the scratch memory of one read for the next.
+// suffix where allowed; the full-width point too, where the full-width digits are read. A
+// blank between the sign and the digits, and a first group of 0 or one that begins with 0
+// before a comma ("0,500"), are refused: each is a value that cannot be read for sure. Keeps the
+// scratch memory of one read for the next.
 class ValueReader {
 public:
     ReadValue read(std::string_view text, bool suffix_allowed);
 
 private:
     std::string scratch_;
+    std::string ascii_; // a text with full-width characters, as ASCII
 };
 
-// The roundings of --round; toward_zero is the program's own, to pick a unit for --to auto.
-enum class Rounding { floor, ceil, nearest, exact, toward_zero };
-
-// The value in `from` expressed in `to` and multiplied by 10^decimals, rounded as asked;
-// for Rounding::exact no value when that is not whole. Nearest rounds ties away from zero.
-std::optional<Exact> convert(const Value& value, Unit from, Unit to, Steps steps, Rounding rounding,
-                             std::size_t decimals = 0);
-
-// The unit --to auto writes the value in: the largest of the KB family whose size is at
-// least 1 (bytes below 1 KB), bits counted as bytes first.
-Unit readable_unit(const Value& value, Unit from, Steps steps);
-
-// Whether `rounded` (a value times 10^decimals) reached the next unit of the KB family,
-// as 1023.96 KB does at one decimal: --to auto then writes 1.0 MB.
-bool reaches_next_unit(const Exact& rounded, std::size_t decimals, Steps steps);
-
-// Appends `number` / 10^decimals with exactly `decimals` digits after the point and, with
-// `grouping`, commas between the thousands of the whole part.
-void append_fixed(std::string& out, const Exact& number, std::size_t decimals, bool grouping);
+// Whether an operand is a value rather than a unit or a file's name: it begins as a number
+// does, with a digit, or a sign and a digit (full-width ones too), blanks before them allowed.
+bool looks_like_value(std::string_view text);
 
 } // namespace parvix::cli

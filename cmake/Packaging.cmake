@@ -53,8 +53,22 @@ else()
                    ${generated}/${PARVIX_APPSTREAM_ID}.metainfo.xml @ONLY)
     configure_file(packaging/linux/copyright.in ${generated}/doc/copyright @ONLY)
     configure_file(packaging/linux/changelog.in ${generated}/doc/changelog @ONLY)
+    # The manual pages carry the date of the changelog's entry, whenever they are built.
+    set(PARVIX_MAN_DATE 2026-12-15)
     configure_file(packaging/linux/parvix.1.in ${generated}/doc/parvix.1 @ONLY)
-    configure_file(packaging/linux/parvix-cli.1.in ${generated}/doc/parvix-cli.1 @ONLY)
+    # parvix-cli's manual page and shell completions come from its table of options.
+    set(cli_completions ${generated}/completions/parvix-cli ${generated}/completions/parvix-cli.fish
+                        ${generated}/completions/_parvix-cli)
+    add_custom_command(
+        OUTPUT ${generated}/doc/parvix-cli.1 ${cli_completions}
+        COMMAND ${CMAKE_COMMAND} -DPARVIX_CLI=$<TARGET_FILE:parvix-cli>
+                -DMAN_PAGE_IN=${PROJECT_SOURCE_DIR}/packaging/linux/parvix-cli.1.in
+                -DOUTPUT=${generated} -DPROJECT_VERSION=${PROJECT_VERSION}
+                -DPARVIX_MAN_DATE=${PARVIX_MAN_DATE} -P ${PROJECT_SOURCE_DIR}/cmake/CliDocs.cmake
+        DEPENDS parvix-cli ${PROJECT_SOURCE_DIR}/packaging/linux/parvix-cli.1.in
+                ${PROJECT_SOURCE_DIR}/cmake/CliDocs.cmake
+        COMMENT "Writing parvix-cli's manual page and shell completions from its options")
+    add_custom_target(parvix_cli_docs ALL DEPENDS ${cli_completions})
 
     # Debian keeps the changelog and manual pages compressed, without a time stamp.
     set(compressed ${generated}/doc/changelog.gz ${generated}/doc/parvix.1.gz
@@ -85,10 +99,12 @@ else()
     # The console program needs no icon and no working folder: it goes on PATH itself.
     install(TARGETS parvix-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     # Shell completion for parvix-cli, where bash, zsh and fish look for it on Debian.
-    install(FILES packaging/linux/parvix-cli.bash
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME parvix-cli)
-    install(FILES packaging/linux/_parvix-cli DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
-    install(FILES packaging/linux/parvix-cli.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+    install(FILES ${generated}/completions/parvix-cli
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+    install(FILES ${generated}/completions/_parvix-cli
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+    install(FILES ${generated}/completions/parvix-cli.fish
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
     install(FILES resources/code.ico DESTINATION ${CMAKE_INSTALL_DATADIR}/parvix)
     install(FILES ${generated}/parvix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${generated}/${PARVIX_APPSTREAM_ID}.metainfo.xml

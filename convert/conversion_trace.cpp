@@ -1,10 +1,11 @@
 #include "convert/conversion_trace.hpp"
 
-#include "convert/size_arithmetic.hpp"
+#include "convert/unit_conversion.hpp"
 
 #include <array>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace parvix {
 namespace {
@@ -58,58 +59,85 @@ constexpr TraceLine from_mb_trace[] = {
     {"\n%s MB, = %s MB. [Duh!]", &T::mb, &T::mb}, {"\n%s MB, = %s GB. ", &T::mb, &T::gb},
 };
 
+using Field = std::string UnitTexts::*;
+constexpr std::size_t every_line = 5;
+constexpr Field none = nullptr;
+
+// The program has always written these traces and fields in this order: the conversion from
+// bits traces first, those from bytes and KB write first, and the one from MB traces its bits
+// alone before the writes and the rest after them.
+constexpr std::array<ConversionRule, 4> rules = {{
+    {SourceUnit::bits, bits_unit, from_bits_trace, every_line, {&T::bytes, &T::kb, &T::bits}},
+    {SourceUnit::bytes, bytes_unit, from_bytes_trace, 0, {&T::bits, &T::kb, &T::mb, &T::gb}},
+    {SourceUnit::kb,
+     kb_unit,
+     from_kb_trace,
+     0,
+     {&T::bits, &T::bytes, &T::kb, &T::mb, &T::gb},
+     /*source_derived_again=*/true},
+    {SourceUnit::mb, mb_unit, from_mb_trace, 1, {&T::bits, &T::bytes, &T::kb, &T::gb, none}},
+}};
+
+std::string decimal(const Exact& number) {
+    std::string text;
+    append_fixed(text, number, 0, false);
+    return text;
+}
+
+Exact floored(const Value& value, Unit from, Unit to) {
+    return *convert(value, from, to, {}, Rounding::floor);
+}
+
 } // namespace
 
-UnitTexts texts_from_bits(const WholeNumber& bits) {
-    const FromBits derived = from_bits(bits);
-    return {bits.to_decimal(), derived.bytes.to_decimal(), derived.kb.to_decimal(),
-            derived.mb.to_decimal(), derived.gb.to_decimal()};
+std::span<const ConversionRule> conversion_rules() {
+    return rules;
 }
 
-UnitTexts texts_from_bytes(const WholeNumber& bytes) {
-    const FromBytes derived = from_bytes(bytes);
-    return {derived.bits.to_decimal(), bytes.to_decimal(), derived.kb.to_decimal(),
-            derived.mb.to_decimal(), derived.gb.to_decimal()};
-}
-
-UnitTexts texts_from_kb(const WholeNumber& kb) {
-    const FromKb derived = from_kb(kb);
-    return {derived.bits.to_decimal(), derived.bytes.to_decimal(), derived.kb.to_decimal(),
-            derived.mb.to_decimal(), derived.gb.to_decimal()};
-}
-
-UnitTexts texts_from_mb(const WholeNumber& mb) {
-    const FromMb derived = from_mb(mb);
-    return {derived.bits.to_decimal(), derived.bytes.to_decimal(), derived.kb.to_decimal(),
-            mb.to_decimal(), derived.gb.to_decimal()};
-}
-
-UnitTexts texts_from(SourceUnit source, const WholeNumber& value) {
-    switch (source) {
-    case SourceUnit::bits:
-        return texts_from_bits(value);
-    case SourceUnit::bytes:
-        return texts_from_bytes(value);
-    case SourceUnit::kb:
-        return texts_from_kb(value);
-    case SourceUnit::mb:
-        return texts_from_mb(value);
+const ConversionRule& conversion_rule(SourceUnit source) {
+    for (const ConversionRule& rule : rules) {
+        if (rule.source == source) return rule;
     }
     throw std::invalid_argument("no such source unit");
+}
+
+const ConversionRule* conversion_from(Unit unit, Steps steps) {
+    const UnitSize size = size_of(unit, steps);
+    for (const ConversionRule& rule : rules) {
+        const UnitSize rule_size = size_of(rule.unit);
+        if (rule_size.twos == size.twos && rule_size.fives == size.fives &&
+            rule_size.other == size.other) {
+            return &rule;
+        }
+    }
+    return nullptr;
+}
+
+UnitTexts texts_from(const ConversionRule& rule, WholeNumber value) {
+    Value source; // the value is moved, not copied: it may have millions of digits
+    source.scaled.small = false;
+    source.scaled.big = std::move(value);
+    UnitTexts texts;
+    for (const FieldUnit& field : field_units) {
+        if (field.unit != rule.unit) {
+            texts.*field.text = decimal(floored(source, rule.unit, field.unit));
+        } else if (!rule.source_derived_again) {
+            texts.*field.text = source.scaled.big.to_decimal();
+        } else {
+            Value bytes;
+            bytes.scaled = floored(source, rule.unit, bytes_unit);
+            texts.*field.text = decimal(floored(bytes, bytes_unit, rule.unit));
+        }
+    }
+    return texts;
+}
+
+UnitTexts texts_from(SourceUnit source, WholeNumber value) {
+    return texts_from(conversion_rule(source), std::move(value));
 }
 
 std::span<const TraceLine> trace_lines(SourceUnit source) {
-    switch (source) {
-    case SourceUnit::bits:
-        return from_bits_trace;
-    case SourceUnit::bytes:
-        return from_bytes_trace;
-    case SourceUnit::kb:
-        return from_kb_trace;
-    case SourceUnit::mb:
-        return from_mb_trace;
-    }
-    throw std::invalid_argument("no such source unit");
+    return conversion_rule(source).trace;
 }
 
 void trace(const TraceSink& out, std::span<const TraceLine> lines, const UnitTexts& texts) {

@@ -9,13 +9,6 @@
 #include <utility>
 
 namespace parvix {
-namespace {
-
-constexpr std::uint32_t bits_per_byte = 8;
-constexpr std::uint32_t unit_step = 1024; // bytes to the KB, KB to the MB, MB to the GB
-
-} // namespace
-
 std::string quoted_for_message(std::string_view text) {
     constexpr std::size_t shown = 40;
     constexpr char hex[] = "0123456789ABCDEF";
@@ -227,46 +220,6 @@ WholeNumber parse_field_number(std::string_view text) {
     std::optional<WholeNumber> number = try_parse_field_number(text);
     if (!number) throw NotAWholeNumber("not a whole number: " + quoted_for_message(text));
     return std::move(*number);
-}
-
-// The divisions of each rule go down one chain (bytes, KB, MB, GB, each from the one before),
-// which the whole numbers take in one walk over the limbs.
-FromBits from_bits(const WholeNumber& bits) {
-    constexpr std::uint32_t divisors[] = {bits_per_byte, unit_step, unit_step, unit_step};
-    WholeNumber quotients[4];
-    bits.floor_div_chain(divisors, quotients);
-    return {std::move(quotients[0]), std::move(quotients[1]), std::move(quotients[2]),
-            std::move(quotients[3])};
-}
-
-FromBytes from_bytes(const WholeNumber& bytes) {
-    constexpr std::uint32_t divisors[] = {unit_step, unit_step, unit_step};
-    WholeNumber quotients[3];
-    bytes.floor_div_chain(divisors, quotients);
-    return {bytes.times(bits_per_byte), std::move(quotients[0]), std::move(quotients[1]),
-            std::move(quotients[2])};
-}
-
-FromKb from_kb(const WholeNumber& kb) {
-    FromKb derived;
-    derived.bytes = kb.times(unit_step);
-    derived.bits = derived.bytes.times(bits_per_byte);
-    constexpr std::uint32_t divisors[] = {unit_step, unit_step, unit_step};
-    WholeNumber quotients[3];
-    derived.bytes.floor_div_chain(divisors, quotients);
-    derived.kb = std::move(quotients[0]);
-    derived.mb = std::move(quotients[1]);
-    derived.gb = std::move(quotients[2]);
-    return derived;
-}
-
-FromMb from_mb(const WholeNumber& mb) {
-    FromMb derived;
-    derived.kb = mb.times(unit_step);
-    derived.bytes = derived.kb.times(unit_step);
-    derived.gb = mb.floor_div(unit_step);
-    derived.bits = derived.bytes.times(bits_per_byte);
-    return derived;
 }
 
 } // namespace parvix

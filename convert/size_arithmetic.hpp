@@ -1,6 +1,5 @@
-// The text of a size field as a whole number, and the values each conversion derives from
-// its source unit: 8 bits to the byte, 1024 for every further step, every division rounded
-// down.
+// The text of a size field as a whole number. What a conversion derives from it is
+// convert/conversion_trace.hpp's table, on the units of convert/units.hpp.
 //
 // The grammar of a size text, read by scan_size_text() for the window and parvix-cli alike.
 // What an input method types in full-width mode is first read as the ASCII it stands for: the
@@ -72,23 +71,5 @@ std::optional<WholeNumber> try_parse_field_number(std::string_view text);
 // with every control character, quote, backslash and byte outside ASCII written as an
 // escape, so that nothing in it can end the line.
 std::string quoted_for_message(std::string_view text);
-
-struct FromBits {
-    WholeNumber bytes, kb, mb, gb;
-};
-struct FromBytes {
-    WholeNumber bits, kb, mb, gb;
-};
-struct FromKb {
-    WholeNumber bytes, bits, kb, mb, gb; // kb is recomputed from bytes and equals the source
-};
-struct FromMb {
-    WholeNumber kb, bytes, gb, bits;
-};
-
-FromBits from_bits(const WholeNumber& bits);
-FromBytes from_bytes(const WholeNumber& bytes);
-FromKb from_kb(const WholeNumber& kb);
-FromMb from_mb(const WholeNumber& mb);
 
 } // namespace parvix

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #ifdef _WIN32
-#include "toolkit/win32/win32.hpp"
+#include "platform/windows/system.hpp"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,8 +25,8 @@ namespace {
 
 #ifdef _WIN32
 
-using toolkit::win32::CloseHandleOnExit;
-using toolkit::win32::system_message;
+using parvix::windows::CloseHandleOnExit;
+using parvix::windows::system_message;
 
 // One WriteFile of the whole record, in binary; a write that fails or falls short is cut back
 // off the file, so the record is there whole or not at all.

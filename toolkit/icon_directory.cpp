@@ -4,8 +4,8 @@
 #include <cstring>
 
 #ifdef _WIN32
-#include "toolkit/win32/unicode.hpp"
-#include "toolkit/win32/win32.hpp"
+#include "platform/windows/system.hpp"
+#include "platform/windows/unicode.hpp"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,11 +44,11 @@ std::string reason_for(const std::wstring& path, DWORD error) {
 }
 
 IconBytes read_bounded(const std::string& path) {
-    const std::wstring name = win32::widen(path);
+    const std::wstring name = parvix::windows::widen(path);
     const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw IconFileError(reason_for(name, GetLastError()));
-    const win32::CloseHandleOnExit closing{file};
+    const parvix::windows::CloseHandleOnExit closing{file};
     BY_HANDLE_FILE_INFORMATION information{};
     if (GetFileType(file) != FILE_TYPE_DISK ||
         GetFileInformationByHandle(file, &information) == 0 ||

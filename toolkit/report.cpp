@@ -1,13 +1,20 @@
 #include "toolkit/report.hpp"
 
-#include "toolkit/standard_output.hpp"
-
+#include <cstdio>
 #include <exception>
 #include <string>
 
 namespace toolkit::report {
 
 namespace {
+
+// Until the program hands over its writer: straight to standard error, whole.
+void write_to_standard_error(std::string_view line) noexcept {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+LineWriter line_writer{&write_to_standard_error, nullptr};
 
 // While a command runs, its diagnostic is also kept here, for the window to show.
 std::string* kept_line = nullptr;
@@ -19,7 +26,7 @@ void write_line(std::initializer_list<std::string_view> pieces) noexcept {
         for (const std::string_view piece : pieces)
             text += piece;
         text += '\n';
-        write_error(text);
+        line_writer.write(text);
         to_debugger(text);
         if (kept_line != nullptr) kept_line->append(text);
     } catch (...) {
@@ -56,6 +63,11 @@ bool run_reporting(std::initializer_list<std::string_view> subject, const Work& 
 
 } // namespace
 
+void write_lines_with(LineWriter writer) noexcept {
+    if (writer.write == nullptr) writer.write = &write_to_standard_error;
+    line_writer = writer;
+}
+
 void line(std::initializer_list<std::string_view> pieces) noexcept {
     write_line(pieces);
 }
@@ -67,7 +79,7 @@ std::string run_command(std::string_view caption, Command command) noexcept {
     const bool returned = run_reporting({"\"", caption, "\""}, command);
     kept_line = nullptr;
     // The trace was flushed by the command itself, as long as it should be waited for.
-    if (!returned) flush_output();
+    if (!returned && line_writer.flush != nullptr) line_writer.flush();
     if (!failure.empty() && failure.back() == '\n') failure.pop_back();
     return failure;
 }
@@ -79,13 +91,6 @@ bool run_guarded(std::string_view what, void (*call)(const void*), const void* w
 void icon_not_read(std::string_view file, std::string_view reason, bool built_in_instead) noexcept {
     line({"cannot read the icon file \"", file, "\": ", reason, "; ",
           built_in_instead ? "the window shows the built-in icon" : "the window has no icon"});
-}
-
-std::string trace_not_written(std::string_view reason) {
-    std::string text = "parvix: standard output did not take all of the trace: ";
-    text += reason;
-    text += '\n';
-    return text;
 }
 
 } // namespace toolkit::report

@@ -12,14 +12,22 @@
 
 namespace toolkit::report {
 
+// Where the lines go. The layer knows no writer of its own: by default each line goes
+// straight to standard error; a program that writes its streams from a writer of its own
+// (streams/standard_output.hpp) hands the layer that writer's functions at start-up.
+struct LineWriter {
+    void (*write)(std::string_view line) noexcept = nullptr; // one whole line, "\n" included
+    void (*flush)() noexcept = nullptr;                      // after a command failed; may be null
+};
+void write_lines_with(LineWriter writer) noexcept;
+
 // "parvix: " followed by the pieces and a line break, handed to standard error through the
-// writer of toolkit/standard_output.hpp (after the current line of the trace, never waiting
-// on the stream). Not flushed: run_command() flushes once a failure has been reported.
+// line writer. Not flushed: run_command() flushes once a failure has been reported.
 void line(std::initializer_list<std::string_view> pieces) noexcept;
 
 // Runs the command of the control captioned `caption`. Whatever the command throws ends here,
-// as the line "parvix: "<caption>" failed: <reason>", and is then flushed as flush_output()
-// does, so that the diagnostic reaches a file or a pipe as it happens, without waiting on a
+// as the line "parvix: "<caption>" failed: <reason>", and is then flushed by the line
+// writer, so that the diagnostic reaches a file or a pipe as it happens, without waiting on a
 // stream that takes nothing. A command that writes a trace flushes it itself. The command is
 // a copy: it may close the window whose control holds it. Returns the line without its line
 // break, or nothing when the command returned.
@@ -37,10 +45,6 @@ template <typename Work> bool run_guarded(std::string_view what, const Work& wor
 // The icon file of a window could not be read, for `reason`; the window shows the icon built
 // into the program instead, or none.
 void icon_not_read(std::string_view file, std::string_view reason, bool built_in_instead) noexcept;
-
-// The whole line, "\n" included, that says standard output did not take all of the trace, for
-// `reason`; the writer hands it over itself.
-std::string trace_not_written(std::string_view reason);
 
 // From the backend: the system's words for an error number (errno on Linux, GetLastError()
 // on Windows), and the debugger's copy of each line (Windows; nothing on Linux).

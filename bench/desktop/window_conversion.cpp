@@ -12,9 +12,10 @@
 // server. The figures go to standard error.
 #include "app/main_window.hpp"
 #include "bench/processor_name.hpp"
+#include "convert/conversion_trace.hpp"
 #include "convert/decimal_digits.hpp"
 #include "convert/size_arithmetic.hpp"
-#include "convert/working_storage.hpp"
+#include "platform/working_storage.hpp"
 #include "toolkit/inspect.hpp"
 
 #ifdef _WIN32
@@ -36,6 +37,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,9 +68,9 @@ std::string field_text(std::size_t digits) {
 
 Texts convert_with_arithmetic(const std::string& field) {
     const parvix::WholeNumber bits = parvix::parse_field_number(field);
-    const parvix::FromBits derived = parvix::from_bits(bits);
-    return {bits.to_decimal(), derived.bytes.to_decimal(), derived.kb.to_decimal(),
-            derived.mb.to_decimal(), derived.gb.to_decimal()};
+    parvix::UnitTexts texts = parvix::texts_from(parvix::SourceUnit::bits, bits);
+    return {std::move(texts.bits), std::move(texts.bytes), std::move(texts.kb), std::move(texts.mb),
+            std::move(texts.gb)};
 }
 
 std::array<toolkit::Control*, 5> size_fields(const parvix::MainWindow& window) {

@@ -2,6 +2,7 @@
 // character reference, at every length around the widths of the paths (8, 16 and 32 digits),
 // and the whole conversions on every path against the portable one.
 #include "arithmetic_testing.hpp"
+#include "convert/conversion_trace.hpp"
 #include "convert/decimal_digits.hpp"
 #include "convert/size_arithmetic.hpp"
 
@@ -153,17 +154,16 @@ TEST(DecimalDigits, EveryPathConvertsAsThePortableOne) {
         for (const Path path : available_paths()) {
             PathInUse in_use(path);
             const WholeNumber value = parse_field_number(text);
-            const FromBits bits = from_bits(value);
-            const FromKb kb = from_kb(value);
-            const FromMb mb = from_mb(value);
-            const std::vector<std::string> texts = {value.to_decimal(),
-                                                    bits.bytes.to_decimal(),
-                                                    bits.gb.to_decimal(),
-                                                    kb.bits.to_decimal(),
-                                                    kb.mb.to_decimal(),
-                                                    mb.bits.to_decimal(),
-                                                    value.floor_div(1'000'000'000).to_decimal(),
-                                                    value.floor_div_pow10(21).to_decimal()};
+            std::vector<std::string> texts = {value.to_decimal(),
+                                              value.floor_div(1'000'000'000).to_decimal(),
+                                              value.floor_div_pow10(21).to_decimal()};
+            for (const SourceUnit source :
+                 {SourceUnit::bits, SourceUnit::bytes, SourceUnit::kb, SourceUnit::mb}) {
+                const UnitTexts derived = texts_from(source, value);
+                for (const std::string* derived_text :
+                     {&derived.bits, &derived.bytes, &derived.kb, &derived.mb, &derived.gb})
+                    texts.push_back(*derived_text);
+            }
             if (expected.empty()) {
                 expected = texts;
                 EXPECT_EQ(texts[0], testing::canonical(negative, text.substr(negative ? 1 : 0)));

@@ -1,5 +1,6 @@
 // The conversion rules against GMP, on thousands of random values of up to 10^5 digits.
 #include "arithmetic_testing.hpp"
+#include "convert/conversion_trace.hpp"
 #include "convert/size_arithmetic.hpp"
 #include "tests/support/gmp_reference.hpp"
 #include "tests/support/test_support.hpp"
@@ -18,12 +19,16 @@ namespace {
 using test_support::Mpz;
 
 // Compares two long decimal texts, and on a difference says where, without printing both.
-::testing::AssertionResult same_text(const char* what, const WholeNumber& ours,
+::testing::AssertionResult same_text(const char* what, const std::string& text,
                                      const std::string& gmp) {
-    const std::string text = ours.to_decimal();
     if (text == gmp) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << what << ", ours against GMP's: " << test_support::where_they_differ(text, gmp);
+}
+
+::testing::AssertionResult same_text(const char* what, const WholeNumber& ours,
+                                     const std::string& gmp) {
+    return same_text(what, ours.to_decimal(), gmp);
 }
 
 // A field text for the digits: bare, or with a sign, commas between groups of three and
@@ -80,26 +85,26 @@ TEST(ConversionRulesAgainstGmp, EveryDerivedValueMatches) {
             gmp[shift] = test_support::scaled_text(x, shift);
         }
 
-        const FromBits bits = from_bits(ours);
+        const UnitTexts bits = texts_from(SourceUnit::bits, ours);
         EXPECT_TRUE(same_text("bits: bytes", bits.bytes, gmp[-3]));
         EXPECT_TRUE(same_text("bits: KB", bits.kb, gmp[-13]));
         EXPECT_TRUE(same_text("bits: MB", bits.mb, gmp[-23]));
         EXPECT_TRUE(same_text("bits: GB", bits.gb, gmp[-33]));
 
-        const FromBytes bytes = from_bytes(ours);
+        const UnitTexts bytes = texts_from(SourceUnit::bytes, ours);
         EXPECT_TRUE(same_text("bytes: bits", bytes.bits, gmp[3]));
         EXPECT_TRUE(same_text("bytes: KB", bytes.kb, gmp[-10]));
         EXPECT_TRUE(same_text("bytes: MB", bytes.mb, gmp[-20]));
         EXPECT_TRUE(same_text("bytes: GB", bytes.gb, gmp[-30]));
 
-        const FromKb kb = from_kb(ours);
+        const UnitTexts kb = texts_from(SourceUnit::kb, ours);
         EXPECT_TRUE(same_text("KB: bytes", kb.bytes, gmp[10]));
         EXPECT_TRUE(same_text("KB: bits", kb.bits, gmp[13]));
         EXPECT_TRUE(same_text("KB: KB", kb.kb, gmp_text));
         EXPECT_TRUE(same_text("KB: MB", kb.mb, gmp[-10]));
         EXPECT_TRUE(same_text("KB: GB", kb.gb, gmp[-20]));
 
-        const FromMb mb = from_mb(ours);
+        const UnitTexts mb = texts_from(SourceUnit::mb, ours);
         EXPECT_TRUE(same_text("MB: KB", mb.kb, gmp[10]));
         EXPECT_TRUE(same_text("MB: bytes", mb.bytes, gmp[20]));
         EXPECT_TRUE(same_text("MB: GB", mb.gb, gmp[-10]));

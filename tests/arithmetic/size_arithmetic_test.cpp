@@ -1,5 +1,6 @@
 // Field text to whole numbers, and the four conversion rules.
 #include "arithmetic_testing.hpp"
+#include "convert/conversion_trace.hpp"
 #include "convert/size_arithmetic.hpp"
 
 #include <array>
@@ -182,31 +183,12 @@ TEST(ParseFieldNumber, ReadsTenMillionCharacters) {
 // What each conversion rule derives from its source, as decimal text; nothing for the values
 // it leaves alone (the source itself, except that the rule from KB works the KB out again).
 std::array<std::optional<std::string>, 5> derived(Unit rule, const WholeNumber& source) {
-    switch (rule) {
-    case Unit::bits: {
-        const FromBits v = from_bits(source);
-        return {std::nullopt, v.bytes.to_decimal(), v.kb.to_decimal(), v.mb.to_decimal(),
-                v.gb.to_decimal()};
-    }
-    case Unit::bytes: {
-        const FromBytes v = from_bytes(source);
-        return {v.bits.to_decimal(), std::nullopt, v.kb.to_decimal(), v.mb.to_decimal(),
-                v.gb.to_decimal()};
-    }
-    case Unit::kb: {
-        const FromKb v = from_kb(source);
-        return {v.bits.to_decimal(), v.bytes.to_decimal(), v.kb.to_decimal(), v.mb.to_decimal(),
-                v.gb.to_decimal()};
-    }
-    case Unit::mb: {
-        const FromMb v = from_mb(source);
-        return {v.bits.to_decimal(), v.bytes.to_decimal(), v.kb.to_decimal(), std::nullopt,
-                v.gb.to_decimal()};
-    }
-    case Unit::gb:
-        break;
-    }
-    throw std::logic_error("no rule converts from GB");
+    if (rule == Unit::gb) throw std::logic_error("no rule converts from GB");
+    const UnitTexts texts = texts_from(static_cast<SourceUnit>(rule), source);
+    std::array<std::optional<std::string>, 5> values = {texts.bits, texts.bytes, texts.kb, texts.mb,
+                                                        texts.gb};
+    if (rule != Unit::kb) values[static_cast<std::size_t>(rule)] = std::nullopt;
+    return values;
 }
 
 // Each conversion rule, row by row: the rule, named by its source's unit, and the five values
@@ -281,25 +263,27 @@ TEST(ConversionRules, AgreeWithOneStepByTheWholeFactor) {
                      ": " + testing::canonical(negative, digits));
         const WholeNumber x = *WholeNumber::from_decimal(digits, negative);
 
-        const FromBits bits = from_bits(x);
-        EXPECT_EQ(bits.bytes, x.floor_div(8));
-        EXPECT_EQ(bits.kb, x.floor_div(8 * 1024));
-        EXPECT_EQ(bits.mb, x.floor_div(8 * 1024 * 1024));
-        EXPECT_EQ(bits.gb, x.floor_div(1024 * 1024 * 1024).floor_div(8)); // 2^33 needs two
+        const auto text = [](const WholeNumber& n) { return n.to_decimal(); };
 
-        const FromBytes bytes = from_bytes(x);
-        EXPECT_EQ(bytes.bits, x.times(8));
-        EXPECT_EQ(bytes.mb, x.floor_div(1024 * 1024));
-        EXPECT_EQ(bytes.gb, x.floor_div(1024 * 1024 * 1024));
+        const UnitTexts bits = texts_from(SourceUnit::bits, x);
+        EXPECT_EQ(bits.bytes, text(x.floor_div(8)));
+        EXPECT_EQ(bits.kb, text(x.floor_div(8 * 1024)));
+        EXPECT_EQ(bits.mb, text(x.floor_div(8 * 1024 * 1024)));
+        EXPECT_EQ(bits.gb, text(x.floor_div(1024 * 1024 * 1024).floor_div(8))); // 2^33: two
 
-        const FromKb kb = from_kb(x);
-        EXPECT_EQ(kb.bits, x.times(8 * 1024));
-        EXPECT_EQ(kb.kb, x);
-        EXPECT_EQ(kb.gb, x.floor_div(1024 * 1024));
+        const UnitTexts bytes = texts_from(SourceUnit::bytes, x);
+        EXPECT_EQ(bytes.bits, text(x.times(8)));
+        EXPECT_EQ(bytes.mb, text(x.floor_div(1024 * 1024)));
+        EXPECT_EQ(bytes.gb, text(x.floor_div(1024 * 1024 * 1024)));
 
-        const FromMb mb = from_mb(x);
-        EXPECT_EQ(mb.bytes, x.times(1024 * 1024));
-        EXPECT_EQ(mb.bits, x.times(8 * 1024 * 1024));
+        const UnitTexts kb = texts_from(SourceUnit::kb, x);
+        EXPECT_EQ(kb.bits, text(x.times(8 * 1024)));
+        EXPECT_EQ(kb.kb, text(x));
+        EXPECT_EQ(kb.gb, text(x.floor_div(1024 * 1024)));
+
+        const UnitTexts mb = texts_from(SourceUnit::mb, x);
+        EXPECT_EQ(mb.bytes, text(x.times(1024 * 1024)));
+        EXPECT_EQ(mb.bits, text(x.times(8 * 1024 * 1024)));
         if (HasFailure()) break;
     }
 }

@@ -16,6 +16,13 @@ namespace {
 using testing::canonical;
 using testing::whole;
 
+// The decimal text of -x, for the mirrored cases: ceil(x / d) is -floor(-x / d).
+std::string negated(std::string_view decimal) {
+    if (decimal == "0") return "0";
+    if (decimal.front() == '-') return std::string(decimal.substr(1));
+    return "-" + std::string(decimal);
+}
+
 TEST(WholeNumberText, ReadsDigitsAndPrintsTheirCanonicalText) {
     struct Row {
         std::string_view digits;
@@ -73,7 +80,7 @@ TEST(WholeNumberText, RefusesAnythingButDigits) {
 }
 
 TEST(WholeNumberArithmetic, MultipliesAndDividesRoundingDown) {
-    enum class Op { times, floor_div, ceil_div };
+    enum class Op { times, floor_div };
     struct Row {
         std::string_view number;
         Op op;
@@ -90,8 +97,10 @@ TEST(WholeNumberArithmetic, MultipliesAndDividesRoundingDown) {
          "-8000000000000000000000000000000000056"},
         {"4294967295999999999", Op::times, 4294967295u, "18446744069414584315705032705"},
         {"0", Op::floor_div, 8, "0"},
+        {"1", Op::floor_div, 8, "0"},
         {"7", Op::floor_div, 8, "0"},
         {"8", Op::floor_div, 8, "1"},
+        {"9", Op::floor_div, 8, "1"},
         {"-1", Op::floor_div, 8, "-1"},
         {"-8", Op::floor_div, 8, "-1"},
         {"-9", Op::floor_div, 8, "-2"},
@@ -111,25 +120,21 @@ TEST(WholeNumberArithmetic, MultipliesAndDividesRoundingDown) {
         {"-100000000000000000000", Op::floor_div, 7, "-14285714285714285715"},
         {"1000000000000000000000000001", Op::floor_div, 1000, "1000000000000000000000000"},
         {"-123456789123456789", Op::floor_div, 1, "-123456789123456789"},
-        // Rounding up: toward positive infinity, for negative numbers too.
-        {"0", Op::ceil_div, 8, "0"},
-        {"1", Op::ceil_div, 8, "1"},
-        {"8", Op::ceil_div, 8, "1"},
-        {"9", Op::ceil_div, 8, "2"},
-        {"-1", Op::ceil_div, 8, "0"},
-        {"-9", Op::ceil_div, 8, "-1"},
-        {"7999999999999999993", Op::ceil_div, 8, "1000000000000000000"},
-        {"100000000000000000000", Op::ceil_div, 7, "14285714285714285715"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.number) + " op " + std::to_string(static_cast<int>(row.op)) +
                      " " + std::to_string(row.word));
         const WholeNumber number = whole(row.number);
-        const WholeNumber result = row.op == Op::times       ? number.times(row.word)
-                                   : row.op == Op::floor_div ? number.floor_div(row.word)
-                                                             : number.ceil_div(row.word);
+        const WholeNumber result =
+            row.op == Op::times ? number.times(row.word) : number.floor_div(row.word);
         EXPECT_EQ(result.to_decimal(), row.result);
         EXPECT_EQ(result, whole(row.result)); // normalised: equal to the value read afresh
+        if (row.op == Op::floor_div) {
+            // Rounding up, toward positive infinity, is the mirror: ceil(-x / d) = -floor(x / d).
+            const WholeNumber up = whole(negated(row.number)).ceil_div(row.word);
+            EXPECT_EQ(up.to_decimal(), negated(row.result));
+            EXPECT_EQ(up, whole(negated(row.result)));
+        }
     }
     EXPECT_THROW((void)whole("12").floor_div(0), std::domain_error);
 }
@@ -138,31 +143,33 @@ TEST(WholeNumberArithmetic, PowersOfTenRemaindersAndAppendedText) {
     struct Row {
         std::string_view number;
         std::size_t exponent;
-        std::string_view times, floor_div, ceil_div; // by 10^exponent
+        std::string_view times, floor_div; // by 10^exponent; ceil_div is floor_div's mirror
         bool divisible;
         std::uint32_t floor_mod_1024;
     };
     const Row rows[] = {
-        {"0", 5, "0", "0", "0", true, 0},
-        {"12345", 0, "12345", "12345", "12345", true, 57},
-        {"12345", 2, "1234500", "123", "124", false, 57},
-        {"-12345", 2, "-1234500", "-124", "-123", false, 967},
-        {"-12300", 2, "-1230000", "-123", "-123", true, 1012},
+        {"0", 5, "0", "0", true, 0},
+        {"12345", 0, "12345", "12345", true, 57},
+        {"12345", 2, "1234500", "123", false, 57},
+        {"-12345", 2, "-1234500", "-124", false, 967},
+        {"-12300", 2, "-1230000", "-123", true, 1012},
         // Exponents on and across limb edges, and beyond the number's digits.
-        {"1000000000", 9, "1000000000000000000", "1", "1", true, 512},
-        {"-1000000000000000001", 9, "-1000000000000000001000000000", "-1000000001", "-1000000000",
-         false, 1023}, // 10^18 is a multiple of 2^18
-        {"999999999999999999", 10, "9999999999999999990000000000", "99999999", "100000000", false,
-         1023},
-        {"7", 30, "7000000000000000000000000000000", "0", "1", false, 7},
-        {"-7", 30, "-7000000000000000000000000000000", "-1", "0", false, 1017},
+        {"1000000000", 9, "1000000000000000000", "1", true, 512},
+        {"-1000000000000000001", 9, "-1000000000000000001000000000", "-1000000001", false,
+         1023}, // 10^18 is a multiple of 2^18
+        {"1000000000000000001", 9, "1000000000000000001000000000", "1000000000", false, 1},
+        {"999999999999999999", 10, "9999999999999999990000000000", "99999999", false, 1023},
+        {"-999999999999999999", 10, "-9999999999999999990000000000", "-100000000", false, 1},
+        {"7", 30, "7000000000000000000000000000000", "0", false, 7},
+        {"-7", 30, "-7000000000000000000000000000000", "-1", false, 1017},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.number) + " and 10^" + std::to_string(row.exponent));
         const WholeNumber number = whole(row.number);
         EXPECT_EQ(number.times_pow10(row.exponent), whole(row.times));
         EXPECT_EQ(number.floor_div_pow10(row.exponent), whole(row.floor_div));
-        EXPECT_EQ(number.ceil_div_pow10(row.exponent), whole(row.ceil_div));
+        EXPECT_EQ(whole(negated(row.number)).ceil_div_pow10(row.exponent),
+                  whole(negated(row.floor_div)));
         EXPECT_EQ(number.divisible_by_pow10(row.exponent), row.divisible);
         EXPECT_EQ(number.floor_mod(1024), row.floor_mod_1024);
         std::string appended = "x";

@@ -1,12 +1,14 @@
 // The memory of a long conversion stays with the program for the next command instead of
 // going back to the system, so that the next command does not fault in fresh pages.
+#include "convert/conversion_trace.hpp"
 #include "convert/size_arithmetic.hpp"
-#include "convert/working_storage.hpp"
+#include "platform/working_storage.hpp"
 
 #include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/resource.h>
@@ -17,9 +19,9 @@ namespace {
 
 // What a conversion from bits of a 10^6-digit field allocates: its numbers and five texts.
 std::array<std::string, 5> convert(const std::string& field) {
-    const FromBits derived = from_bits(parse_field_number(field));
-    return {field, derived.bytes.to_decimal(), derived.kb.to_decimal(), derived.mb.to_decimal(),
-            derived.gb.to_decimal()};
+    UnitTexts texts = texts_from(SourceUnit::bits, parse_field_number(field));
+    return {field, std::move(texts.bytes), std::move(texts.kb), std::move(texts.mb),
+            std::move(texts.gb)};
 }
 
 #ifdef __linux__

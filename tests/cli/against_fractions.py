@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """parvix-cli against Python's exact fractions: random values of every size, signs and
-fractions, through --to auto (all three step and label choices), --decimals and every rounding.
+fractions, through --to auto (all three step and label choices), --decimals and every rounding,
+numfmt's names for them included.
 The whole batch of each setting goes through one run of the real program, one value a line.
 
 Usage: against_fractions.py [--windows] [--seed N] COMMAND...
@@ -23,10 +24,14 @@ SI_UNITS = dict(UNITS, KB=Fraction(8000), GB=Fraction(8 * 1000**3), YB=Fraction(
 
 
 def rounded(x, mode):
-    if mode == "floor":
+    if mode in ("floor", "down"):
         return math.floor(x)
-    if mode == "ceil":
+    if mode in ("ceil", "up"):
         return math.ceil(x)
+    if mode == "towards-zero":
+        return math.trunc(x)
+    if mode == "from-zero":
+        return -math.ceil(-x) if x < 0 else math.ceil(x)
     if mode == "nearest":
         magnitude = math.floor(abs(x) + Fraction(1, 2))  # ties away from zero
         return -magnitude if x < 0 else magnitude
@@ -58,6 +63,25 @@ def readable(bits, step, labels, mode, decimals):
     return fixed(r, d) + " " + labels[level]
 
 
+def like_ls(bits, step, mode):
+    """--like-ls: ls -lh's sizes, bytes bare, one decimal below 10 and none from 10 on."""
+    size = bits / 8
+    level = 0
+    while level < 8 and abs(math.trunc(size)) >= step ** (level + 1):
+        level += 1
+    d = 0 if level == 0 else 1
+    r = rounded(size / step ** level * 10**d, mode)
+    if r is not None and d == 1 and abs(r) >= 100:
+        d = 0
+        r = rounded(size / step ** level, mode)
+    if r is not None and level < 8 and abs(r) >= step * 10**d:
+        level, d = level + 1, 1
+        r = rounded(size / step ** level * 10, mode)
+    if r is None:
+        return None
+    return fixed(r, d) + ("" if level == 0 else ("k" if step == 1000 and level == 1 else "KMGTPEZY"[level - 1]))
+
+
 def random_value(rng):
     digits = rng.choice([1, 3, 9, 15, 19, 20, 38, 39, 60, 200])
     whole = str(rng.randrange(10 ** digits))
@@ -78,7 +102,7 @@ def main(arguments):
     labels = {"": ["B", "KB", "MB", "GB", "TB", "PB", "EB", "ZB", "YB"],
               "--iec": ["B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB", "ZiB", "YiB"],
               "--si": ["B", "kB", "MB", "GB", "TB", "PB", "EB", "ZB", "YB"]}
-    for mode in ("floor", "ceil", "nearest", "exact"):
+    for mode in ("floor", "ceil", "nearest", "exact", "up", "down", "towards-zero", "from-zero"):
         for steps in ("", "--iec", "--si"):
             for decimals in (None, 0, 3):
                 for to in ("auto", "KB", "bits"):
@@ -108,6 +132,42 @@ def main(arguments):
                     check(len(out) == len(values) and not wrong and done.returncode == (2 if refused else 0),
                           f"seed {seed}: {' '.join(options)}: {len(values)} values, {refused} refused "
                           f"(status {done.returncode}; first wrong: {wrong[:1]!r})")
+    # Blocks of any size: --from-unit and --to-unit, 512-byte blocks and sizes of no power of 2 or 5.
+    for mode in ("floor", "ceil", "nearest", "exact", "towards-zero", "from-zero"):
+        for decimals in (0, 3):
+            unit, to = rng.choice(list(UNITS)), rng.choice(list(UNITS))
+            from_unit = rng.choice([1, 3, 512, 1000, 4096, 999999937, 2**32 - 1])
+            to_unit = rng.choice([1, 7, 512, 1000, 65537, 2**32 - 1])
+            values = [random_value(rng) for _ in range(150)]
+            values += [str(rng.randrange(10**12) * to_unit) for _ in range(30)]
+            options = ["--from", unit, "--from-unit", str(from_unit), "--to", to, "--to-unit", str(to_unit),
+                       "--round", mode, "--decimals", str(decimals)]
+            done = subprocess.run(command + options, input="\n".join(values).encode() + b"\n",
+                                  capture_output=True, timeout=300)
+            out = done.stdout.decode().replace("\r\n", "\n").split("\n")[:-1]
+            expected = []
+            for value in values:
+                r = rounded(Fraction(value) * from_unit * UNITS[unit] / (UNITS[to] * to_unit) * 10**decimals, mode)
+                expected.append(None if r is None else fixed(r, decimals))
+            wrong = [(v, o, e) for v, o, e in zip(values, out, expected) if o != (e or "")]
+            refused = sum(e is None for e in expected)
+            check(len(out) == len(values) and not wrong and done.returncode == (2 if refused else 0),
+                  f"seed {seed}: {' '.join(options)}: {len(values)} values, {refused} refused "
+                  f"(status {done.returncode}; first wrong: {wrong[:1]!r})")
+    for mode in (None, "floor", "nearest", "towards-zero"):
+        for steps in ("", "--si"):
+            units = SI_UNITS if steps == "--si" else UNITS
+            unit = rng.choice(list(units))
+            values = [random_value(rng) for _ in range(200)]
+            values += [str(rng.randrange(10 ** rng.randint(1, 30))) for _ in range(100)]
+            options = ["--from", unit, "--like-ls"] + ([steps] if steps else []) + (["--round", mode] if mode else [])
+            done = subprocess.run(command + options, input="\n".join(values).encode() + b"\n",
+                                  capture_output=True, timeout=300)
+            out = done.stdout.decode().replace("\r\n", "\n").split("\n")[:-1]
+            expected = [like_ls(Fraction(v) * units[unit], 1000 if steps else 1024, mode or "ceil") for v in values]
+            wrong = [(v, o, e) for v, o, e in zip(values, out, expected) if o != (e or "")]
+            check(len(out) == len(values) and not wrong,
+                  f"seed {seed}: {' '.join(options)}: {len(values)} values (first wrong: {wrong[:1]!r})")
     print(f"{len(failures)} failed" if failures else "all passed")
     return 1 if failures else 0
 

@@ -6,7 +6,9 @@ message line on standard error and the exit status of every case.
 Usage: cli_as_a_user.py [--windows] COMMAND...   (for instance: wine path/to/parvix-cli.exe)
 """
 
+import json
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -56,8 +58,8 @@ CASES = [
     # streams
     ("a Windows file through standard input", ["--from", "bytes", "--to", "KB"], "1024\r\n2048\r\n-1\r\n", 0,
      "1\n2\n-1\n", ""),
-    ("the five units of each line, by tabs", ["--from", "KB"], "1\n0,002", 0,
-     "8192\t1024\t1\t0\t0\n16384\t2048\t2\t0\t0\n", ""),
+    ("the five units of each line, by tabs", ["--from", "KB"], "1\n2,002", 0,
+     "8192\t1024\t1\t0\t0\n16400384\t2050048\t2002\t1\t0\n", ""),
     ("JSON Lines from a stream", ["--from", "MB", "--to", "GB", "--format", "json"], "1536\r\n", 0,
      '{"input":"1536","unit":"MB","GB":"1"}\n', ""),
     ("a bad line is reported and the stream goes on", ["--from", "bytes", "--to", "KB"], "1024\n12x\n3072\n", 2,
@@ -79,7 +81,7 @@ CASES = [
     ("a slip of a letter", ["1", "Bytes"], "", 1, "",
      'parvix-cli: unknown unit "Bytes" (did you mean "bytes"?); the units are ' + UNITS),
     ("a unit where --to belongs", ["5", "KB", "MB"], "", 1, "",
-     "parvix-cli: one value and its unit; for the result in MB, write --to MB\n"),
+     "parvix-cli: one unit for each value; for the result in MB, write --to MB\n"),
     ("an empty --to", ["5", "KB", "--to", ""], "", 1, "",
      "parvix-cli: --to needs a unit name between its commas\n"),
     ("an empty unit in --to", ["5", "KB", "--to", "MB,,KB"], "", 1, "",
@@ -94,15 +96,79 @@ CASES = [
     ("a bad field list", ["--from", "KB", "--field", "0", "--to", "MB"], "", 1, "",
      'parvix-cli: --field takes fields counted from 1, as 2, 2,4, 2-4, -3 or 5-, not "0"\n'),
     ("an unknown option", ["--bogus", "1", "KB"], "", 1, "",
-     "parvix-cli: The following argument was not expected: --bogus (see parvix-cli --help)\n"),
+     'parvix-cli: unknown option "--bogus" (see parvix-cli --help)\n'),
     ("an unknown rounding", ["--round", "sideways", "1", "KB"], "", 1, "",
-     "parvix-cli: --round: sideways not in {floor,ceil,nearest,exact} (see parvix-cli --help)\n"),
+     "parvix-cli: --round takes floor, ceil, down, up, towards-zero, from-zero, nearest or exact, "
+     'not "sideways" (see parvix-cli --help)\n'),
+    ("an abbreviation two options share", ["--d", "2", "1", "KB"], "", 1, "",
+     'parvix-cli: "--d" is ambiguous: --decimals or --delimiter (see parvix-cli --help)\n'),
+    ("a value given to a flag", ["--grouping=yes", "1", "KB"], "", 1, "",
+     "parvix-cli: --grouping takes no value (see parvix-cli --help)\n"),
+    ("an option without its value", ["1", "KB", "--to"], "", 1, "",
+     "parvix-cli: --to needs a value: --to UNIT,... (see parvix-cli --help)\n"),
+    # numbers out of range: a usage error that names the option and its range
+    ("--decimals -1", ["--decimals", "-1", "1", "KB"], "", 1, "",
+     'parvix-cli: --decimals takes a whole number from 0 to 1000000, not "-1" (see parvix-cli --help)\n'),
+    ("--padding at INT_MIN", ["--padding", "-2147483648", "1", "KB"], "", 1, "",
+     'parvix-cli: --padding takes a whole number from -1000000 to 1000000, not "-2147483648" '
+     "(see parvix-cli --help)\n"),
+    ("--header=-1", ["--header=-1", "--from", "B"], "", 1, "",
+     'parvix-cli: --header takes a whole number from 1 to 4294967295, not "-1" (see parvix-cli --help)\n'),
+    ("--header past 32 bits", ["--header=4294967297", "--from", "B"], "", 1, "",
+     'parvix-cli: --header takes a whole number from 1 to 4294967295, not "4294967297" '
+     "(see parvix-cli --help)\n"),
+    ("--header=0", ["--header=0", "--from", "B"], "", 1, "",
+     'parvix-cli: --header takes a whole number from 1 to 4294967295, not "0" (see parvix-cli --help)\n'),
+    # what a field is written with must not hold what separates the fields
+    ("--grouping with --delimiter ,", ["--from", "B", "-d", ",", "--field", "2", "--to", "B", "--grouping"],
+     "a,1234567\n", 1, "",
+     "parvix-cli: --grouping writes commas, which --delimiter , takes for the end of a field\n"),
+    ("a unit separator holding the delimiter", ["--from", "B", "-d", ",", "--field", "2", "--to", "auto",
+      "--unit-separator", ":,"], "a,1234567\n", 1, "",
+     "parvix-cli: --unit-separator holds the character of --delimiter, which ends a field\n"),
+    ("a blank unit separator between blank-separated fields", ["--from", "B", "--field", "2", "--to", "auto",
+      "--unit-separator", " "], "a 1234567\n", 1, "",
+     "parvix-cli: --unit-separator holds a blank, which ends a field when --field has no --delimiter\n"),
+    ("--grouping with another delimiter", ["--from", "B", "-d", ";", "--field", "2", "--to", "B", "--grouping"],
+     "a;1234567\n", 0, "a;1,234,567\n", ""),
+    # options as getopt_long reads them
+    ("a repeated option: the last wins", ["--round", "nearest", "--round", "ceil", "1", "bits", "--to", "bytes"],
+     "", 0, "1\n", ""),
+    ("a repeated --to: the last wins", ["--to", "KB", "1", "MB", "--to=MB"], "", 0, "1\n", ""),
+    ("abbreviations of long options and of choices; a whole name beats a longer one",
+     ["--dec=2", "--ro", "near", "1000", "bytes", "--to", "KB"], "", 0, "0.98\n", ""),
+    ("-- ends the options", ["--to", "bytes", "--", "-1", "KB"], "", 0, "-1024\n", ""),
+    ("-d is --delimiter", ["--from", "B", "-d", ";", "--field", "2", "--to", "KB"], "a;2048\n", 0, "a;2\n", ""),
+    # blocks of any size
+    ("512-byte blocks, as stat -c %b counts them", ["--from", "B", "--from-unit", "512", "--to", "KiB"],
+     "7\n8\n", 0, "3\n4\n", ""),
+    ("a result in blocks of 1000 bytes", ["--to-unit", "1000", "--to", "B", "--format", "json", "1", "MB"], "", 0,
+     '{"input":"1","unit":"MB","1000 bytes":"1048"}\n', ""),
+    ("blocks that do not divide, under --round exact", ["--to-unit", "7", "--round", "exact", "--to", "B", "1", "KB"],
+     "", 2, "", 'parvix-cli: not a whole number of 7 bytes: "1"\n'),
+    ("--to-unit with --to auto", ["--to-unit", "3", "--to", "auto", "1", "KB"], "", 1, "",
+     "parvix-cli: --to-unit goes with one unit: --to UNIT\n"),
+    ("--from-unit 0", ["--from-unit", "0", "1", "KB"], "", 1, "",
+     'parvix-cli: --from-unit takes a whole number from 1 to 4294967295, not "0" (see parvix-cli --help)\n'),
+    # sizes as ls -lh writes them
+    ("--like-ls", ["--like-ls", "1536", "B"], "", 0, "1.5K\n", ""),
+    ("--like-ls rounds up", ["--like-ls", "1025", "B"], "", 0, "1.1K\n", ""),
+    ("--like-ls from 10 on", ["--like-ls", "10239", "B"], "", 0, "10K\n", ""),
+    ("--like-ls with another rounding", ["--like-ls", "--round", "floor", "10239", "B"], "", 0, "9.9K\n", ""),
+    ("--like-ls with other units", ["--like-ls", "--to", "KB", "1", "B"], "", 1, "",
+     "parvix-cli: --like-ls writes --to auto, not other units\n"),
+    # numfmt's rounding names
+    ("up", ["--round", "up", "-9", "bits", "--to", "bytes"], "", 0, "-1\n", ""),
+    ("down", ["--round", "down", "-9", "bits", "--to", "bytes"], "", 0, "-2\n", ""),
+    ("from-zero", ["--round", "from-zero", "-9", "bits", "--to", "bytes"], "", 0, "-2\n", ""),
+    ("from-zero, positive", ["--round", "from-zero", "9", "bits", "--to", "bytes"], "", 0, "2\n", ""),
+    ("towards-zero", ["--round", "towards-zero", "-9", "bits", "--to", "bytes"], "", 0, "-1\n", ""),
     ("--si and --iec together", ["--si", "--iec", "1", "KB"], "", 1, "",
      "parvix-cli: --si excludes --iec (see parvix-cli --help)\n"),
     ("a value without a unit", ["5"], "", 1, "", 'parvix-cli: no unit after "5"\n'),
     ("nothing to convert", [], "", 1, "", "parvix-cli: no value to convert\n"),
-    ("more than one value", ["1", "KB", "2"], "", 1, "",
-     "parvix-cli: one value and its unit, or --from UNIT and files\n"),
+    ("a second value without a unit", ["1", "KB", "2"], "", 1, "",
+     'parvix-cli: no unit after "2"\n'),
     ("a trace from a unit the window has no button for", ["--format", "trace", "1", "GB"], "", 1, "",
      "parvix-cli: --format trace converts from bits, bytes, KB or MB, as the desktop program does\n"),
     ("a trace with units of its own", ["--format", "trace", "1", "KB", "--to", "MB"], "", 1, "",
@@ -141,10 +207,10 @@ CASES = [
     # columns and streams
     ("ls -l lines, field 5", ["--from", "bytes", "--field", "5", "--to", "auto"],
      "total 12\n-rw-r--r-- 1 root root 1572864 Jan  1 00:00 a b\n-rw-r--r-- 1 root root 12 Jan  1 00:00 c\r\n", 0,
-     "total 12\n-rw-r--r-- 1 root root 1.5MB Jan  1 00:00 a b\n-rw-r--r-- 1 root root 12B Jan  1 00:00 c\r\n", ""),
+     "total 12\n-rw-r--r-- 1 root root   1.5MB Jan  1 00:00 a b\n-rw-r--r-- 1 root root 12B Jan  1 00:00 c\r\n", ""),
     ("df lines with a header, fields 2-4", ["--from", "bytes", "--header", "--field", "2-4", "--to", "GiB"],
      "Filesystem 1B-blocks Used Available Use% Mounted on\n/dev/sda1\t 107374182400  53687091200 53687091200 50% /\n", 0,
-     "Filesystem 1B-blocks Used Available Use% Mounted on\n/dev/sda1\t 100  50 50 50% /\n", ""),
+     "Filesystem 1B-blocks Used Available Use% Mounted on\n/dev/sda1\t          100           50          50 50% /\n", ""),
     ("a CSV with a 30-digit column", ["--from", "bytes", "--delimiter", ",", "--field", "2", "--header", "--to", "YB"],
      "name,size,note\nbig,123456789012345678901234567890,\"a,b\"\n", 0,
      "name,size,note\nbig,102121,\"a,b\"\n", ""),
@@ -152,22 +218,66 @@ CASES = [
       "--header=2", "--to", "auto", "--unit-separator", " "], "h1\nh2\n1024::x\n", 2,
      "h1\nh2\n1.0 MB::x\n", 'parvix-cli: line 3: field 2: not a number: ""\n'),
     ("a field with its own suffix; one that is no number stays", ["--from", "bytes", "--field", "1,3", "--to", "KB"],
-     "4K x 2M\nfree 5 12\n", 2, "4 x 2048\nfree 5 0\n", 'parvix-cli: line 2: field 1: not a number: "free"\n'),
-    ("--invalid warn", ["--from", "bytes", "--to", "KB", "--invalid", "warn"], "1024\nx\n2048\n", 0,
-     "1\n\n2\n", 'parvix-cli: line 2: not a number: "x"\n'),
-    ("--invalid ignore", ["--from", "bytes", "--to", "KB", "--invalid", "ignore"], "1024\nx\n2048\n", 0,
-     "1\n\n2\n", ""),
+     "4K x 2M\nfree 5 12\n", 2, "4 x 2048\nfree 5  0\n", 'parvix-cli: line 2: field 1: not a number: "free"\n'),
+    ("--invalid warn writes a refused line back", ["--from", "bytes", "--to", "KB", "--invalid", "warn"],
+     "1024\nx\n2048\n", 0, "1\nx\n2\n", 'parvix-cli: line 2: not a number: "x"\n'),
+    ("--invalid ignore writes a refused line back", ["--from", "bytes", "--to", "KB", "--invalid", "ignore"],
+     "1024\n12 parsecs\n2048\n", 0, "1\n12 parsecs\n2\n", ""),
+    ("--invalid warn, values as arguments", ["--to", "KB", "--invalid", "warn", "1024B", "1,5KB", "2048B"], "", 0,
+     "1\n1,5KB\n2\n",
+     'parvix-cli: not a number: "1,5KB" (a comma groups thousands; the decimal mark is a point)\n'),
     ("--invalid abort", ["--from", "bytes", "--to", "KB", "--invalid", "abort"], "1024\nx\n2048\n", 2,
      "1\n", 'parvix-cli: line 2: not a number: "x"\n'),
     ("--invalid abort in a field: the line is not written", ["--from", "bytes", "--field", "2", "--to", "KB",
-      "--invalid", "abort"], "a 1024\nb x\nc 2048\n", 2, "a 1\n", 'parvix-cli: line 2: field 2: not a number: "x"\n'),
+      "--invalid", "abort"], "a 1024\nb x\nc 2048\n", 2, "a    1\n", 'parvix-cli: line 2: field 2: not a number: "x"\n'),
     ("a refused value in JSON is an object too", ["--from", "bytes", "--to", "KB", "--format", "json"], "x\n", 2,
      '{"input":"x","error":"not a number: \\"x\\""}\n', 'parvix-cli: line 1: not a number: "x"\n'),
     ("lines that end with NUL", ["-z", "--from", "bytes", "--to", "KB"], "1024\x002048\x00", 0, "1\x002\x00", ""),
     ("a byte-order mark", ["--from", "bytes", "--to", "KB"], "\ufeff1024\n", 0, "1\n", ""),
+    # values that cannot be read for sure: a decimal comma after 0, a blank after the sign
+    ("a first group of 0 is a decimal comma", ["0,500", "GB", "--to", "MB"], "", 2, "",
+     'parvix-cli: not a number: "0,500" (a comma groups thousands; the decimal mark is a point)\n'),
+    ("a first group that begins with 0, in a stream", ["--from", "KB", "--to", "bytes"], "0,002\n00,123\n0\n", 2,
+     "\n\n0\n", 'parvix-cli: line 1: not a number: "0,002" (a comma groups thousands; the decimal mark is a point)\n'
+     'parvix-cli: line 2: not a number: "00,123" (a comma groups thousands; the decimal mark is a point)\n'),
+    ("a full-width decimal comma", ["\uff10\uff0c\uff15", "KB"], "", 2, "",
+     'parvix-cli: not a number: "\uff10\uff0c\uff15" (a comma groups thousands; the decimal mark is a point)\n'),
+    ("a Markdown bullet is no negative value", ["--from", "bytes", "--to", "KB"], "- 512\n+ 1024\n-\t2048\n-1024\n",
+     2, "\n\n\n-1\n", 'parvix-cli: line 1: not a number: "- 512"\nparvix-cli: line 2: not a number: "+ 1024"\n'
+     'parvix-cli: line 3: not a number: "-\\t2048"\n'),
+    ("a blank after the sign, as an argument", ["- 512", "B", "--to", "KB"], "", 2, "",
+     'parvix-cli: not a number: "- 512"\n'),
+    # messages show the text as typed; the full-width point is read
+    ("a full-width point", ["\uff11\uff0e\uff15", "KB", "--to", "bytes"], "", 0, "1536\n", ""),
+    ("a full-width point in a stream", ["--from", "KB", "--to", "bytes"], "\uff12\uff0e\uff15\uff2b\n2.5\n", 2,
+     "\n2560\n", 'parvix-cli: line 1: not a number: "\uff12\uff0e\uff15\uff2b"\n'),
+    ("non-ASCII shown as typed, controls escaped", ["--from", "bytes", "--to", "KB"],
+     "gr\u00f6\u00dfe \u2603\n\x1b[31m\u0085\n", 2, "\n\n",
+     'parvix-cli: line 1: not a number: "gr\u00f6\u00dfe \u2603"\n'
+     'parvix-cli: line 2: not a number: "\\x1B[31m\\xC2\\x85"\n'),
+    ("a byte that is no UTF-8, escaped", ["--from", "bytes", "--to", "KB"], b"1\xfe\xff\n\xe2\x98\n", 2, "\n\n",
+     'parvix-cli: line 1: not a number: "1\\xFE\\xFF"\nparvix-cli: line 2: not a number: "\\xE2\\x98"\n'),
+    ("JSON is UTF-8 whatever comes in", ["--from", "B", "--format", "json", "--to", "KB"],
+     b"\xff1\n\xe2\x98\x83\xe2\x98\n\xed\xa0\x80\n", 2,
+     '{"input":"\ufffd1","error":"not a number: \\"\\\\xFF1\\""}\n'
+     '{"input":"\u2603\ufffd","error":"not a number: \\"\u2603\\\\xE2\\\\x98\\""}\n'
+     '{"input":"\ufffd\ufffd\ufffd","error":"not a number: \\"\\\\xED\\\\xA0\\\\x80\\""}\n',
+     'parvix-cli: line 1: not a number: "\\xFF1"\nparvix-cli: line 2: not a number: "\u2603\\xE2\\x98"\n'
+     'parvix-cli: line 3: not a number: "\\xED\\xA0\\x80"\n'),
+    # several values as arguments, one answer a line
+    ("several values with their units", ["--to", "KB", "1024B", "2048B"], "", 0, "1\n2\n", ""),
+    ("several values, each unit apart", ["1", "KB", "2", "MB", "--to", "bytes"], "", 0, "1024\n2097152\n", ""),
+    ("several values in the unit of --from", ["--from", "bytes", "1024", "2048", "--to", "KB"], "", 0, "1\n2\n", ""),
+    ("a refused value among several", ["--to", "KB", "1024B", "2048X", "4096B"], "", 2, "1\n4\n",
+     'parvix-cli: not a number: "2048X" (unknown unit "X")\n'),
+    ("several values, five units each", ["1", "KB", "1", "bits"], "", 0,
+     "8192 bits\n1024 bytes\n1 KB\n0 MB\n0 GB\n1 bits\n0 bytes\n0 KB\n0 MB\n0 GB\n", ""),
     # help and version
     ("--help", ["--help"], "", 0, HELP, ""),
-    ("--version", ["--version"], "", 0, "parvix-cli 1.0\n", ""),
+    ("--version", ["--version"], "", 0,
+     "parvix-cli 1.0\nCopyright 2026 Jorvane.\n"
+     "No licence has been granted for Parvix; all rights are reserved by its maker.\n", ""),
+    ("-h", ["-h"], "", 0, HELP, ""),
 ]
 
 WINDOWS_CASES = [
@@ -176,7 +286,8 @@ WINDOWS_CASES = [
 
 
 def run(command, arguments, stdin, windows, cwd):
-    done = subprocess.run(command + arguments, input=stdin.encode(), capture_output=True, cwd=cwd, timeout=120)
+    done = subprocess.run(command + arguments, input=stdin if isinstance(stdin, bytes) else stdin.encode(),
+                          capture_output=True, cwd=cwd, timeout=120)
     out, err = done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
     if windows:
         # Text mode on Windows ends every line with CR LF; no line may end with a bare LF.
@@ -194,8 +305,9 @@ def run_cases(command, cases, windows, cwd):
             check("Usage:" in got_out and "--from UNIT" in got_out and "Exit status:" in got_out
                   and "Kibit" in got_out and "window" not in got_out,
                   f"{what}: the help on standard output (got {got_out[:200]!r})")
-            wide = [line for line in got_out.splitlines() if len(line) > 80]
-            check(not wide, f"{what}: the help fits 80 columns (wider: {wide[:3]!r})")
+            wide = [line for line in got_out.splitlines() if len(line) >= 80]
+            check(not wide, f"{what}: the help's lines are under 80 columns (wider: {wide[:3]!r})")
+            check("Excludes" not in got_out, f"{what}: no parser's own words in the help")
         else:
             check(got_out == out, f"{what}: standard output {out[:300]!r} (got {got_out[:300]!r})")
         check(got_err == err, f"{what}: standard error {err!r} (got {got_err!r})")
@@ -237,6 +349,8 @@ def real_pipelines(command):
 
     lines, status, out, err = piped("ls -l /usr/bin | head -100", "--from", "bytes", "--field", "5", "--to", "auto")
     def by_ls(line):
+        """The size rewritten where it stood, and the column kept right-aligned where the blanks
+        before it leave room, as numfmt keeps it."""
         parts = line.split()
         if len(parts) < 5:
             return line
@@ -244,9 +358,44 @@ def real_pipelines(command):
         for _ in range(4):  # the blanks stay as they stand
             start = line.index(parts[_], start) + len(parts[_])
         at = line.index(parts[4], start)
-        return line[:at] + readable(int(parts[4])) + line[at + len(parts[4]):]
+        new = readable(int(parts[4]))
+        end = at + len(parts[4])  # ls -l puts spaces only before the size
+        return line[:start] + " " + new.rjust(end - start - 1) + line[end:]
     check(status == 0 and err == "" and out == [by_ls(line) for line in lines],
           f"ls -l | --field 5 --to auto (status {status}, {err!r}, {out[:2]!r})")
+
+    # df's columns stay aligned under their headings with readable sizes.
+    lines, status, out, err = piped("df -B1 -P", "--from", "bytes", "--header", "--field", "2-4", "--to", "auto")
+    def ends(line, fields):
+        found, at = [], 0
+        for field in line.split()[:max(fields)]:
+            at = line.index(field, at) + len(field)
+            found.append(at)
+        return [found[f - 1] for f in fields]
+    check(status == 0 and err == "" and len(out) == len(lines) > 1
+          and all(ends(o, [2, 3, 4]) == ends(i, [2, 3, 4]) for o, i in zip(out[1:], lines[1:])),
+          f"df -B1 | --header --field 2-4 --to auto keeps its columns (status {status}, {err!r}, {out[:3]!r})")
+
+    # --like-ls against ls -lh and du -h themselves, on files of the sizes where their rounding
+    # turns: a decimal below 10, none from 10 on, and the carry to the next unit.
+    with tempfile.TemporaryDirectory() as folder:
+        sizes = [0, 1, 1023, 1024, 1025, 1536, 10188, 10239, 10240, 10241, 102400, 1047552, 1048064,
+                 1048575, 1048576, 1048577, 10485759, 10485760, 1073741823, 1073741824, 5000000000,
+                 1099511627776 * 3 // 2]
+        for size in sizes:
+            with open(os.path.join(folder, f"f{size}"), "wb") as sparse:
+                sparse.truncate(size)
+        shell = f"cd '{folder}' && "
+        lines, status, out, err = piped(shell + "ls -l", "--from", "bytes", "--header", "--field", "5", "--like-ls")
+        by_ls = subprocess.run(["sh", "-c", shell + "ls -lh"], capture_output=True, text=True).stdout.splitlines()
+        check(status == 0 and err == "" and len(out) == len(by_ls) == len(sizes) + 1
+              and [line.split()[4:] for line in out[1:]] == [line.split()[4:] for line in by_ls[1:]],
+              f"ls -l | --field 5 --like-ls is ls -lh (status {status}, {err!r}, {out[1:4]!r} for {by_ls[1:4]!r})")
+        lines, status, out, err = piped(shell + "du -b *", "--from", "bytes", "--field", "1", "--like-ls")
+        by_du = subprocess.run(["sh", "-c", shell + "du -h --apparent-size *"], capture_output=True,
+                               text=True).stdout.splitlines()
+        check(status == 0 and err == "" and len(out) == len(sizes) and out == by_du,
+              f"du -b | --field 1 --like-ls is du -h (status {status}, {err!r}, {out[:3]!r} for {by_du[:3]!r})")
 
 
 def main(arguments):
@@ -275,13 +424,65 @@ def main(arguments):
              "1\n0\n\n", 'parvix-cli: bad.txt: line 3: not a number: "ten"\n'),
         ], windows, work)
 
+        # Values and files mixed: an operand that begins as a number does is a value; "./" makes
+        # a name that begins with a digit a file's.
+        (work / "2024.txt").write_bytes(b"4096\n")
+        run_cases(command, [
+            ("values and files in order", ["--from", "bytes", "--to", "KB", "1024", "./2024.txt", "-", "-2048"],
+             "3072\n", 0, "1\n4\n3\n-2\n", ""),
+            ("a name that begins with a digit is a value", ["--from", "bytes", "--to", "KB", "2024.txt"], "", 2, "\n",
+             'parvix-cli: not a number: "2024.txt"\n'),
+        ], windows, work)
+
+        # JSON Lines from random bytes: each line is JSON, and its "input" is the line as Python
+        # decodes it, with one U+FFFD for each sequence that is no UTF-8 (as Unicode recommends).
+        rng = random.Random(25)
+        pieces = [b"1", b"\xe2\x98\x83", b"\xe2\x98", b"\xed\xa0\x80", b"\xf0\x9f\x98\x80", b"\xc0\xaf",
+                  b"\xff", b"\x80", b"\xf4\x90\x80\x80", b"\xc2\x85", b'"', b"\\", b"\x01", b"\t"]
+        lines = [b"x" + b"".join(rng.choice(pieces) for _ in range(rng.randint(1, 12))) for _ in range(300)]
+        done = subprocess.run(command + ["--from", "B", "--format", "json", "--to", "KB"], input=b"\n".join(lines) + b"\n",
+                              capture_output=True, cwd=work, timeout=60)
+        got = done.stdout.replace(b"\r\n", b"\n").split(b"\n")[:-1]
+        decoded = []
+        for line in got:
+            try:
+                decoded.append(json.loads(line.decode("utf-8"))["input"])
+            except ValueError:
+                decoded.append(None)
+        expected = [line.decode("utf-8", errors="replace") for line in lines]
+        wrong = [(line, d) for line, d, e in zip(lines, decoded, expected) if d != e]
+        check(len(got) == len(lines) and not wrong, f"JSON of random bytes, seed 25 (first wrong: {wrong[:1]!r})")
+
+        # Messages come after the answers to the lines before them, on one stream.
+        done = subprocess.run(command + ["--from", "bytes", "--to", "KB"], input=b"1024\nx\n2048\n", cwd=work,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        check(done.stdout.replace(b"\r\n", b"\n") == b'1\nparvix-cli: line 2: not a number: "x"\n\n2\n',
+              f"a message after the answers before it (got {done.stdout!r})")
+
+        # Each answer goes out as soon as its line has come, while the program waits for the next.
+        for arguments in (["--from", "bytes", "--to", "KB"], ["--from", "bytes", "--field", "2", "--to", "KB"]):
+            reader = subprocess.Popen(command + arguments, stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=work)
+            answers = []
+            for line in (b"x 2048\n", b"y 4096\n"):
+                reader.stdin.write(line if "--field" in arguments else line[2:])
+                reader.stdin.flush()
+                answer = []
+                waiter = threading.Thread(target=lambda: answer.append(reader.stdout.readline()))
+                waiter.start()
+                waiter.join(timeout=60)  # a program that waits for the end never answers here
+                answers.append(answer[0].rstrip(b"\r\n") if answer else None)
+            reader.stdin.close()
+            reader.wait(timeout=60)
+            expected = [b"x    2", b"y    4"] if "--field" in arguments else [b"2", b"4"]
+            check(answers == expected, f"{arguments}: each answer before the next line comes (got {answers!r})")
+
         # What PowerShell 5.1's ">" writes: UTF-16 with its byte-order mark, CR LF, a full-width
         # digit, and a character beyond the first plane that is no number.
         (work / "utf16.txt").write_bytes("\ufeff1024\r\n\uff12048\r\n\U0001F600\r\n".encode("utf-16-le"))
         (work / "utf16be.txt").write_bytes("\ufeff3072\n".encode("utf-16-be"))
         run_cases(command, [
             ("a UTF-16 file", ["--from", "bytes", "--to", "KB", "utf16.txt", "utf16be.txt"], "", 2, "1\n2\n\n3\n",
-             'parvix-cli: utf16.txt: line 3: not a number: "\\xF0\\x9F\\x98\\x80"\n'),
+             'parvix-cli: utf16.txt: line 3: not a number: "\U0001F600"\n'),
         ], windows, work)
 
         # A line that can no longer be a number is reported once and not kept: 100 MB of "x",
@@ -316,6 +517,13 @@ def main(arguments):
                                       stderr=subprocess.PIPE, timeout=60)
             check(done.returncode == 1 and done.stderr == b"parvix-cli: cannot write: No space left on device\n",
                   f"a write to /dev/full: status 1 and one message (got {done.returncode}, {done.stderr!r})")
+            for asked in (["--help"], ["--version"]):
+                with open("/dev/full", "wb") as full:
+                    done = subprocess.run(command + asked, stdout=full, stderr=subprocess.PIPE, timeout=60)
+                check(done.returncode == 1
+                      and done.stderr == b"parvix-cli: cannot write: No space left on device\n",
+                      f"{asked[0]} to /dev/full: status 1 and one message "
+                      f"(got {done.returncode}, {done.stderr!r})")
 
         # A reader that goes away, as `| head -1` does: with SIGPIPE as the system leaves it,
         # and ignored, as some parents start their children (then the write fails with EPIPE).

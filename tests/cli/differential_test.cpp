@@ -155,7 +155,8 @@ TEST_F(Differential, EveryUnitPairAgainstGmp) {
                 lines.push_back(sample.text);
             const std::string input = write_input(lines);
 
-            for (const char* rounding : {"floor", "ceil", "nearest", "exact"}) {
+            for (const char* rounding :
+                 {"floor", "ceil", "nearest", "exact", "towards-zero", "from-zero"}) {
                 // Under exact, one unit at a time: a line that one unit cannot take is refused
                 // whole.
                 const bool one_at_a_time = std::string(rounding) == "exact";
@@ -196,6 +197,14 @@ TEST_F(Differential, EveryUnitPairAgainstGmp) {
                                 mpz_fdiv_q(quotient.get(), twice.get(), twice_divisor.get());
                                 if (mpz_sgn(numerator.get()) < 0) {
                                     mpz_neg(quotient.get(), quotient.get());
+                                }
+                            } else if (std::string(rounding) == "towards-zero") {
+                                mpz_tdiv_q(quotient.get(), numerator.get(), divisor.get());
+                            } else if (std::string(rounding) == "from-zero") {
+                                if (mpz_sgn(numerator.get()) < 0) {
+                                    mpz_fdiv_q(quotient.get(), numerator.get(), divisor.get());
+                                } else {
+                                    mpz_cdiv_q(quotient.get(), numerator.get(), divisor.get());
                                 }
                             } else {
                                 mpz_fdiv_q(quotient.get(), numerator.get(), divisor.get());

@@ -1,8 +1,9 @@
 // The console program's reading of units and values, its exact conversion and the text it
 // writes, on tables of cases worked out by hand.
-#include "cli/report.hpp"
+#include "cli/text.hpp"
 #include "cli/units.hpp"
 #include "cli/value.hpp"
+#include "cli/value_writer.hpp"
 #include "tests/arithmetic/arithmetic_testing.hpp"
 
 #include <gtest/gtest.h>
@@ -140,11 +141,8 @@ TEST(Values, TheFieldGrammarWithThousandsAFractionAndASuffix) {
         // the window's field text, commas between thousands
         {"1,000,000", number, "1000000", 0, ""},
         {" +12 ", number, "12", 0, ""},
-        {"- 5", number, "-5", 0, ""},
         {"-0", number, "0", 0, ""},
-        {"0,002", number, "2", 0, ""},
-        {" +0008,589,934,592 ", number, "8589934592", 0, ""}, // leading zeros are no group
-        {"0001,5", comma, nullptr, 0, ""},
+        {"2,002", number, "2002", 0, ""},
         {"123456789012345678901234567890123456789", number,
          "123456789012345678901234567890123456789", 0, ""},
         // a fraction after the point
@@ -159,6 +157,7 @@ TEST(Values, TheFieldGrammarWithThousandsAFractionAndASuffix) {
         {"\xE3\x80\x80"
          "2.5\xC2\xA0GiB",
          number, "25", 1, "GiB"},
+        {"\xEF\xBC\x91\xEF\xBC\x8E\xEF\xBC\x95", number, "15", 1, ""}, // a full-width point
         // a suffix, glued or apart
         {"1.5G", number, "15", 1, "G"},
         {"4k", number, "4", 0, "k"},
@@ -172,6 +171,12 @@ TEST(Values, TheFieldGrammarWithThousandsAFractionAndASuffix) {
         {"1,000,", comma, nullptr, 0, ""},
         {",100", comma, nullptr, 0, ""},
         {"1.000,5", comma, nullptr, 0, ""},
+        // a first group of 0, or one that begins with 0: a decimal comma, not thousands
+        {"0,500", comma, nullptr, 0, ""},
+        {"0,002 KB", comma, nullptr, 0, ""},
+        {" +0008,589,934,592 ", comma, nullptr, 0, ""},
+        {"-0,001", comma, nullptr, 0, ""},
+        {"\xEF\xBC\x90\xEF\xBC\x8C\xEF\xBC\x95\xEF\xBC\x90\xEF\xBC\x90", comma, nullptr, 0, ""},
         // refused
         {"", refused, nullptr, 0, ""},
         {"1.", refused, nullptr, 0, ""},
@@ -184,6 +189,11 @@ TEST(Values, TheFieldGrammarWithThousandsAFractionAndASuffix) {
         {"1e3", refused, nullptr, 0, ""},
         {"KB", refused, nullptr, 0, ""},
         {"-", refused, nullptr, 0, ""},
+        // a blank between the sign and the digits: a list's bullet, not a sign
+        {"- 5", refused, nullptr, 0, ""},
+        {"+ 5", refused, nullptr, 0, ""},
+        {"-\t5 KB", refused, nullptr, 0, ""},
+        {"\xEF\xBC\x8D\xE3\x80\x80\xEF\xBC\x95", refused, nullptr, 0, ""},
         {"1\xC3\xA9", refused, nullptr, 0, ""},
     };
     ValueReader reader;
@@ -199,6 +209,105 @@ TEST(Values, TheFieldGrammarWithThousandsAFractionAndASuffix) {
     EXPECT_EQ(reader.read("4k", false).outcome, refused) << "a suffix where none may stand";
 }
 
+TEST(Values, AnOperandThatBeginsAsANumberIsAValue) {
+    const struct {
+        const char* operand;
+        bool value;
+    } rows[] = {
+        // values, their units glued or not, however they go on
+        {"1024", true},
+        {"-5", true},
+        {"+1.5G", true},
+        {" 7", true},
+        {"2024.txt", true}, // a value, refused as one: "./2024.txt" names the file
+        {"\xEF\xBC\x91", true},
+        {"\xEF\xBC\x8D\xEF\xBC\x91", true},
+        // units, files and standard input
+        {"KB", false},
+        {"-", false},
+        {"./1024", false},
+        {"- 5", false},
+        {".5", false},
+        {"\xEF\xBC\x8D", false},
+        {"\xC3\xA9"
+         "1",
+         false},
+        {"", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.operand);
+        EXPECT_EQ(looks_like_value(row.operand), row.value);
+    }
+}
+
+TEST(Text, MessagesShowTextAsTypedAndEscapeOnlyWhatCouldHarm) {
+    const struct {
+        const char* text;
+        const char* quoted;
+    } rows[] = {
+        {"12x", "\"12x\""},
+        {"gr\xC3\xB6\xC3\x9F \xE2\x98\x83 \xF0\x9F\x98\x80",
+         "\"gr\xC3\xB6\xC3\x9F \xE2\x98\x83 \xF0\x9F\x98\x80\""},
+        {"a\"b\\c\td\ne\rf", "\"a\\\"b\\\\c\\td\\ne\\rf\""},
+        // control characters, C0 and C1, and DEL
+        {"\x1B[2J\x7F\xC2\x85\xC2\x9F\xC2\xA0", "\"\\x1B[2J\\x7F\\xC2\\x85\\xC2\\x9F\xC2\xA0\""},
+        // bytes that are no UTF-8: a lone byte, a sequence cut short, a surrogate, overlong
+        {"\xFF"
+         "1",
+         "\"\\xFF1\""},
+        {"\xE2\x98x", "\"\\xE2\\x98x\""},
+        {"\xED\xA0\x80", "\"\\xED\\xA0\\x80\""},
+        {"\xC0\xAF", "\"\\xC0\\xAF\""},
+        {"\xF4\x90\x80\x80", "\"\\xF4\\x90\\x80\\x80\""},
+        // cut after 40 characters, never inside one
+        {"\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2"
+         "\x98\x83\xE2\x98\x83\xE2\x98\x83"
+         "\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2"
+         "\x98\x83\xE2\x98\x83\xE2\x98\x83"
+         "\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2"
+         "\x98\x83\xE2\x98\x83\xE2\x98\x83"
+         "\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2\x98\x83\xE2"
+         "\x98\x83\xE2\x98\x83\xE2\x98\x83"
+         "\xE2\x98\x83",
+         nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        if (row.quoted != nullptr) {
+            EXPECT_EQ(quoted_as_typed(row.text), row.quoted);
+        } else {
+            std::string forty;
+            for (int i = 0; i < 40; ++i)
+                forty += "\xE2\x98\x83";
+            EXPECT_EQ(quoted_as_typed(row.text), "\"" + forty + "...\"");
+        }
+    }
+}
+
+TEST(Text, JsonStringsAreUtf8WithOneReplacementForEachBadSequence) {
+    const struct {
+        const char* text;
+        const char* json;
+    } rows[] = {
+        {"1024", "\"1024\""},
+        {"\xE2\x98\x83 \"\\\x01\x7F", "\"\xE2\x98\x83 \\\"\\\\\\u0001\\u007f\""},
+        {"\xFF"
+         "1",
+         "\"\xEF\xBF\xBD"
+         "1\""},
+        {"\xE2\x98", "\"\xEF\xBF\xBD\""},                             // cut short: one
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}, // a surrogate: three
+        {"\xF0\x9F\x98", "\"\xEF\xBF\xBD\""},                         // cut short: one
+        {"\xF0\x9F\x98\x80\x80", "\"\xF0\x9F\x98\x80\xEF\xBF\xBD\""}, // a stray continuation
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        std::string json;
+        append_json_string(json, row.text);
+        EXPECT_EQ(json, row.json);
+    }
+}
+
 // The text of a conversion as --decimals, --round and --grouping write it.
 std::string converted(const char* value, const char* from, const char* to, Steps steps,
                       Rounding rounding, std::size_t decimals = 0, bool grouping = false) {
@@ -211,6 +320,21 @@ std::string converted(const char* value, const char* from, const char* to, Steps
     std::string text;
     append_fixed(text, *result, decimals, grouping);
     return text;
+}
+
+// The text of -x for the mirrored cases; zero, at any number of decimals, stays as it is.
+std::string negated(std::string_view text) {
+    if (text.find_first_not_of("0.,") == std::string_view::npos) return std::string(text);
+    if (text.front() == '-') return std::string(text.substr(1));
+    if (text.front() == '(') return std::string(text); // "(not exact)"
+    return "-" + std::string(text);
+}
+
+// Rounding -x is rounding x the mirrored way, negated: ceil(-x) = -floor(x).
+Rounding mirrored(Rounding rounding) {
+    if (rounding == Rounding::floor) return Rounding::ceil;
+    if (rounding == Rounding::ceil) return Rounding::floor;
+    return rounding; // nearest (ties away from zero), exact and toward zero are symmetric
 }
 
 TEST(Conversion, ExactQuotientsRoundedAsAsked) {
@@ -240,27 +364,26 @@ TEST(Conversion, ExactQuotientsRoundedAsAsked) {
         {"1", "Gbit", "MB", binary, R::floor, 2, "119.20"},
         {"1", "Gbit", "MB", si, R::floor, 0, "125"},
         {"3.5", "Kibit", "bits", binary, R::exact, 0, "3584"},
-        // ceiling, exact, nearest (ties away from zero), negatives included
+        // ceiling, exact, nearest (ties away from zero), negatives included; each row is also
+        // checked mirrored (below), which gives the ceiling of every floor row and the other
+        // sign of every other
         {"-9", "bits", "bytes", binary, R::floor, 0, "-2"},
-        {"-9", "bits", "bytes", binary, R::ceil, 0, "-1"},
-        {"-1", "bits", "bytes", binary, R::ceil, 0, "0"},
+        {"9", "bits", "bytes", binary, R::floor, 0, "1"},
+        {"1", "bits", "bytes", binary, R::floor, 0, "0"},
         {"17", "bits", "bytes", binary, R::exact, 0, "(not exact)"},
         {"1000", "bytes", "KB", si, R::exact, 0, "1"},
-        {"12", "bits", "bytes", binary, R::nearest, 0, "2"},   // 1.5
-        {"-12", "bits", "bytes", binary, R::nearest, 0, "-2"}, // -1.5
-        {"11", "bits", "bytes", binary, R::nearest, 0, "1"},   // 1.375
-        {"-11", "bits", "bytes", binary, R::nearest, 0, "-1"},
+        {"12", "bits", "bytes", binary, R::nearest, 0, "2"}, // 1.5
+        {"11", "bits", "bytes", binary, R::nearest, 0, "1"}, // 1.375
         {"-3", "bits", "bytes", binary, R::nearest, 0, "0"}, // -0.375: no "-0"
         // decimals
         {"1000", "bytes", "KB", binary, R::floor, 3, "0.976"},
-        {"1000", "bytes", "KB", binary, R::ceil, 3, "0.977"},
+        {"-1000", "bytes", "KB", binary, R::floor, 3, "-0.977"},
         {"1000", "bytes", "KB", binary, R::nearest, 3, "0.977"}, // 0.9765625
         {"1000", "bytes", "KB", binary, R::exact, 7, "0.9765625"},
         {"1000", "bytes", "KB", binary, R::exact, 6, "(not exact)"},
         {"-1", "bytes", "KB", binary, R::floor, 2, "-0.01"},
-        {"-1", "bytes", "KB", binary, R::ceil, 2, "0.00"},
+        {"1", "bytes", "KB", binary, R::floor, 2, "0.00"},
         {"1.25", "MB", "MB", binary, R::nearest, 1, "1.3"},
-        {"-1.25", "MB", "MB", binary, R::nearest, 1, "-1.3"},
         {"1.25", "MB", "MB", binary, R::floor, 4, "1.2500"},
         {"5", "bits", "bytes", binary, R::floor, 40, "0.6250000000000000000000000000000000000000"},
         // past 128 bits
@@ -270,8 +393,6 @@ TEST(Conversion, ExactQuotientsRoundedAsAsked) {
          "120563270519868827051986882705198688271"},
         {"-123456789012345678901234567890123456789012", "bytes", "KB", binary, R::floor, 0,
          "-120563270519868827051986882705198688271"},
-        {"-123456789012345678901234567890123456789012", "bytes", "KB", binary, R::ceil, 0,
-         "-120563270519868827051986882705198688270"},
         {"-123456789012345678901234567890123456789012", "bytes", "KB", binary, R::nearest, 2,
          "-120563270519868827051986882705198688270.52"},
         {"123456789012345678901234567890123456789012.5", "bits", "bytes", binary, R::exact, 0,
@@ -283,6 +404,11 @@ TEST(Conversion, ExactQuotientsRoundedAsAsked) {
                      std::to_string(row.decimals));
         EXPECT_EQ(converted(row.value, row.from, row.to, row.steps, row.rounding, row.decimals),
                   row.result);
+        const std::string value = negated(row.value);
+        SCOPED_TRACE("mirrored: " + value);
+        EXPECT_EQ(converted(value.c_str(), row.from, row.to, row.steps, mirrored(row.rounding),
+                            row.decimals),
+                  negated(row.result));
     }
     EXPECT_EQ(converted("1234567.5", "KB", "KB", binary, R::floor, 1, true), "1,234,567.5");
     EXPECT_EQ(converted("-123", "KB", "KB", binary, R::floor, 0, true), "-123");

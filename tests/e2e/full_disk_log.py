@@ -17,7 +17,12 @@ import sys
 import tempfile
 from pathlib import Path
 
-from parvix_as_a_user import MAIN_TITLE, Linux, Run, Wine, X, check, close, failures, wait_for
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+# After the path to them:
+from checks import check, failures  # noqa: E402
+from desktop import X, close  # noqa: E402
+from parvix_as_a_user import MAIN_TITLE, Linux, Run, Wine  # noqa: E402
+from program import wait_for  # noqa: E402
 
 BITS, CONVERT = (60, 48), (60, 15)
 SKIPPED = 77

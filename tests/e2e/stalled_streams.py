@@ -19,7 +19,6 @@ Usage: stalled_streams.py PATH/TO/parvix   (needs Xvfb, xdotool, xclip, x11-util
 
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -27,8 +26,13 @@ import threading
 import time
 from pathlib import Path
 
-from parvix_as_a_user import BANNER, MAIN_TITLE, Display, X, check, close, failures, wait_for
-from standard_streams import paste, trace
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+# After the path to them:
+from checks import check, failures  # noqa: E402
+from desktop import Display, X, close  # noqa: E402
+from parvix_as_a_user import BANNER, MAIN_TITLE  # noqa: E402
+from program import Program, wait_for  # noqa: E402
+from standard_streams import paste, trace  # noqa: E402
 
 BITS = (65, 48)
 CLEAR = (120, 12)
@@ -85,17 +89,20 @@ class Reader:
             return self.received.decode(errors="replace")
 
 
-class Parvix:
-    """The program started from a shell's point of view: its own session, its streams given."""
+class Parvix(Program):
+    """The program started from a shell's point of view, its streams given, HOME in the work
+    folder; then its main window."""
 
     def __init__(self, program, x, work, stdout, stderr):
         home = work / "home"
         home.mkdir(exist_ok=True)
-        env = dict(x.env, HOME=str(home))
-        self.process = subprocess.Popen([str(program)], cwd=program.parent, env=env,
-                                        stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
-                                        start_new_session=True)
-        self.window = x.find_window(MAIN_TITLE)
+        super().__init__([program], program.parent, dict(x.env, HOME=str(home)), stdout=stdout,
+                         stderr=stderr)
+        try:
+            self.window = x.find_window(MAIN_TITLE)
+        except BaseException:
+            self.stop()
+            raise
         time.sleep(0.3)
 
     def done_working(self, seconds=60):
@@ -103,7 +110,7 @@ class Parvix:
         arithmetic and the fields of a long value take a while in a sanitizer build, and what
         the window may still wait for then is its standard output, which costs no time."""
         def used():
-            fields = Path(f"/proc/{self.process.pid}/stat").read_text().rsplit(")", 1)[1].split()
+            fields = Path(f"/proc/{self.pid}/stat").read_text().rsplit(")", 1)[1].split()
             return int(fields[11]) + int(fields[12])  # utime and stime, in clock ticks
         last = used()
         quiet_since = time.monotonic()
@@ -116,17 +123,6 @@ class Parvix:
             last = now
             if time.monotonic() - quiet_since >= 0.25:
                 return
-
-    def ended_within(self, seconds):
-        try:
-            return self.process.wait(timeout=seconds)
-        except subprocess.TimeoutExpired:
-            return None
-
-    def stop(self):
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, signal.SIGKILL)
-            self.process.wait()
 
 
 def answers_a_click(x, window, what, bound=6.0):
@@ -151,7 +147,6 @@ def press_large(x, window):
 def slow_reader(program, x, work):
     read_end, write_end = os.pipe()
     parvix = Parvix(program, x, work, write_end, open(work / "err", "wb"))
-    os.close(write_end)
     reader = Reader(read_end, rate=150_000)
     try:
         if parvix.window is None:
@@ -176,7 +171,7 @@ def slow_reader(program, x, work):
         wait_for(lambda: len(reader.text()) >= len(want), 60, 0.2)
         check(reader.text() == want, "slow reader: that trace arrives whole as well")
         check(close(x, parvix.window, (150, 515)), "slow reader: Alt+F4 closes the window")
-        check(parvix.ended_within(5) == 0, "slow reader: the program ends with status 0")
+        check(parvix.wait(5) == 0, "slow reader: the program ends with status 0")
     finally:
         parvix.stop()
         os.close(read_end)
@@ -185,7 +180,6 @@ def slow_reader(program, x, work):
 def paused_reader(program, x, work):
     read_end, write_end = os.pipe()
     parvix = Parvix(program, x, work, write_end, write_end)  # 2>&1
-    os.close(write_end)
     reader = Reader(read_end, paused=True)
     try:
         if parvix.window is None:
@@ -212,7 +206,7 @@ def paused_reader(program, x, work):
         x.focus(parvix.window, 150, 515)
         began = time.monotonic()
         x.key("alt+F4")
-        status = parvix.ended_within(10)
+        status = parvix.wait(10)
         took = time.monotonic() - began
         check(status == 0 and took < 3,
               f"paused reader: closed, the program ends promptly with status 0 ({status}, {took:.1f} s)")
@@ -250,7 +244,7 @@ def full_file_system(program, x, work):
         time.sleep(1)
         check((work / "err").read_text() == errors, "full file system: the cause is said once, not per piece")
         check(close(x, parvix.window, (150, 515)), "full file system: Alt+F4 closes the window")
-        check(parvix.ended_within(5) == 0, "full file system: the program ends with status 0")
+        check(parvix.wait(5) == 0, "full file system: the program ends with status 0")
     finally:
         if parvix is not None:
             parvix.stop()
@@ -288,7 +282,7 @@ def frozen_file_system(program, x, work):
         got = (folder / "trace.txt").read_text()
         check(got == want, f"frozen file system: thawed, the whole trace is in the file ({len(got)} of {len(want)})")
         check(close(x, parvix.window, (150, 515)), "frozen file system: Alt+F4 closes the window")
-        check(parvix.ended_within(5) == 0, "frozen file system: the program ends with status 0")
+        check(parvix.wait(5) == 0, "frozen file system: the program ends with status 0")
     finally:
         if frozen:
             subprocess.run(["fsfreeze", "-u", str(folder)], capture_output=True)

@@ -18,7 +18,12 @@ import tempfile
 import time
 from pathlib import Path
 
-from parvix_as_a_user import BANNER, MAIN_TITLE, Display, X, check, close, failures, wait_for
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+# After the path to them:
+from checks import check, failures  # noqa: E402
+from desktop import Display, X, close  # noqa: E402
+from parvix_as_a_user import BANNER, MAIN_TITLE  # noqa: E402
+from program import Program, wait_for  # noqa: E402
 
 SIGPIPE_BIT = 1 << (signal.SIGPIPE - 1)
 
@@ -49,8 +54,7 @@ def paste(x, window, at, text):
 
 def run_case(x, program, work, what, streams, value, expected_bytes, expected_output):
     """streams: how to start it, a function that returns (stdin, stdout, stderr, closed,
-    after_start); `closed` lists the descriptors to close in the child, `after_start` runs once
-    it is started."""
+    after_start), the first four as Program takes them; `after_start` runs once it is started."""
     print(f"-- {what}")
     home = work / "home"
     home.mkdir(exist_ok=True)
@@ -62,16 +66,7 @@ def run_case(x, program, work, what, streams, value, expected_bytes, expected_ou
         write_stand_in(stand_ins, name, requests)
     env = dict(x.env, HOME=str(home), PATH=f"{stand_ins}:{os.environ.get('PATH', '/usr/bin:/bin')}")
     stdin, stdout, stderr, closed, after_start = streams(work)
-
-    def closing():
-        for descriptor in closed:
-            os.close(descriptor)
-
-    parvix = subprocess.Popen([str(program)], cwd=program.parent, env=env, stdin=stdin, stdout=stdout,
-                              stderr=stderr, preexec_fn=closing, start_new_session=True)
-    for stream in (stdin, stdout, stderr):
-        if isinstance(stream, int) and stream > 2:
-            os.close(stream)
+    parvix = Program([program], program.parent, env, stdin=stdin, stdout=stdout, stderr=stderr, closed=closed)
     try:
         after_start()
         main = x.find_window(MAIN_TITLE)
@@ -92,17 +87,12 @@ def run_case(x, program, work, what, streams, value, expected_bytes, expected_ou
             ignored = int(asked[0].split(" ")[1], 16)
             check(ignored & SIGPIPE_BIT == 0, f"{what}: the browser starts with SIGPIPE at its default")
         close(x, main, (150, 515))
-        try:
-            status = parvix.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            status = None
+        status = parvix.wait(10)
         check(status == 0, f"{what}: the program ends with status 0 when its window is closed (got {status})")
         if expected_output is not None:
             check((work / "out").read_text() == expected_output, f"{what}: standard output holds the banner and the trace")
     finally:
-        if parvix.poll() is None:
-            os.killpg(parvix.pid, signal.SIGKILL)
-            parvix.wait()
+        parvix.stop()
 
 
 def main(program):

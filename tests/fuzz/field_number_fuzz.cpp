@@ -10,6 +10,7 @@
 //    by-character reading gives, and the field's value and every derived text the same on
 //    every path.
 // Any disagreement aborts, which libFuzzer records as a finding.
+#include "convert/conversion_trace.hpp"
 #include "convert/decimal_digits.hpp"
 #include "convert/size_arithmetic.hpp"
 
@@ -124,7 +125,7 @@ std::string gmp_text(mpz_srcptr value) {
 }
 
 // Compares ours with x × 2^shift (shift >= 0) or x ÷ 2^-shift rounded down (shift < 0).
-void expect_scaled(const char* what, const WholeNumber& ours, mpz_srcptr x, int shift) {
+void expect_scaled(const char* what, const std::string& got, mpz_srcptr x, int shift) {
     mpz_t expected;
     mpz_init(expected);
     if (shift >= 0) {
@@ -134,33 +135,32 @@ void expect_scaled(const char* what, const WholeNumber& ours, mpz_srcptr x, int 
     }
     const std::string want = gmp_text(expected);
     mpz_clear(expected);
-    const std::string got = ours.to_decimal();
     if (got != want) fail(what, got, want);
 }
 
 void check_rules(const WholeNumber& ours, mpz_srcptr x) {
-    expect_scaled("value", ours, x, 0);
+    expect_scaled("value", ours.to_decimal(), x, 0);
 
-    const parvix::FromBits bits = parvix::from_bits(ours);
+    const parvix::UnitTexts bits = parvix::texts_from(parvix::SourceUnit::bits, ours);
     expect_scaled("bits: bytes", bits.bytes, x, -3);
     expect_scaled("bits: KB", bits.kb, x, -13);
     expect_scaled("bits: MB", bits.mb, x, -23);
     expect_scaled("bits: GB", bits.gb, x, -33);
 
-    const parvix::FromBytes bytes = parvix::from_bytes(ours);
+    const parvix::UnitTexts bytes = parvix::texts_from(parvix::SourceUnit::bytes, ours);
     expect_scaled("bytes: bits", bytes.bits, x, 3);
     expect_scaled("bytes: KB", bytes.kb, x, -10);
     expect_scaled("bytes: MB", bytes.mb, x, -20);
     expect_scaled("bytes: GB", bytes.gb, x, -30);
 
-    const parvix::FromKb kb = parvix::from_kb(ours);
+    const parvix::UnitTexts kb = parvix::texts_from(parvix::SourceUnit::kb, ours);
     expect_scaled("KB: bytes", kb.bytes, x, 10);
     expect_scaled("KB: bits", kb.bits, x, 13);
     expect_scaled("KB: KB", kb.kb, x, 0);
     expect_scaled("KB: MB", kb.mb, x, -10);
     expect_scaled("KB: GB", kb.gb, x, -20);
 
-    const parvix::FromMb mb = parvix::from_mb(ours);
+    const parvix::UnitTexts mb = parvix::texts_from(parvix::SourceUnit::mb, ours);
     expect_scaled("MB: KB", mb.kb, x, 10);
     expect_scaled("MB: bytes", mb.bytes, x, 20);
     expect_scaled("MB: GB", mb.gb, x, -10);
@@ -260,10 +260,10 @@ void check_readers(std::string_view text) {
 
         std::string texts;
         if (const auto number = parvix::try_parse_field_number(text)) {
-            const parvix::FromBits bits = parvix::from_bits(*number);
-            const parvix::FromMb mb = parvix::from_mb(*number);
-            for (const WholeNumber* value : {&*number, &bits.bytes, &bits.gb, &mb.bits}) {
-                texts += value->to_decimal() + " ";
+            for (const auto source : {parvix::SourceUnit::bits, parvix::SourceUnit::mb}) {
+                const parvix::UnitTexts derived = parvix::texts_from(source, *number);
+                texts += derived.bits + " " + derived.bytes + " " + derived.kb + " " + derived.mb +
+                         " " + derived.gb + " ";
             }
         }
         if (!first_texts) {

@@ -1,6 +1,6 @@
 // "About", its window and notice, the web site requests, and how long the program runs.
-#include "app/texts.hpp"
 #include "tests/gui/scenario.hpp"
+#include "texts/texts.hpp"
 
 #include <cctype>
 
@@ -14,7 +14,7 @@ using Windows = std::vector<toolkit::Window*>;
 using Requests = std::vector<std::string>;
 
 std::string host() {
-    return std::string(parvix::_Website.substr(std::string_view("https://").size()));
+    return std::string(parvix::website.substr(std::string_view("https://").size()));
 }
 
 std::string lower(std::string text) {
@@ -26,7 +26,7 @@ std::string lower(std::string text) {
 std::string notice_message() {
     return "Parvix V1.0 is a TEST version and there are bugs.\n Let me know about them via email "
            "@ " +
-           std::string(parvix::_Contact) + " or visit: " + std::string(parvix::_Website) +
+           std::string(parvix::contact) + " or visit: " + std::string(parvix::website) +
            " ! Thanks!\n\n Remember that these numbers are not precise to the decimal point. For "
            "example, "
            "there are roughly 8000000 bits in a single MB, yet the calculator will show 976kb "
@@ -116,14 +116,14 @@ TEST_F(Gui, AboutOpensItsWindowAndTheNoticeWhichHoldsOnlyTheMainWindow) {
             EXPECT_EQ(settled_browser_requests(0), Requests{}) << "asked before dismissal";
         });
         EXPECT_TRUE(inspect::accepts_input(root));
-        EXPECT_EQ(settled_browser_requests(1), Requests{lower(std::string(parvix::_Website))});
+        EXPECT_EQ(settled_browser_requests(1), Requests{lower(std::string(parvix::website))});
         close_all_windows();
     });
 }
 
 TEST_F(Gui, EachPressOfAboutOpensOneMoreWindowAndOneVisitAfterTheNotice) {
     run_with_main_window([] {
-        const Requests site = {lower(std::string(parvix::_Website))};
+        const Requests site = {lower(std::string(parvix::website))};
         press_about([] {});
         EXPECT_EQ(inspect::windows().size(), 2u);
         EXPECT_EQ(settled_browser_requests(1), site);
@@ -143,7 +143,7 @@ TEST_F(Gui, ClosingTheAboutWindowDuringItsNoticeCancelsNothing) {
             inspect::close(*about);
             EXPECT_EQ(inspect::windows(), Windows{main_window().root});
         });
-        EXPECT_EQ(settled_browser_requests(1), Requests{lower(std::string(parvix::_Website))});
+        EXPECT_EQ(settled_browser_requests(1), Requests{lower(std::string(parvix::website))});
         close_all_windows();
     });
 }

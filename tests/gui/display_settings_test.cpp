@@ -1,8 +1,8 @@
 // Windows: the main window under display settings a user changes while it is open: high
 // contrast, where buttons and labels take the system's colours, and a new DPI, after which
 // the window is drawn anew at the new size. Both checked by the window's pixels.
-#include "app/texts.hpp"
 #include "tests/gui/scenario.hpp"
+#include "texts/texts.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -299,8 +299,7 @@ TEST_F(Gui, AfterAMoveTo144DpiTheWindowIsDrawnAnewAtTheNewSize) {
     });
 }
 
-// The About window after a move to each DPI: every label, down to the last "(#_#)" and the
-// line below it, inside the window's interior.
+// The About window after a move to each DPI holds its whole text.
 TEST_F(Gui, AtEveryDpiTheAboutWindowHoldsItsWholeText) {
     for (const int dpi : {96, 144, 192}) {
         SCOPED_TRACE(std::to_string(dpi) + " DPI");
@@ -320,21 +319,7 @@ TEST_F(Gui, AtEveryDpiTheAboutWindowHoldsItsWholeText) {
                                frame.top + MulDiv(frame.bottom - frame.top, dpi, 96)};
                 SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
                              reinterpret_cast<LPARAM>(&suggested));
-                const inspect::Geometry interior = inspect::interior(about);
-                EXPECT_EQ(interior.width, MulDiv(450, dpi, 96));
-                EXPECT_EQ(interior.height, MulDiv(350, dpi, 96));
-                for (toolkit::Control* control : inspect::controls(about)) {
-                    const inspect::ControlInfo info = inspect::info(*control);
-                    SCOPED_TRACE("\"" + info.text + "\"");
-                    const inspect::Geometry& at = info.geometry;
-                    EXPECT_GE(at.x, 0);
-                    EXPECT_GE(at.y, 0);
-                    EXPECT_LE(at.x + at.width, interior.width);
-                    EXPECT_LE(at.y + at.height, interior.height);
-                }
-                // Not squeezed to fit: the last label holds its eight lines of the font.
-                EXPECT_GE(inspect::info(*inspect::controls(about).back()).geometry.height,
-                          8 * MulDiv(14, dpi, 96));
+                expect_about_holds_its_whole_text(about, dpi / 96.0);
             });
             close_all_windows();
         });

@@ -1,8 +1,8 @@
 // The main window as the user first sees it: its settings, its twenty controls, the keyboard.
-#include "app/texts.hpp"
 #include "tests/gui/icon_bytes.hpp"
 #include "tests/gui/scenario.hpp"
 #include "tests/support/test_support.hpp"
+#include "texts/texts.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -24,7 +24,7 @@ using toolkit::Kind;
 namespace inspect = toolkit::inspect;
 
 std::string host() {
-    return std::string(parvix::_Website.substr(std::string_view("https://").size()));
+    return std::string(parvix::website.substr(std::string_view("https://").size()));
 }
 
 struct Expected {

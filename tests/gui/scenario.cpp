@@ -2,6 +2,7 @@
 
 #include "tests/support/descriptors.hpp"
 
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace scenario {
 namespace {
@@ -65,6 +67,7 @@ parvix::MainWindow& main_window() {
 
 void run_with_main_window(std::function<void()> first, std::chrono::seconds limit) {
     Watchdog watchdog(limit);
+    parvix::write_diagnostics_through_the_writer(); // as the program does
     built.emplace();
     toolkit::inspect::later(std::move(first));
     EXPECT_EQ(toolkit::run_event_loop(), 0);
@@ -82,6 +85,27 @@ void press_about(std::function<void()> during) {
     toolkit::inspect::press(*main_window().about_button);
     EXPECT_TRUE(ran);
     EXPECT_FALSE(toolkit::inspect::notice_open());
+}
+
+void expect_about_holds_its_whole_text(toolkit::Window& about, double scale) {
+    const auto scaled = [scale](int pixels) {
+        return static_cast<int>(std::lround(pixels * scale));
+    };
+    const toolkit::inspect::Geometry interior = toolkit::inspect::interior(about);
+    EXPECT_EQ(interior.width, scaled(450));
+    EXPECT_EQ(interior.height, scaled(350));
+    const std::vector<toolkit::Control*> controls = toolkit::inspect::controls(about);
+    ASSERT_EQ(controls.size(), 5u);
+    for (toolkit::Control* control : controls) {
+        const toolkit::inspect::ControlInfo info = toolkit::inspect::info(*control);
+        SCOPED_TRACE("\"" + info.text + "\"");
+        const toolkit::inspect::Geometry& at = info.geometry;
+        EXPECT_GE(at.x, 0);
+        EXPECT_GE(at.y, 0);
+        EXPECT_LE(at.x + at.width, interior.width);
+        EXPECT_LE(at.y + at.height, interior.height);
+    }
+    EXPECT_GE(toolkit::inspect::info(*controls.back()).geometry.height, 8 * scaled(14));
 }
 
 void close_all_windows() {

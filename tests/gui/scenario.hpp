@@ -37,6 +37,12 @@ void press_about(std::function<void()> during);
 
 void close_all_windows();
 
+// The About window at a scale of the screen (1 at 96 DPI), however the backend was given it:
+// its interior 450 x 350 scaled, every label down to the last "(#_#)" and the line below it
+// inside that interior, and the last label as tall as its eight lines of the 14-point font,
+// not squeezed to fit.
+void expect_about_holds_its_whole_text(toolkit::Window& about, double scale);
+
 // The addresses the browser was asked to open, once `expected` of them have arrived (or five
 // seconds have passed) and a little longer, so that one too many shows.
 std::vector<std::string> settled_browser_requests(std::size_t expected);

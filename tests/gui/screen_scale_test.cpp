@@ -131,8 +131,7 @@ TEST_F(Gui, TheMainWindowScalesWithXftDpiAndHoldsItsControls) {
     }
 }
 
-// The About window with the screen: every label, down to the last "(#_#)" and the line below
-// it, inside the window's interior, and the last label as tall as its eight lines of the font.
+// The About window at each Xft.dpi holds its whole text.
 TEST_F(Gui, AtEveryXftDpiTheAboutWindowHoldsItsWholeText) {
     for (const auto& [resources, scale] :
          {std::pair{"Xft.dpi:\t96\n", 1.0}, {"Xft.dpi:\t144\n", 1.5}, {"Xft.dpi:\t192\n", 2.0}}) {
@@ -143,22 +142,7 @@ TEST_F(Gui, AtEveryXftDpiTheAboutWindowHoldsItsWholeText) {
                 const std::vector<toolkit::Window*> windows = inspect::windows();
                 ASSERT_EQ(windows.size(), 2u);
                 toolkit::Window& about = *windows[1];
-                const inspect::Geometry interior = inspect::interior(about);
-                EXPECT_EQ(interior.width, static_cast<int>(std::lround(450 * scale)));
-                EXPECT_EQ(interior.height, static_cast<int>(std::lround(350 * scale)));
-                const std::vector<toolkit::Control*> controls = inspect::controls(about);
-                ASSERT_EQ(controls.size(), 5u);
-                for (toolkit::Control* control : controls) {
-                    const inspect::ControlInfo info = inspect::info(*control);
-                    SCOPED_TRACE("\"" + info.text + "\"");
-                    const inspect::Geometry& at = info.geometry;
-                    EXPECT_GE(at.x, 0);
-                    EXPECT_GE(at.y, 0);
-                    EXPECT_LE(at.x + at.width, interior.width);
-                    EXPECT_LE(at.y + at.height, interior.height);
-                }
-                EXPECT_GE(inspect::info(*controls.back()).geometry.height,
-                          8 * static_cast<int>(std::lround(14 * scale)));
+                expect_about_holds_its_whole_text(about, scale);
             });
             close_all_windows();
         });

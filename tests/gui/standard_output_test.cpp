@@ -3,10 +3,10 @@
 // again the trace flows again; a file gets the trace to the byte, in text mode on Windows.
 #include "convert/conversion_trace.hpp"
 #include "convert/size_arithmetic.hpp"
+#include "streams/standard_output.hpp"
 #include "tests/gui/scenario.hpp"
 #include "tests/support/descriptors.hpp"
 #include "tests/support/test_support.hpp"
-#include "toolkit/standard_output.hpp"
 
 #include <condition_variable>
 #include <filesystem>
@@ -153,18 +153,18 @@ TEST_F(Gui, TheWindowWorksWhateverStandardOutputDoes) {
                 }
                 seen.after_conversion = {text(main_window().BitsTextbox),
                                          text(main_window().BytesTextbox)};
-                seen.flushed = toolkit::flush_output();
+                seen.flushed = streams::flush_output();
                 inspect::press(*main_window().clear_button);
                 seen.after_clear = size_field_texts();
 
                 // Read from now on, the pipe takes what waited and then the trace as it comes.
                 if (!c.read) output.read();
-                while (!toolkit::flush_output())
+                while (!streams::flush_output())
                     std::this_thread::sleep_for(10ms);
                 seen.earlier = output.take();
                 retype(main_window().BitsTextbox, "8");
                 inspect::press(*main_window().bitstobytes_button);
-                toolkit::flush_output();
+                streams::flush_output();
                 seen.later = output.take();
                 close_all_windows();
             });
@@ -188,7 +188,7 @@ TEST_F(Gui, AFileGetsTheTraceToTheByte) {
     std::string want;
     parvix::trace([&](std::string_view piece) { want += piece; },
                   parvix::trace_lines(parvix::SourceUnit::bits),
-                  parvix::texts_from_bits(parvix::parse_field_number(digits)));
+                  parvix::texts_from(parvix::SourceUnit::bits, parvix::parse_field_number(digits)));
 #ifdef _WIN32
     std::string turned;
     for (const char c : want)
@@ -229,7 +229,7 @@ TEST(StandardOutput, EveryOrderOfCallsDeliversEverythingInOrder) {
                     OutputPipe output;
                     // More than the pipe holds: the rest waits in the writer.
                     const std::string filler(80 << 10, 'f');
-                    toolkit::write_output(filler);
+                    streams::write_output(filler);
                     want += filler;
                     std::vector<std::unique_ptr<std::string>> lent;
                     int made = 0;
@@ -240,20 +240,20 @@ TEST(StandardOutput, EveryOrderOfCallsDeliversEverythingInOrder) {
                         ++made;
                         if (call == lend) {
                             lent.push_back(std::make_unique<std::string>(text));
-                            toolkit::lend_output(*lent.back());
+                            streams::lend_output(*lent.back());
                             want += text;
                         } else if (call == write) {
-                            toolkit::write_output(text);
+                            streams::write_output(text);
                             want += text;
                         } else {
-                            flushed.push_back(toolkit::flush_output());
+                            flushed.push_back(streams::flush_output());
                             lent.clear(); // the lender takes its texts back, and frees them
                         }
                     }
                     // Read from now on, the pipe takes what waited: the first flushes may
                     // still find the stream stuck.
                     output.read();
-                    while (!toolkit::flush_output())
+                    while (!streams::flush_output())
                         std::this_thread::sleep_for(10ms);
                     output.restore();
                     got = output.all();
@@ -265,7 +265,7 @@ TEST(StandardOutput, EveryOrderOfCallsDeliversEverythingInOrder) {
             }
 }
 
-// Texts lent under toolkit::LentOutput are flushed before they are freed even when an exception
+// Texts lent under streams::LentOutput are flushed before they are freed even when an exception
 // leaves the scope, whether the pipe is read or full, and wherever the exception comes.
 TEST(StandardOutput, LentTextsOutliveTheirUseWhenAnExceptionLeaves) {
     struct Row {
@@ -289,12 +289,12 @@ TEST(StandardOutput, LentTextsOutliveTheirUseWhenAnExceptionLeaves) {
             OutputPipe output;
             if (row.read) output.read();
             const std::string filler(80 << 10, 'f');
-            toolkit::write_output(filler);
+            streams::write_output(filler);
             want += filler;
             try {
                 std::vector<std::string> texts = {std::string(300000, '1') + "\n",
                                                   std::string(300000, '2') + "\n"};
-                const toolkit::LentOutput lent; // after the texts: ends before them
+                const streams::LentOutput lent; // after the texts: ends before them
                 for (int i = 0; i < row.thrown; ++i) {
                     lent(texts[static_cast<std::size_t>(i)]);
                     want += texts[static_cast<std::size_t>(i)];
@@ -304,7 +304,7 @@ TEST(StandardOutput, LentTextsOutliveTheirUseWhenAnExceptionLeaves) {
                 caught = true;
             }
             if (!row.read) output.read();
-            while (!toolkit::flush_output())
+            while (!streams::flush_output())
                 std::this_thread::sleep_for(10ms);
             output.restore();
             got = output.all();

@@ -1,7 +1,6 @@
 // The toolkit layer's reporting, the same on both backends: a failed command is one line on
 // standard error that names the command and says why, and nothing gets further.
 #include "toolkit/report.hpp"
-#include "toolkit/standard_output.hpp"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -55,8 +54,6 @@ TEST(Report, GuardedWorkSaysWhetherItReturned) {
         ++ran;
         throw std::runtime_error("went wrong");
     }));
-    toolkit::flush_output(); // the line goes out through the writer, which run_guarded does not
-                             // wait for
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "parvix: a step failed: went wrong\n");
     EXPECT_EQ(ran, 2);
 }
@@ -65,7 +62,6 @@ TEST(Report, AnUnreadableIconSaysWhatTheWindowShowsInstead) {
     testing::internal::CaptureStderr();
     toolkit::report::icon_not_read("code.ico", "it is not an icon file", true);
     toolkit::report::icon_not_read("code.ico", "it is a folder", false);
-    toolkit::flush_output();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "parvix: cannot read the icon file \"code.ico\": it is not an icon file; the window "
               "shows the built-in icon\n"

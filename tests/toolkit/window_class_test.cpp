@@ -1,6 +1,5 @@
 // The Win32 backend's window classes: registered through one helper that reports a failed
 // registration, with a window procedure that lets no exception out.
-#include "toolkit/standard_output.hpp"
 #include "toolkit/win32/backend.hpp"
 
 #include <gtest/gtest.h>
@@ -51,7 +50,6 @@ TEST(WindowClass, ProcedureLetsNoExceptionOutAndSaysWhatHappened) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(SendMessageW(hwnd, answer_please, 0, 0), 1234);
     EXPECT_EQ(SendMessageW(hwnd, throw_please, 0, 0), 0); // DefWindowProc's answer
-    toolkit::flush_output(); // the line goes out through the writer's thread
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "parvix: a window message failed: thrown inside the window procedure\n");
     DestroyWindow(hwnd);

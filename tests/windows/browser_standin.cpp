@@ -1,7 +1,7 @@
 // Stands in for the web browser in the Windows tests. Registered as the https handler of the
 // tests' Wine prefix (see prepare-prefix), it opens nothing: it appends the address it is given
 // as one line to the file that PARVIX_BROWSER_REQUESTS names, or to C:\browser-requests.txt.
-#include "toolkit/win32/unicode.hpp"
+#include "platform/windows/unicode.hpp"
 
 #include <cstdlib>
 #include <string>
@@ -22,7 +22,7 @@ int wmain(int argc, wchar_t** argv) {
         if (i > 1) arguments += L' ';
         arguments += argv[i];
     }
-    const std::string line = toolkit::win32::narrow(arguments) + "\n";
+    const std::string line = parvix::windows::narrow(arguments) + "\n";
 
     // Opened for appending only, and written in one piece, so that two requests at once do not
     // mix their lines.

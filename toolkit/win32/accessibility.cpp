@@ -4,7 +4,6 @@
 // left to itself the system would take the name of the label above the field in the stacking
 // order, which is the caption of the next field down.
 #include "toolkit/win32/backend.hpp"
-#include "toolkit/win32/unicode.hpp"
 
 #include <initguid.h> // defines the GUIDs that oleacc.h declares
 #include <oleacc.h>

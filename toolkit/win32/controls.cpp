@@ -1,7 +1,6 @@
 // Labels, push buttons and entry fields: creating them, their natural sizes and places, how
 // the buttons and the fields' borders are drawn, the keyboard focus and the field operations.
 #include "toolkit/win32/backend.hpp"
-#include "toolkit/win32/unicode.hpp"
 
 #include <algorithm>
 #include <commctrl.h>

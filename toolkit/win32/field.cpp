@@ -4,7 +4,6 @@
 // draws only what shows. Otherwise it acts as EDIT does: the keys, the mouse, single-level
 // undo, the context menu, and the messages that tools and screen readers send an edit control.
 #include "toolkit/win32/backend.hpp"
-#include "toolkit/win32/unicode.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,6 @@
 // The hint beside a control: a balloon tip as an edit control shows one, with a warning icon,
 // the control's caption as its title and the text below; and the system's warning sound.
 #include "toolkit/win32/backend.hpp"
-#include "toolkit/win32/unicode.hpp"
 
 #include <algorithm>
 #include <commctrl.h>

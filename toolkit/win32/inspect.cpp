@@ -3,7 +3,6 @@
 #include "toolkit/inspect.hpp"
 
 #include "toolkit/win32/backend.hpp"
-#include "toolkit/win32/unicode.hpp"
 
 #include <algorithm>
 #include <array>

@@ -2,25 +2,11 @@
 // each line, window classes that say why they could not be registered, and commands run
 // without letting a failure through.
 #include "toolkit/win32/backend.hpp"
-#include "toolkit/win32/unicode.hpp"
 
-#include <cwctype>
 #include <stdexcept>
 #include <string>
 
 namespace toolkit::win32 {
-
-std::string system_message(DWORD error) {
-    wchar_t text[512] = {};
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, text, 512, nullptr);
-    std::wstring message(text, length);
-    while (!message.empty() && (iswspace(message.back()) != 0 || message.back() == L'.')) {
-        message.pop_back();
-    }
-    if (message.empty()) return "error " + std::to_string(error);
-    return narrow(message);
-}
 
 ATOM register_window_class(WNDCLASSEXW description) {
     description.cbSize = sizeof description;

@@ -1,6 +1,5 @@
 // The rest of the desktop: the web browser, the command interpreter and the console.
 #include "toolkit/win32/backend.hpp"
-#include "toolkit/win32/unicode.hpp"
 
 #include <cstdio>
 #include <cwchar>

@@ -1,33 +1,18 @@
-// The Win32 headers as the backend includes them: Unicode entry points, Windows 10 APIs (per
-// monitor DPI), and no min/max macros.
+// The Win32 headers as the backend includes them, with the Windows platform library's helpers
+// (texts in UTF-16, the system's words for an error, handles that close themselves) named as
+// the backend's own.
 #pragma once
 
-#ifndef UNICODE
-#define UNICODE
-#endif
-#ifndef _UNICODE
-#define _UNICODE
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-
-#include <string>
-#include <windows.h>
+#include "platform/windows/api.hpp"
+#include "platform/windows/system.hpp"
+#include "platform/windows/unicode.hpp"
 
 namespace toolkit::win32 {
 
-// The system's text for an error code, on one line and without its closing full stop; "error"
-// and the code where the system has none.
-std::string system_message(DWORD error);
-
-// Closes the handle when it goes out of scope.
-struct CloseHandleOnExit {
-    HANDLE handle;
-    ~CloseHandleOnExit() { CloseHandle(handle); }
-};
+using parvix::windows::CloseHandleOnExit;
+using parvix::windows::narrow;
+using parvix::windows::system_message;
+using parvix::windows::widen;
+using parvix::windows::widen_into;
 
 } // namespace toolkit::win32

@@ -1,8 +1,34 @@
-// Top-level windows: their one window procedure, which only dispatches, a small function for
-// each message, the notice box and the event loop.
+// The Windows backend of the toolkit layer: the Win32 API and the common controls, Windows 10
+// and later, and Wine.
+//
+// What it implements:
+//  [X] top-level windows of a fixed interior size, with the icon from code.ico (the one built
+//      into the program where the file gives none) and closing by Alt+F4 or the close box
+//  [X] labels (a command on mouse button 1: the web link), push buttons drawn in their face
+//      colour, and the project's own entry field (field.cpp): one line of any length, the
+//      keys, mouse, undo, context menu and edit-control messages of EDIT
+//  [X] the keyboard: Tab and Shift+Tab in reading order, Return as on the focused button (in
+//      a field, the button that converts from it)
+//  [X] input methods: their text arrives as characters (WM_CHAR, WM_UNICHAR)
+//  [X] screen readers through MSAA: each field the system's accessible edit control, named
+//      after its caption (accessibility.cpp); labels and buttons as the system shows them
+//  [X] per-monitor DPI (PerMonitorV2): layout, fonts and icons follow WM_DPICHANGED
+//  [X] high contrast: buttons and labels in the system's colours, followed as they change
+//  [X] the notice: the system's message box, modal to its owner
+//  [X] the failure hint: a balloon tip that takes no focus (hint.cpp), with the warning sound
+//  [X] diagnostics on standard error and to the debugger (report.cpp); a command's failure
+//      caught where the command runs, and in every window procedure
+//  [X] the web browser through the https protocol's handler (never the shell's generic open),
+//      the command interpreter and the parent's console (system.cpp)
+//  [ ] input methods' composition drawn inside the field (the input method shows its own
+//      composition window)
+//  [ ] UI Automation of its own (screen readers reach the fields through MSAA's proxy)
+//  [ ] the dark title bar and colours of the system's dark mode
+//
+// This file: top-level windows, their one window procedure, which only dispatches, a small
+// function for each message, the notice box and the event loop.
 #include "toolkit/icon_directory.hpp"
 #include "toolkit/win32/backend.hpp"
-#include "toolkit/win32/unicode.hpp"
 
 #include <stdexcept>
 #include <string>

@@ -1,10 +1,12 @@
-#include "cli/report.hpp"
+#include "cli/value_writer.hpp"
 
+#include "cli/text.hpp"
 #include "convert/characters.hpp"
 #include "convert/conversion_trace.hpp"
 #include "convert/size_arithmetic.hpp"
 #include "streams/text_mode.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -15,27 +17,6 @@
 
 namespace parvix::cli {
 namespace {
-
-// The text as a JSON string: quotes, backslashes and control characters escaped; other
-// bytes, UTF-8 included, as they are.
-void append_json_string(std::string& out, std::string_view text) {
-    constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte == 0x7f) {
-            out += "\\u00";
-            out += hex[byte >> 4];
-            out += hex[byte & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
@@ -100,35 +81,62 @@ void Output::flush() {
     errno = 0;
     if (!buffer_.empty() && !streams::write_text(stream_, buffer_)) throw write_failure();
     buffer_.clear();
+    complete_ = 0;
+    if (std::fflush(stream_) != 0 || std::ferror(stream_)) throw write_failure();
+}
+
+void Output::flush_lines() {
+    errno = 0;
+    if (complete_ != 0 &&
+        !streams::write_text(stream_, std::string_view(buffer_).substr(0, complete_))) {
+        throw write_failure();
+    }
+    buffer_.erase(0, complete_);
+    complete_ = 0;
     if (std::fflush(stream_) != 0 || std::ferror(stream_)) throw write_failure();
 }
 
 bool traceable(Unit unit, Steps steps) {
-    switch (unit.family) {
-    case Unit::Family::bit:
-    case Unit::Family::byte:
-        return true;
-    case Unit::Family::kb:
-        return !steps.si && unit.level <= 2;
-    case Unit::Family::kib:
-        return unit.level <= 2;
-    default:
-        return false;
-    }
+    return conversion_from(unit, steps) != nullptr;
 }
 
-bool Report::refuse(Place place, unsigned field, std::string_view text, const std::string& what) {
+void write_message(std::string_view text) {
+    std::string line = "parvix-cli: ";
+    line += text;
+    line += '\n';
+    streams::write_text(stderr, line);
+}
+
+bool ValueWriter::passes_through() const {
+    return (settings_.invalid == Invalid::warn || settings_.invalid == Invalid::ignore) &&
+           settings_.format == Format::plain && (settings_.streaming || one_line_each());
+}
+
+bool ValueWriter::one_line_each() const {
+    return settings_.streaming || (settings_.to_given && settings_.to.size() == 1);
+}
+
+void ValueWriter::pass_piece(std::string_view text) {
+    out_.buffer().append(text);
+    out_.written();
+}
+
+bool ValueWriter::refuse(Place place, unsigned field, std::string_view text,
+                         const std::string& what, bool text_written) {
     if (settings_.invalid != Invalid::ignore) {
-        std::string line = "parvix-cli: ";
+        // The answers to the lines before go out first, so that a message stands after them
+        // where both streams go to one place.
+        out_.flush_lines();
+        std::string line;
         if (!place.file.empty()) line.append(place.file).append(": ");
         if (place.line != 0) line.append("line ").append(std::to_string(place.line)).append(": ");
         if (field != 0) line.append("field ").append(std::to_string(field)).append(": ");
         line += what;
-        line += '\n';
-        streams::write_text(stderr, line);
+        write_message(line);
     }
     if (settings_.invalid == Invalid::abort) throw Aborted{};
-    // Keep the streams in step: one output line for each input line, even one that is bad.
+    // Keep the streams in step: one output line for each input line, even one that is bad;
+    // under --invalid warn or ignore the line is written back as it stands, as numfmt does.
     if (field == 0 && settings_.format == Format::json) {
         std::string& out = out_.buffer();
         out += "{\"input\":";
@@ -137,15 +145,19 @@ bool Report::refuse(Place place, unsigned field, std::string_view text, const st
         append_json_string(out, what);
         out += '}';
         out_.line_done();
+    } else if (field == 0 && passes_through()) {
+        if (!text_written) out_.buffer().append(text);
+        out_.line_done();
     } else if (field == 0 && settings_.streaming && settings_.format == Format::plain) {
         out_.line_done();
     }
     return settings_.invalid == Invalid::fail ? false : true;
 }
 
-bool Report::put(std::string& out, const Value& value, Unit from, const std::optional<Unit>& to,
-                 std::string& why) {
+bool ValueWriter::put(std::string& out, const Value& value, Unit from,
+                      const std::optional<Unit>& to, std::string& why) {
     const std::size_t begin = out.size();
+    from.count = settings_.from_unit;
     if (to) {
         const std::optional<Exact> result = convert(
             value, from, *to, settings_.steps, settings_.rounding, settings_.decimals.value_or(0));
@@ -154,6 +166,8 @@ bool Report::put(std::string& out, const Value& value, Unit from, const std::opt
             return false;
         }
         append_fixed(out, *result, settings_.decimals.value_or(0), settings_.grouping);
+    } else if (settings_.like_ls) {
+        if (!put_like_ls(out, value, from, why)) return false;
     } else {
         Unit unit = readable_unit(value, from, settings_.steps);
         const auto decimals_for = [&](Unit u) {
@@ -190,12 +204,40 @@ bool Report::put(std::string& out, const Value& value, Unit from, const std::opt
     return true;
 }
 
+bool ValueWriter::put_like_ls(std::string& out, const Value& value, Unit from, std::string& why) {
+    // As ls -lh and du -h write a size: bytes bare, then K, M ... with one decimal below 10
+    // and none from 10 on, rounded up unless --round says otherwise.
+    const Steps steps = settings_.steps;
+    Unit unit = readable_unit(value, from, steps);
+    std::size_t decimals = unit.level == 0 ? 0 : 1;
+    const auto at = [&] { return convert(value, from, unit, steps, settings_.rounding, decimals); };
+    std::optional<Exact> result = at();
+    if (result && decimals == 1 && at_least(*result, 1, 10)) { // 9.96K is 10K
+        decimals = 0;
+        result = at();
+    }
+    if (result && unit.level < 8 && reaches_next_unit(*result, decimals, steps)) {
+        unit = {Unit::Family::kb, unit.level + 1}; // 1023.1K is 1.0M
+        decimals = 1;
+        result = at();
+    }
+    std::string label;
+    if (unit.level != 0) label = label_of(unit, steps).substr(0, 1);
+    if (!result) {
+        why = "not a whole number of " + (label.empty() ? std::string("B") : label);
+        return false;
+    }
+    append_fixed(out, *result, decimals, settings_.grouping);
+    if (!label.empty()) out += settings_.unit_separator.value_or("") + label;
+    return true;
+}
+
 namespace {
 
 // Why a text is no value, for the message after its quoted text.
 std::string not_a_number(std::string_view text, ScannedSize::Outcome outcome,
                          std::string_view unknown_suffix = {}) {
-    std::string what = "not a number: " + quoted_for_message(text);
+    std::string what = "not a number: " + quoted_as_typed(text);
     if (outcome == ScannedSize::Outcome::comma_not_grouping) {
         what += " (a comma groups thousands; the decimal mark is a point)";
     } else if (!unknown_suffix.empty()) {
@@ -206,7 +248,7 @@ std::string not_a_number(std::string_view text, ScannedSize::Outcome outcome,
 
 } // namespace
 
-bool Report::value(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
+bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
     const ReadValue read = reader_.read(text, true);
     if (read.outcome != ScannedSize::Outcome::number) {
         return refuse(place, 0, text, not_a_number(text, read.outcome));
@@ -224,7 +266,7 @@ bool Report::value(std::string_view text, std::string_view unit_name, Unit unit,
     const Value& value = read.value;
     if (settings_.format == Format::trace) {
         if (value.fraction_digits != 0) {
-            return refuse(place, 0, text, "not a whole number: " + quoted_for_message(text));
+            return refuse(place, 0, text, "not a whole number: " + quoted_as_typed(text));
         }
         if (!traceable(unit, settings_.steps)) {
             return refuse(place, 0, text, untraceable);
@@ -245,7 +287,7 @@ bool Report::value(std::string_view text, std::string_view unit_name, Unit unit,
         for (std::size_t i = 0; i < settings_.to.size(); ++i) {
             results_[i].clear();
             if (!put(results_[i], value, unit, settings_.to[i], why)) {
-                return refuse(place, 0, text, why + ": " + quoted_for_message(text));
+                return refuse(place, 0, text, why + ": " + quoted_as_typed(text));
             }
         }
     }
@@ -260,7 +302,6 @@ bool Report::value(std::string_view text, std::string_view unit_name, Unit unit,
         return true;
     };
 
-    const bool bare = settings_.to_given && settings_.to.size() == 1;
     if (settings_.format == Format::json) {
         out += "{\"input\":";
         append_json_string(out, text);
@@ -275,7 +316,7 @@ bool Report::value(std::string_view text, std::string_view unit_name, Unit unit,
         }
         out += '}';
         out_.line_done();
-    } else if (settings_.streaming || bare) {
+    } else if (one_line_each()) {
         for (std::size_t i = 0; i < settings_.to.size(); ++i) {
             if (i != 0) out += '\t';
             put_one(i);
@@ -294,8 +335,40 @@ bool Report::value(std::string_view text, std::string_view unit_name, Unit unit,
     return true;
 }
 
-bool Report::field(std::string_view text, Unit unit, Place place, unsigned number) {
+namespace {
+
+// The characters of a UTF-8 text: its bytes that begin one.
+std::size_t characters(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// A field that stood after `blanks` blanks, rewritten from `before` to what `out` holds from
+// `start`, keeps its width, as numfmt does: a column aligned to the right stays aligned. A
+// shorter text gets spaces before it; a longer one takes them from the blanks before it,
+// leaving one.
+void keep_width(std::string& out, std::size_t start, std::size_t blanks, std::string_view before) {
+    if (blanks == 0) return;
+    const std::size_t was = characters(before);
+    const std::size_t now = out.size() - start;
+    if (now < was) {
+        out.insert(start, was - now, ' ');
+        return;
+    }
+    std::size_t spaces = 0;
+    while (spaces < blanks && out[start - spaces - 1] == ' ')
+        ++spaces;
+    const std::size_t spare = spaces == blanks ? spaces - 1 : spaces;
+    out.erase(start - std::min(spare, now - was), std::min(spare, now - was));
+}
+
+} // namespace
+
+bool ValueWriter::field(std::string_view text, Unit unit, Place place, unsigned number,
+                        std::size_t blanks) {
     std::string& out = out_.buffer();
+    const std::size_t start = out.size();
     const ReadValue read = reader_.read(text, true);
     std::optional<Unit> own;
     if (read.outcome == ScannedSize::Outcome::number && !read.suffix.empty()) {
@@ -303,8 +376,11 @@ bool Report::field(std::string_view text, Unit unit, Place place, unsigned numbe
     }
     std::string why;
     if (read.outcome == ScannedSize::Outcome::number && (read.suffix.empty() || own)) {
-        if (put(out, read.value, own.value_or(unit), settings_.to.front(), why)) return true;
-        why += ": " + quoted_for_message(text);
+        if (put(out, read.value, own.value_or(unit), settings_.to.front(), why)) {
+            if (settings_.padding == 0) keep_width(out, start, blanks, text);
+            return true;
+        }
+        why += ": " + quoted_as_typed(text);
     } else {
         why = not_a_number(text, read.outcome, own ? std::string_view() : read.suffix);
     }
@@ -312,7 +388,7 @@ bool Report::field(std::string_view text, Unit unit, Place place, unsigned numbe
     return refuse(place, number, text, why);
 }
 
-bool Report::line(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
+bool ValueWriter::line(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
     if (settings_.fields.empty()) {
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         return value(text, unit_name, unit, place);
@@ -323,11 +399,10 @@ bool Report::line(std::string_view text, std::string_view unit_name, Unit unit, 
     std::string& out = out_.buffer();
     bool all_converted = true;
     // Under --invalid abort the line of the first refusal is not written at all.
-    const std::size_t line_start = out.size();
     try {
         convert_fields(text, unit, place, all_converted);
     } catch (const Aborted&) {
-        out.resize(std::min(out.size(), line_start));
+        out_.discard_partial();
         throw;
     }
     if (carriage_return) out += '\r';
@@ -335,7 +410,8 @@ bool Report::line(std::string_view text, std::string_view unit_name, Unit unit, 
     return all_converted;
 }
 
-void Report::convert_fields(std::string_view text, Unit unit, Place place, bool& all_converted) {
+void ValueWriter::convert_fields(std::string_view text, Unit unit, Place place,
+                                 bool& all_converted) {
     std::string& out = out_.buffer();
     unsigned number = 0;
     std::size_t at = 0;
@@ -347,6 +423,7 @@ void Report::convert_fields(std::string_view text, Unit unit, Place place, bool&
     };
     while (at <= text.size()) {
         std::size_t begin = at, end;
+        std::size_t blanks = 0; // before the field, when runs of blanks separate them
         if (settings_.delimiter) {
             end = text.find(*settings_.delimiter, at);
             if (end == std::string_view::npos) end = text.size();
@@ -354,7 +431,8 @@ void Report::convert_fields(std::string_view text, Unit unit, Place place, bool&
         } else {
             while (begin < text.size() && is_blank(text[begin]))
                 ++begin;
-            out.append(text.substr(at, begin - at));
+            blanks = begin - at;
+            out.append(text.substr(at, blanks));
             if (begin == text.size()) break;
             end = begin;
             while (end < text.size() && !is_blank(text[end]))
@@ -363,7 +441,7 @@ void Report::convert_fields(std::string_view text, Unit unit, Place place, bool&
         }
         const std::string_view field_text = text.substr(begin, end - begin);
         if (chosen(++number)) {
-            all_converted &= field(field_text, unit, place, number);
+            all_converted &= field(field_text, unit, place, number, blanks);
         } else {
             out.append(field_text);
         }
@@ -377,26 +455,24 @@ void Report::convert_fields(std::string_view text, Unit unit, Place place, bool&
     }
 }
 
-bool Report::hopeless_line(std::string_view beginning, Place place) {
+bool ValueWriter::hopeless_line(std::string_view beginning, Place place) {
     std::string shown(beginning);
-    return refuse(place, 0, shown, "not a number: " + quoted_for_message(shown));
+    return refuse(place, 0, shown, "not a number: " + quoted_as_typed(shown), passes_through());
 }
 
-void Report::pass(std::string_view text) {
+void ValueWriter::pass(std::string_view text) {
     out_.buffer().append(text);
     out_.line_done();
 }
 
-void Report::trace(const Value& value, Unit unit) {
+void ValueWriter::trace(const Value& value, Unit unit) {
     // The trace goes out with the rest, through the output's buffer: a long value as it comes.
     const TraceSink sink = [this](std::string_view piece) {
         out_.buffer().append(piece);
         out_.written();
     };
-    SourceUnit source = unit.level == 1 ? SourceUnit::kb : SourceUnit::mb;
-    if (unit.level == 0 && unit.family == Unit::Family::bit) source = SourceUnit::bits;
-    if (unit.level == 0 && unit.family == Unit::Family::byte) source = SourceUnit::bytes;
-    parvix::trace(sink, trace_lines(source), texts_from(source, as_whole(value.scaled)));
+    const ConversionRule& rule = *conversion_from(unit, settings_.steps);
+    parvix::trace(sink, rule.trace, texts_from(rule, as_whole(value.scaled)));
     out_.text_done();
 }
 

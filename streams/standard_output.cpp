@@ -1,7 +1,7 @@
-#include "toolkit/standard_output.hpp"
+#include "streams/standard_output.hpp"
 
+#include "streams/platform.hpp"
 #include "streams/text_mode.hpp"
-#include "toolkit/report.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -17,20 +17,23 @@
 #include <utility>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <climits>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-namespace toolkit {
+namespace streams {
 namespace {
+
+using platform::error;
+using platform::Kind;
+using platform::Outcome;
+using platform::output;
+using platform::Stream;
+using platform::write_all_of;
+
+// The whole line, "\n" included, that says standard output did not take all of the trace.
+std::string trace_not_written(std::string_view reason) {
+    std::string text = "parvix: standard output did not take all of the trace: ";
+    text += reason;
+    text += '\n';
+    return text;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -41,144 +44,6 @@ constexpr std::size_t chunk = std::size_t{64} << 10; // what the thread takes at
 constexpr Clock::duration stuck_after = std::chrono::seconds(1);
 constexpr Clock::duration longest_wait = std::chrono::seconds(1); // by a flush, while text flows
 constexpr Clock::duration at_the_end = std::chrono::seconds(1);   // for the rest, at the end
-constexpr int look_again_ms = 50; // how soon the thread notices the end while a pipe is full
-
-enum Stream { output, error };
-
-int descriptor(Stream stream) {
-#ifdef _WIN32
-    return _fileno(stream == output ? stdout : stderr);
-#else
-    return stream == output ? STDOUT_FILENO : STDERR_FILENO;
-#endif
-}
-
-bool in_text_mode(Stream stream) {
-    return streams::in_text_mode(descriptor(stream));
-}
-
-// What a stream leads to, as far as waiting goes.
-enum class Kind {
-    waits,        // a pipe, a terminal, a socket: a write can wait for as long as its reader
-    never_waits,  // a device such as /dev/null
-    regular_file, // a write ends by itself, unless the file system stops answering
-    closed,
-};
-
-#ifdef _WIN32
-HANDLE handle_of(Stream stream) {
-    return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor(stream)));
-}
-
-Kind kind_of(Stream stream) {
-    const HANDLE handle = handle_of(stream);
-    if (handle == INVALID_HANDLE_VALUE || handle == reinterpret_cast<HANDLE>(-2))
-        return Kind::closed; // a program without a console and no standard stream
-    return GetFileType(handle) == FILE_TYPE_DISK ? Kind::regular_file : Kind::waits;
-}
-
-#else
-Kind kind_of(Stream stream) {
-    struct stat status {};
-    if (::fstat(descriptor(stream), &status) != 0) return Kind::closed;
-    if (S_ISREG(status.st_mode)) return Kind::regular_file;
-    if (S_ISCHR(status.st_mode) && ::isatty(descriptor(stream)) == 0) return Kind::never_waits;
-    return Kind::waits;
-}
-#endif
-
-// How one attempt to write ended.
-struct Outcome {
-    std::size_t written = 0;
-    enum { done, would_wait, gone, refused, stopped } state = done;
-    int reason = 0; // the system's error number, when refused
-};
-
-#ifdef _WIN32
-// Writes all of the text: on Windows the thread waits in WriteFile, and a flush waits for it
-// no longer than the progress rule allows.
-Outcome write_all_of(Stream stream, std::string_view text, bool, const std::atomic<bool>&,
-                     const std::function<void(std::size_t)>& accepted) {
-    Outcome outcome;
-    while (outcome.written < text.size()) {
-        DWORD wrote = 0;
-        const auto size =
-            static_cast<DWORD>(std::min<std::size_t>(text.size() - outcome.written, 1u << 30));
-        if (!WriteFile(handle_of(stream), text.data() + outcome.written, size, &wrote, nullptr)) {
-            const DWORD failure = GetLastError();
-            outcome.state = failure == ERROR_BROKEN_PIPE || failure == ERROR_NO_DATA ||
-                                    failure == ERROR_INVALID_HANDLE ||
-                                    failure == ERROR_ACCESS_DENIED
-                                ? Outcome::gone
-                            : failure == ERROR_OPERATION_ABORTED ? Outcome::stopped
-                                                                 : Outcome::refused;
-            outcome.reason = static_cast<int>(failure);
-            return outcome;
-        }
-        if (wrote == 0) {
-            outcome.state = Outcome::refused;
-            return outcome;
-        }
-        outcome.written += wrote;
-        accepted(wrote);
-    }
-    return outcome;
-}
-#else
-// Writes the text as far as the stream takes it. Where a write could wait (a pipe, a terminal),
-// only after poll() says it can take text, and at most PIPE_BUF bytes at a time, which then go
-// in without waiting; `patient` keeps polling, until `stop`, while the stream takes nothing.
-Outcome write_all_of(Stream stream, std::string_view text, bool patient,
-                     const std::atomic<bool>& stop,
-                     const std::function<void(std::size_t)>& accepted) {
-    Outcome outcome;
-    const int fd = descriptor(stream);
-    const Kind kind = kind_of(stream);
-    while (outcome.written < text.size()) {
-        std::size_t size = text.size() - outcome.written;
-        if (kind == Kind::waits) {
-            pollfd ready{fd, POLLOUT, 0};
-            const int polled = ::poll(&ready, 1, patient ? look_again_ms : 0);
-            if (polled < 0 && errno != EINTR) {
-                outcome.state = Outcome::refused;
-                outcome.reason = errno;
-                return outcome;
-            }
-            if (polled <= 0) {
-                if (patient && !stop.load()) continue;
-                outcome.state = patient ? Outcome::stopped : Outcome::would_wait;
-                return outcome;
-            }
-            size = std::min<std::size_t>(size, PIPE_BUF);
-        }
-        const ssize_t wrote = ::write(fd, text.data() + outcome.written, size);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // Left non-blocking by another program sharing the stream, and full after all.
-            if (patient && !stop.load()) {
-                pollfd ready{fd, POLLOUT, 0};
-                ::poll(&ready, 1, look_again_ms);
-                continue;
-            }
-            outcome.state = patient ? Outcome::stopped : Outcome::would_wait;
-            return outcome;
-        }
-        if (wrote < 0) {
-            outcome.state = errno == EPIPE || errno == EBADF ? Outcome::gone : Outcome::refused;
-            outcome.reason = errno;
-            return outcome;
-        }
-        if (wrote == 0) {
-            outcome.state = Outcome::refused;
-            outcome.reason = EIO;
-            return outcome;
-        }
-        outcome.written += static_cast<std::size_t>(wrote);
-        accepted(static_cast<std::size_t>(wrote));
-    }
-    return outcome;
-}
-#endif
 
 // Text waiting for the writer: its own copy, or text lent until the next flush.
 struct Piece {
@@ -267,7 +132,7 @@ public:
                 for (const Piece& piece : queue_)
                     left += piece.rest().size();
                 left += in_hand_;
-                reports_.push_back(report::trace_not_written(
+                reports_.push_back(trace_not_written(
                     std::to_string(left) + " bytes were still waiting when the program ended"));
             }
             for (Piece& piece : queue_)
@@ -332,17 +197,12 @@ private:
 
     // Where the stream cannot keep the caller waiting, writes what it takes now.
     std::size_t write_at_once(Stream stream, std::string_view text) {
-        const Kind kind = kind_of(stream);
+        const Kind kind = platform::kind_of(stream);
         if (kind == Kind::closed) {
             gone_[stream] = true;
             return text.size();
         }
-#ifdef _WIN32
-        return 0; // a console or a pipe may keep WriteFile waiting: the thread writes
-#else
-        // A file may sit on a file system that stops answering; the thread writes those.
-        if (kind == Kind::regular_file) return 0;
-#endif
+        if (!platform::caller_may_write(kind)) return 0;
         const std::atomic<bool> stop{true};
         const Outcome outcome =
             write_all_of(stream, text, false, stop, [this](std::size_t) { accepted(); });
@@ -411,7 +271,7 @@ private:
         lost_ = true;
         if (said_stuck_) return;
         said_stuck_ = true;
-        reports_.push_back(report::trace_not_written(
+        reports_.push_back(trace_not_written(
             "it has taken nothing for a second, and what does not fit into the queue is "
             "dropped"));
     }
@@ -441,8 +301,7 @@ private:
             if (stream == output &&
                 std::find(said_.begin(), said_.end(), outcome.reason) == said_.end()) {
                 said_.push_back(outcome.reason);
-                reports_.push_back(
-                    report::trace_not_written(report::system_reason(outcome.reason)));
+                reports_.push_back(trace_not_written(platform::system_reason(outcome.reason)));
             }
             return true;
         }
@@ -470,7 +329,7 @@ private:
     Stream take(std::string& out) {
         out.clear();
         const Stream stream = queue_.front().stream;
-        const bool crlf = in_text_mode(stream);
+        const bool crlf = platform::in_text_mode(stream);
         while (!queue_.empty() && queue_.front().stream == stream && out.size() < chunk) {
             Piece& front = queue_.front();
             const std::string_view rest = front.rest();
@@ -519,7 +378,7 @@ private:
     void say(const std::vector<std::string>& lines) {
         for (const std::string& line : lines) {
             write(error, line, false);
-            report::to_debugger(line);
+            platform::to_debugger(line);
         }
     }
 
@@ -558,17 +417,7 @@ struct AtTheEnd {
 } // namespace
 
 void prepare_standard_streams() {
-#ifndef _WIN32
-    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
-        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
-        const int null = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
-        if (null >= 0 && null != descriptor) {
-            ::dup2(null, descriptor);
-            ::close(null);
-        }
-    }
-    ::signal(SIGPIPE, SIG_IGN);
-#endif
+    platform::prepare_standard_streams();
 }
 
 void write_output(std::string_view text) {
@@ -579,16 +428,20 @@ void lend_output(std::string_view text) {
     writer().write(output, text, true);
 }
 
-bool flush_output() {
+bool flush_output() noexcept {
     return writer().flush();
 }
 
-void write_error(std::string_view line) {
-    writer().write(error, line, false);
+void write_error(std::string_view line) noexcept {
+    try {
+        writer().write(error, line, false);
+    } catch (...) {
+        // No memory for the line: nothing is left to say it with.
+    }
 }
 
 void finish_output() noexcept {
     writer().finish();
 }
 
-} // namespace toolkit
+} // namespace streams

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace toolkit {
+namespace streams {
 
 // Runs first, before anything opens a file. Linux: each of descriptors 0, 1 and 2 that is
 // closed is opened on /dev/null, so that no other file (the X connection, say) takes its
@@ -37,12 +37,12 @@ void lend_output(std::string_view text);
 // only until the rest fits into the queue while the stream keeps taking text; never for a
 // stuck or closed stream. What was lent and is not yet written is then copied into the queue.
 // True when everything was written.
-bool flush_output();
+bool flush_output() noexcept;
 
 // Hands one whole line (its "\n" included) to standard error, copied. Where a line of
 // standard output is still unfinished, the line waits until it ends, so that the two never mix
 // where both streams lead to one pipe.
-void write_error(std::string_view line);
+void write_error(std::string_view line) noexcept;
 
 // At the program's end: waits for what is left as long as the streams take it, no longer than
 // a second in all; then stops the writer's thread. Called by itself when the program ends.
@@ -60,4 +60,4 @@ public:
     void operator()(std::string_view text) const { lend_output(text); }
 };
 
-} // namespace toolkit
+} // namespace streams

@@ -1,4 +1,4 @@
-#include "convert/working_storage.hpp"
+#include "platform/working_storage.hpp"
 
 #ifdef __linux__
 #include <malloc.h>

@@ -1,13 +1,13 @@
 // UTF-8, the program's encoding, and UTF-16, the Windows API's. Every text that crosses to the
 // Windows API is converted here, on its way in and on its way out: by the toolkit layer's
-// windows, its diagnostics and its reading of icon files. A library of its own
-// (parvix_unicode), which depends on nothing else.
+// windows, its diagnostics and its reading of icon files, and by parvix-cli's arguments and
+// file names.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace toolkit::win32 {
+namespace parvix::windows {
 
 // Bytes that are not UTF-8 become U+FFFD.
 std::wstring widen(std::string_view text);
@@ -18,4 +18,4 @@ void widen_into(std::wstring& into, std::string_view text);
 // Unpaired surrogates become U+FFFD.
 std::string narrow(std::wstring_view text);
 
-} // namespace toolkit::win32
+} // namespace parvix::windows

@@ -1,13 +1,13 @@
-#include "toolkit/win32/unicode.hpp"
+#include "platform/windows/unicode.hpp"
 
-#include "toolkit/win32/win32.hpp"
+#include "platform/windows/api.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
 
-namespace toolkit::win32 {
+namespace parvix::windows {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::string narrow(std::wstring_view text) {
     return result;
 }
 
-} // namespace toolkit::win32
+} // namespace parvix::windows

@@ -8,6 +8,7 @@
 #include "cli/value.hpp"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -45,6 +46,8 @@ struct Settings {
     std::vector<FieldRange> fields;            // empty: each line is one value
     std::optional<char> delimiter;             // no value: fields are separated by runs of blanks
     std::optional<std::string> unit_separator; // between number and unit with --to auto
+    bool like_ls = false;                      // --to auto as ls -lh writes sizes: 789, 1.5K, 12K
+    std::uint32_t from_unit = 1; // each value read counts blocks of this many of its unit
     Invalid invalid = Invalid::fail;
     char line_end = '\n';
 };
@@ -79,6 +82,7 @@ public:
     }
     // Whole lines put together in the buffer by other means (a trace) are done: as line_done().
     void text_done() {
+        complete_ = buffer_.size();
         if (each_line_) {
             flush();
         } else {
@@ -88,6 +92,11 @@ public:
     std::FILE* stream() const { return stream_; }
     // Writes the buffer and flushes the stream; throws WriteFailed.
     void flush();
+    // Writes the whole lines of the buffer, and keeps the line being put together: before a
+    // message, which must not overtake the answers to the lines before it.
+    void flush_lines();
+    // Forgets the line being put together (what of it is still in the buffer).
+    void discard_partial() { buffer_.resize(complete_); }
 
 private:
     static constexpr std::size_t flush_size = 1 << 16;
@@ -95,11 +104,14 @@ private:
     bool each_line_;
     char line_end_;
     std::string buffer_;
+    std::size_t complete_ = 0; // the whole lines at the front of the buffer
 };
 
-class Report {
+// Converts each value, or the chosen fields of each line, to the units asked for and writes
+// the results in the chosen format.
+class ValueWriter {
 public:
-    Report(const Settings& settings, Output& out) : settings_(settings), out_(out) {}
+    ValueWriter(const Settings& settings, Output& out) : settings_(settings), out_(out) {}
 
     // Where a value comes from, for messages: a file's name (empty for standard input) and a
     // line number, or line 0 for a value given as an argument.
@@ -117,18 +129,29 @@ public:
     // own: the whole line is a value, or with --field the chosen fields are.
     bool line(std::string_view text, std::string_view unit_name, Unit unit, Place place);
 
-    // A line too long to be a number, of which only its beginning was kept.
+    // A line too long to be a number, of which only its beginning was kept. When refused
+    // lines are written back, the line went out piece by piece through pass_piece().
     bool hopeless_line(std::string_view beginning, Place place);
+    // Whether a refused value is written back as it stands (--invalid warn or ignore, one
+    // line of output for each value).
+    bool passes_through() const;
+    void pass_piece(std::string_view text);
+
+    // The answers so far go out: the next read may wait.
+    void before_wait() { out_.flush(); }
 
     // A line written back as it stands (a header line).
     void pass(std::string_view text);
 
 private:
-    bool refuse(Place place, unsigned field, std::string_view text, const std::string& what);
+    bool refuse(Place place, unsigned field, std::string_view text, const std::string& what,
+                bool text_written = false);
+    bool one_line_each() const;
     // Appends the text of `value` in `to` (or a readable unit) to `out`; on refusal, says why.
     bool put(std::string& out, const Value& value, Unit from, const std::optional<Unit>& to,
              std::string& why);
-    bool field(std::string_view text, Unit unit, Place place, unsigned number);
+    bool put_like_ls(std::string& out, const Value& value, Unit from, std::string& why);
+    bool field(std::string_view text, Unit unit, Place place, unsigned number, std::size_t blanks);
     void convert_fields(std::string_view text, Unit unit, Place place, bool& all_converted);
     void trace(const Value& value, Unit unit);
 
@@ -137,6 +160,9 @@ private:
     ValueReader reader_;
     std::vector<std::string> results_;
 };
+
+// Writes "parvix-cli: ", the text and a line break to standard error.
+void write_message(std::string_view text);
 
 // Whether --format trace can show a conversion from this unit: the window converts from bits,
 // bytes, KB and MB, at 1024 to the step.

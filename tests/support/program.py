@@ -1,0 +1,79 @@
+"""Starting a built program as a user starts it, and stopping it, for every test that drives one
+from Python: one place that knows how the process is made, what it is handed and how it is
+taken down again, whatever happens to the test."""
+
+import os
+import signal
+import subprocess
+import time
+
+
+def wait_for(predicate, seconds=10.0, step=0.05):
+    """Asks `predicate` every `step` seconds until it gives something true, for at most
+    `seconds`; returns its last answer."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = predicate()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(step)
+
+
+class Program:
+    """One run of a program, started as a shell starts it: in a session (and so a process group)
+    of its own, in `folder`, with `env` as its whole environment.
+
+    stdin, stdout and stderr are each what subprocess takes (a file, a descriptor, DEVNULL or
+    None for this process's own). They are handed over: once the program has its copies, the
+    descriptors (above 2) and files given here are closed, so that the reader of a pipe sees its
+    end when the program goes. The same descriptor may be given twice (`2>&1`).
+
+    `closed` lists standard descriptors the program starts without, as `>&-` leaves them.
+
+    stop() ends the program and everything it started, if it still runs; a `with` block calls
+    it on the way out."""
+
+    def __init__(self, command, folder, env, stdin=subprocess.DEVNULL, stdout=None, stderr=None,
+                 closed=()):
+        closed = list(closed)
+
+        def closing():
+            for descriptor in closed:
+                os.close(descriptor)
+
+        streams = (stdin, stdout, stderr)
+        try:
+            self.process = subprocess.Popen([str(part) for part in command], cwd=folder, env=env,
+                                            stdin=stdin, stdout=stdout, stderr=stderr,
+                                            preexec_fn=closing if closed else None,
+                                            start_new_session=True)
+        finally:
+            handed = set()
+            for stream in streams:
+                if isinstance(stream, int) and stream > 2 and stream not in handed:
+                    handed.add(stream)
+                    os.close(stream)
+                elif hasattr(stream, "close"):
+                    stream.close()
+        self.pid = self.process.pid
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait(self, seconds):
+        """The exit status, or None if the program still runs after `seconds`."""
+        try:
+            return self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.stop()
