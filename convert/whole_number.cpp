@@ -115,6 +115,32 @@ void divide_in_stages(const std::uint32_t* limbs, std::size_t size, const Diviso
     std::copy(remainder, remainder + Stages, remainders);
 }
 
+// The magnitude in `limbs` divided by 2^shift (shift at most 31), rounded toward zero, with no
+// chain from limb to limb, so that the processor overlaps the limbs' work: what the limbs above
+// limb i leave over is their value modulo 2^shift, and since 10^32 is a multiple of 2^32, only
+// the four limbs just above i count toward it (the arithmetic wraps modulo 2^64, a multiple of
+// 2^shift). `remainder` gets what the whole division leaves over.
+void shift_limbs_right(const std::uint32_t* limbs, std::size_t size, int shift, std::uint32_t* out,
+                       std::uint64_t& remainder) {
+    constexpr std::uint64_t p1 = limb_base, p2 = p1 * p1, p3 = p2 * p1; // p3 wraps
+    const std::uint64_t mask = (std::uint64_t{1} << shift) - 1;
+    const auto limb_at = [&](std::size_t i) { return i < size ? std::uint64_t{limbs[i]} : 0; };
+    const auto above = [&](std::size_t i) { // limbs i, i + 1, ... modulo 2^shift
+        return (limb_at(i) + limb_at(i + 1) * p1 + limb_at(i + 2) * p2 + limb_at(i + 3) * p3) &
+               mask;
+    };
+    std::size_t i = 0;
+    for (; i + 4 < size; ++i) {
+        const std::uint64_t over = (limbs[i + 1] + limbs[i + 2] * p1 + limbs[i + 3] * p2 +
+                                    std::uint64_t{limbs[i + 4]} * p3) &
+                                   mask;
+        out[i] = static_cast<std::uint32_t>((over * p1 + limbs[i]) >> shift);
+    }
+    for (; i < size; ++i)
+        out[i] = static_cast<std::uint32_t>((above(i + 1) * p1 + limbs[i]) >> shift);
+    remainder = above(0);
+}
+
 } // namespace
 
 std::optional<WholeNumber> WholeNumber::from_decimal(std::string_view digits, bool negative) {
@@ -224,7 +250,7 @@ void WholeNumber::floor_div_chain(std::span<const std::uint32_t> divisors,
     if (shifts) {
         switch (stages) {
         case 1:
-            divide_in_stages<1, true>(in, size, divisor, out, remainders);
+            shift_limbs_right(in, size, divisor[0].shift(), out[0], remainders[0]);
             break;
         case 2:
             divide_in_stages<2, true>(in, size, divisor, out, remainders);
