@@ -115,11 +115,12 @@ void divide_in_stages(const std::uint32_t* limbs, std::size_t size, const Diviso
     std::copy(remainder, remainder + Stages, remainders);
 }
 
-// The magnitude in `limbs` divided by 2^shift (shift at most 31), rounded toward zero, with no
-// chain from limb to limb, so that the processor overlaps the limbs' work: what the limbs above
-// limb i leave over is their value modulo 2^shift, and since 10^32 is a multiple of 2^32, only
-// the four limbs just above i count toward it (the arithmetic wraps modulo 2^64, a multiple of
-// 2^shift). `remainder` gets what the whole division leaves over.
+// The magnitude in `limbs` divided by 2^shift, rounded toward zero, with no chain from limb to
+// limb, so that the processor overlaps the limbs' work: what the limbs above limb i leave over
+// is their value modulo 2^shift, and since 10^(8k) is a multiple of 2^(8k), only the
+// Terms = ceil(shift / 8) limbs just above i count toward it (the arithmetic wraps modulo 2^64,
+// a multiple of 2^shift). `remainder` gets what the whole division leaves over.
+template <int Terms>
 void shift_limbs_right(const std::uint32_t* limbs, std::size_t size, int shift, std::uint32_t* out,
                        std::uint64_t& remainder) {
     constexpr std::uint64_t p1 = limb_base, p2 = p1 * p1, p3 = p2 * p1; // p3 wraps
@@ -130,18 +131,49 @@ void shift_limbs_right(const std::uint32_t* limbs, std::size_t size, int shift, 
                mask;
     };
     std::size_t i = 0;
-    for (; i + 4 < size; ++i) {
-        const std::uint64_t over = (limbs[i + 1] + limbs[i + 2] * p1 + limbs[i + 3] * p2 +
-                                    std::uint64_t{limbs[i + 4]} * p3) &
-                                   mask;
-        out[i] = static_cast<std::uint32_t>((over * p1 + limbs[i]) >> shift);
+    for (; i + Terms < size; ++i) {
+        std::uint64_t over = limbs[i + 1];
+        if constexpr (Terms > 1) over += limbs[i + 2] * p1;
+        if constexpr (Terms > 2) over += limbs[i + 3] * p2;
+        if constexpr (Terms > 3) over += limbs[i + 4] * p3;
+        out[i] = static_cast<std::uint32_t>(((over & mask) * p1 + limbs[i]) >> shift);
     }
     for (; i < size; ++i)
         out[i] = static_cast<std::uint32_t>((above(i + 1) * p1 + limbs[i]) >> shift);
     remainder = above(0);
 }
 
+void shift_limbs_right(const std::uint32_t* limbs, std::size_t size, int shift, std::uint32_t* out,
+                       std::uint64_t& remainder) {
+    switch ((shift + 7) / 8) {
+    case 0:
+    case 1:
+        return shift_limbs_right<1>(limbs, size, shift, out, remainder);
+    case 2:
+        return shift_limbs_right<2>(limbs, size, shift, out, remainder);
+    case 3:
+        return shift_limbs_right<3>(limbs, size, shift, out, remainder);
+    default:
+        return shift_limbs_right<4>(limbs, size, shift, out, remainder);
+    }
+}
+
 } // namespace
+
+// A copy moves the limbs in one block; the allocator's own copy would take them one by one.
+WholeNumber::WholeNumber(const WholeNumber& other) : negative_(other.negative_) {
+    limbs_.resize(other.limbs_.size());
+    std::copy(other.limbs_.begin(), other.limbs_.end(), limbs_.begin());
+}
+
+WholeNumber& WholeNumber::operator=(const WholeNumber& other) {
+    if (this != &other) {
+        limbs_.resize(other.limbs_.size());
+        std::copy(other.limbs_.begin(), other.limbs_.end(), limbs_.begin());
+        negative_ = other.negative_;
+    }
+    return *this;
+}
 
 std::optional<WholeNumber> WholeNumber::from_decimal(std::string_view digits, bool negative) {
     if (digits.empty()) return std::nullopt;

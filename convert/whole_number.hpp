@@ -16,6 +16,11 @@ namespace parvix {
 class WholeNumber {
 public:
     WholeNumber() = default; // zero
+    WholeNumber(const WholeNumber& other);
+    WholeNumber(WholeNumber&&) noexcept = default;
+    WholeNumber& operator=(const WholeNumber& other);
+    WholeNumber& operator=(WholeNumber&&) noexcept = default;
+    ~WholeNumber() = default;
 
     // `digits` is one or more of '0'..'9' and nothing else; leading zeros are allowed.
     // Anything else gives no value.
