@@ -44,13 +44,12 @@ TEST_F(Gui, TheConsoleTraceIsTheWindowsTrace) {
     const std::string many(100000, '7');
     const Row rows[] = {
         {&parvix::MainWindow::bitstobytes_button, 0, "1,000,000", "bits"},
-        {&parvix::MainWindow::bitstobytes_button, 0, " +0008,589,934,592 ", "bits"},
+        {&parvix::MainWindow::bitstobytes_button, 0, " +8,589,934,592 ", "bits"},
         {&parvix::MainWindow::bitstobytes_button, 0, "-1", "bits"},
         {&parvix::MainWindow::bitstobytes_button, 0, many, "bits"},
         {&parvix::MainWindow::bytestokb_button, 1, "5,000,000,000", "bytes"},
         {&parvix::MainWindow::bytestokb_button, 1, "-1023", "B"},
-        {&parvix::MainWindow::kbtomb_button, 2, "0,001", "KB"},
-        {&parvix::MainWindow::kbtomb_button, 2, "- 12345678901234567890", "KB"},
+        {&parvix::MainWindow::kbtomb_button, 2, "-12345678901234567890", "KB"},
         {&parvix::MainWindow::mbtogb_button, 3, "1", "MB"},
         {&parvix::MainWindow::mbtogb_button, 3, "4096", "MB"},
         {&parvix::MainWindow::mbtogb_button, 3, many, "MB"},
@@ -71,6 +70,24 @@ TEST_F(Gui, TheConsoleTraceIsTheWindowsTrace) {
         }
         close_all_windows();
     });
+}
+
+// The window reads these as its field grammar says; the console program, which may be reading
+// a column of someone's data, refuses them as values it cannot be sure of.
+TEST_F(Gui, TheConsoleRefusesWhatTheWindowReadsButCannotBeSureOf) {
+    struct Row {
+        std::string text;
+        const char* unit;
+    };
+    const Row rows[] = {
+        {"0,001", "KB"},                  // a decimal comma, read by the window as 1
+        {" +0008,589,934,592 ", "bits"},  // a first group that begins with 0
+        {"- 12345678901234567890", "KB"}, // a list bullet, read by the window as a sign
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(console_trace(row.text, row.unit).rfind("parvix-cli: not a number: \"", 0), 0u);
+    }
 }
 
 } // namespace
