@@ -209,17 +209,13 @@ void WholeNumber::append_decimal(std::string& out) const {
         out += '0';
         return;
     }
+    if (negative_) out += '-';
     char top[limb_digits];
     char* top_begin = top + limb_digits;
     for (std::uint32_t rest = limbs_.back(); rest != 0; rest /= 10) {
         *--top_begin = static_cast<char>('0' + rest % 10);
     }
-    // Room for the whole text at once: growing block by block would copy the text again at
-    // every doubling.
-    const auto top_size = static_cast<std::size_t>(top + limb_digits - top_begin);
-    out.reserve(out.size() + (negative_ ? 1 : 0) + top_size + limb_digits * (limbs_.size() - 1));
-    if (negative_) out += '-';
-    out.append(top_begin, top_size);
+    out.append(top_begin, top + limb_digits);
 
     // The lower limbs, most significant first, a block at a time: the string grows by a block
     // that stays in the first-level cache and the digits are written over it there, so that
