@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -79,12 +80,14 @@ std::span<const SizeField> size_fields() {
 void convert(MainWindow& window, const SizeField& source) {
     keep_working_storage(); // from the first conversion on, not from start-up
     const ConversionRule& rule = *source.conversion;
-    const UnitTexts texts =
-        texts_from(rule, parse_field_number(toolkit::text_of(*(window.*source.field))));
-    // The trace is lent, not copied; declared after the texts, the loan ends with a flush before
-    // they go, also when writing a field throws.
-    const streams::LentOutput lent;
-    const TraceSink out = std::cref(lent);
+    const auto kept = std::make_shared<const UnitTexts>(
+        texts_from(rule, parse_field_number(toolkit::text_of(*(window.*source.field)))));
+    const UnitTexts& texts = *kept;
+    // The trace is lent, not copied: the writer's queue keeps the texts for as long as it holds
+    // them, and the whole trace is handed over when the command ends, also when writing a
+    // field throws. Nothing here waits for standard output.
+    streams::LentTrace lent(kept);
+    const TraceSink out = std::ref(lent);
     const std::size_t before = std::min(rule.trace_before, rule.trace.size());
     trace(out, rule.trace.first(before), texts);
     for (std::string UnitTexts::*written : rule.writes) {

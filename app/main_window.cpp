@@ -111,20 +111,20 @@ MainWindow::MainWindow() {
 }
 
 void write_diagnostics_through_the_writer() noexcept {
-    toolkit::report::write_lines_with({
-        .write = [](std::string_view line) noexcept { streams::write_error(line); },
-        .flush = []() noexcept { streams::flush_output(); },
-    });
+    toolkit::report::write_lines_with(&streams::write_error);
 }
 
 int run_parvix(StartUp steps) {
     streams::prepare_standard_streams();
+    toolkit::connect_console(); // before the writer looks at what the streams lead to
     write_diagnostics_through_the_writer();
-    toolkit::connect_console();
     if (steps.console_command) toolkit::run_console_command("cls && color 0a");
     streams::write_output("Last Mod: 7/16/19\n\n"); // in order before any trace; no wait
     MainWindow window;                              // its commands act on it until the loop ends
-    return toolkit::run_event_loop();
+    // A signal that asks the program to end ends the loop, as closing its windows does; the
+    // writer then has its second to finish.
+    streams::end_on_signals(&toolkit::quit_event_loop);
+    return streams::end_if_signalled(toolkit::run_event_loop());
 }
 
 } // namespace parvix

@@ -24,7 +24,8 @@ include(GoogleTest)
 #                  [OWN_MAIN]                main() comes from a library; else GoogleTest's
 #                  [DESKTOP]                 the tests open real windows (see below)
 #                  [TEST_PREFIX <prefix>]    before each test's name in CTest
-#                  [TIMEOUT <seconds>])
+#                  [TIMEOUT <seconds>]
+#                  [EACH_ARITHMETIC_PATH])
 #
 # Adds a test program and each of its tests to CTest, one process per test. In the cross build
 # the tests are read from the sources and run under the emulator (Wine), since listing them
@@ -34,8 +35,15 @@ include(GoogleTest)
 # and are labelled "gui". Natively, the leak check skips FLTK's font cache; under Wine, they run
 # in the prefix prepared with the browser stand-in (tests/windows), with the program's manifest
 # linked in, as parvix.exe has it, and one at a time on the display.
+#
+# EACH_ARITHMETIC_PATH: every test is added once for each way the arithmetic can take through
+# decimal text on this processor family (portable, and on x86-64 sse2 and avx2), named after
+# it ("sse2.WholeNumberText...") and run with PARVIX_ARITHMETIC_PATH set to it; the test
+# program forces that path (tests/arithmetic/arithmetic_path.cpp) or, where the processor
+# lacks it, skips and says why.
 function(parvix_add_gtest target)
-    cmake_parse_arguments(PARSE_ARGV 1 test "OWN_MAIN;DESKTOP" "TEST_PREFIX;TIMEOUT" "LIBRARIES")
+    cmake_parse_arguments(PARSE_ARGV 1 test "OWN_MAIN;DESKTOP;EACH_ARITHMETIC_PATH"
+                          "TEST_PREFIX;TIMEOUT" "LIBRARIES")
     add_executable(${target} ${test_UNPARSED_ARGUMENTS})
     target_link_libraries(${target} PRIVATE ${test_LIBRARIES} GTest::gtest)
     if(NOT test_OWN_MAIN)
@@ -57,19 +65,38 @@ function(parvix_add_gtest target)
         endif()
     endif()
 
+    if(test_EACH_ARITHMETIC_PATH)
+        set(paths portable)
+        if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+            list(APPEND paths sse2 avx2)
+        endif()
+        foreach(path IN LISTS paths)
+            parvix_register_gtests(${target} "${folder}" "${test_TEST_PREFIX}${path}."
+                                   "${test_DESKTOP}" "${labels}"
+                                   ${properties} ENVIRONMENT PARVIX_ARITHMETIC_PATH=${path})
+        endforeach()
+    else()
+        parvix_register_gtests(${target} "${folder}" "${test_TEST_PREFIX}" "${test_DESKTOP}"
+                               "${labels}" ${properties})
+    endif()
+endfunction()
+
+# The tests of one test program, added to CTest with the given name prefix and properties.
+function(parvix_register_gtests target folder prefix desktop labels)
+    set(properties ${ARGN})
     if(CMAKE_CROSSCOMPILING)
         gtest_add_tests(TARGET ${target} WORKING_DIRECTORY ${folder}
-                        TEST_PREFIX "${test_TEST_PREFIX}" TEST_LIST tests)
+                        TEST_PREFIX "${prefix}" TEST_LIST tests)
         set_tests_properties(${tests} PROPERTIES ${properties}
                              SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
-        if(test_DESKTOP)
+        if(desktop)
             # Under Wine the windows of every test share the X server of DISPLAY, where a new
             # window takes the keyboard; one test at a time there.
             set_tests_properties(${tests} PROPERTIES LABELS "${labels}"
                                  FIXTURES_REQUIRED parvix_wine_prefix RESOURCE_LOCK parvix_display)
         endif()
     else()
-        if(test_DESKTOP)
+        if(desktop)
             list(APPEND properties LABELS "${labels}" ENVIRONMENT
                  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/gui/lsan.supp:print_suppressions=0")
         endif()
@@ -79,6 +106,6 @@ function(parvix_add_gtest target)
         # Parameterised tests are named by their parameter; NO_PRETTY_VALUES keeps the value
         # that GoogleTest prints after the name out of the test's name.
         gtest_discover_tests(${target} WORKING_DIRECTORY ${folder} NO_PRETTY_VALUES
-                             TEST_PREFIX "${test_TEST_PREFIX}" ${properties})
+                             TEST_PREFIX "${prefix}" ${properties})
     endif()
 endfunction()

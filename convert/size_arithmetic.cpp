@@ -1,6 +1,7 @@
 #include "convert/size_arithmetic.hpp"
 
 #include "convert/characters.hpp"
+#include "convert/decimal_digits.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -116,16 +117,25 @@ ScannedSize scan_ascii(std::string_view text, SizeGrammar grammar, std::string& 
     std::size_t group = 0; // digits since the last comma, or since the first digit
     // Leading zeros count for nothing in the first group: "0008,589" is 8,589.
     std::size_t significant = 0;
-    for (; i < text.size() && (is_digit(text[i]) || text[i] == ','); ++i) {
+    while (i < text.size() && (is_digit(text[i]) || text[i] == ',')) {
         if (text[i] == ',') {
             grouped = grouped && group != 0 && (commas == 0 ? significant <= 3 : group == 3);
             ++commas;
             group = 0;
+            ++i;
             continue;
         }
-        ++group;
-        if (significant != 0 || text[i] != '0') ++significant;
-        digits_end = i + 1;
+        // A run of digits at once: a field may hold millions of them.
+        const std::size_t run = decimal_digits::digit_run(text.data() + i, text.size() - i);
+        group += run;
+        if (significant != 0) {
+            significant += run;
+        } else {
+            const std::size_t zeros = std::min(text.find_first_not_of('0', i) - i, run);
+            significant = run - zeros;
+        }
+        i += run;
+        digits_end = i;
     }
     if (digits_end == digits_begin) return scanned;
     if (!commas_anywhere && commas != 0 && (!grouped || group != 3 || text[i - 1] == ',')) {
@@ -177,9 +187,14 @@ ScannedSize scan_ascii(std::string_view text, SizeGrammar grammar, std::string& 
 } // namespace
 
 ScannedSize scan_size_text(std::string_view text, SizeGrammar grammar, std::string& scratch) {
-    const bool ascii_only = std::none_of(
-        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (ascii_only) return scan_ascii(text, grammar, scratch);
+    // A text that reads as a number is all ASCII (the grammar has no other character), so the
+    // search for other bytes is left to texts that do not.
+    const ScannedSize as_is = scan_ascii(text, grammar, scratch);
+    const bool ascii_only = as_is.outcome == ScannedSize::Outcome::number ||
+                            std::none_of(text.begin(), text.end(), [](char c) {
+                                return static_cast<unsigned char>(c) >= 0x80;
+                            });
+    if (ascii_only) return as_is;
     std::optional<std::string> ascii = as_ascii(text);
     if (!ascii) return {};
     // The digits and the suffix are gathered into scratch as a copy of the ASCII text, so

@@ -1,18 +1,19 @@
 #include "convert/whole_number.hpp"
 
-#include "convert/characters.hpp"
+#include "convert/decimal_digits.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <stdexcept>
+#include <utility>
 
 namespace parvix {
 namespace {
 
-constexpr std::uint32_t limb_base = 1'000'000'000;
-constexpr std::size_t limb_digits = 9;
+constexpr std::uint32_t limb_base = 100'000'000;
+constexpr std::size_t limb_digits = 8;
 
-// The value of at most nine decimal digits.
+// The value of at most eight decimal digits, all of them checked to be digits first.
 std::uint32_t read_limb(const char* first, const char* last) {
     std::uint32_t value = 0;
     for (; first != last; ++first) {
@@ -21,160 +22,187 @@ std::uint32_t read_limb(const char* first, const char* last) {
     return value;
 }
 
-// Two decimal digits for each value below 100, so that printing divides half as often.
-constexpr char digit_pairs[] = "00010203040506070809"
-                               "10111213141516171819"
-                               "20212223242526272829"
-                               "30313233343536373839"
-                               "40414243444546474849"
-                               "50515253545556575859"
-                               "60616263646566676869"
-                               "70717273747576777879"
-                               "80818283848586878889"
-                               "90919293949596979899";
+// A divisor with what dividing by it quickly takes. Every step divides a value below
+// divisor * 10^8 < 2^59: a power of two by a shift, any other divisor by a multiplication by
+// its reciprocal, rounded up, and a shift, which is exact for values below 2^60 (where the
+// compiler has no 128-bit product, by the hardware's division).
+#ifdef __SIZEOF_INT128__
+__extension__ typedef unsigned __int128 Wide; // the 128-bit product of two 64-bit words
+#endif
 
-// Writes the nine digits of a lower limb, zero-padded, ending just before `end`.
-void write_padded_limb(std::uint32_t limb, char* end) {
-    for (int pair = 0; pair < 4; ++pair) {
-        const std::uint32_t two = limb % 100;
-        limb /= 100;
-        *--end = digit_pairs[2 * two + 1];
-        *--end = digit_pairs[2 * two];
+class Divisor {
+public:
+    explicit Divisor(std::uint32_t divisor) : value_(divisor) {
+        if (divisor == 0) throw std::domain_error("whole number divided by zero");
+        if (std::has_single_bit(divisor)) {
+            shift_ = std::countr_zero(divisor);
+            return;
+        }
+#ifdef __SIZEOF_INT128__
+        // m = ceil(2^(60 + l) / d) with 2^(l - 1) < d < 2^l: then floor(n / d) is
+        // floor(n * m / 2^(60 + l)) for every n below 2^60, and m fits in 62 bits.
+        reciprocal_shift_ = 60 + static_cast<int>(std::bit_width(divisor));
+        reciprocal_ =
+            static_cast<std::uint64_t>((static_cast<Wide>(1) << reciprocal_shift_) / divisor) + 1;
+#endif
     }
-    *--end = static_cast<char>('0' + limb);
+
+    std::uint32_t value() const {
+        return value_;
+    }
+    bool is_power_of_two() const {
+        return shift_ >= 0;
+    }
+    int shift() const {
+        return shift_;
+    }
+
+    std::uint64_t quotient(std::uint64_t dividend) const {
+        if (shift_ >= 0) return dividend >> shift_;
+#ifdef __SIZEOF_INT128__
+        return static_cast<std::uint64_t>((static_cast<Wide>(dividend) * reciprocal_) >>
+                                          reciprocal_shift_);
+#else
+        return dividend / value_;
+#endif
+    }
+
+private:
+    std::uint32_t value_;
+    int shift_ = -1;
+    std::uint64_t reciprocal_ = 0;
+    int reciprocal_shift_ = 0;
+};
+
+// Divides the magnitude in `limbs` by each divisor in turn, rounding toward zero, from the top
+// limb down: stage s divides what stage s - 1 just gave for the same limb, so that the stages
+// share one walk and their remainder chains run side by side. `remainders` gets each stage's
+// last remainder.
+template <std::size_t Stages, bool Shifts>
+void divide_in_stages(const std::uint32_t* limbs, std::size_t size, const Divisor* divisors,
+                      std::uint32_t* const* quotients, std::uint64_t* remainders) {
+    std::uint64_t remainder[Stages] = {};
+    std::uint32_t* out[Stages];
+    int shift[Stages];
+    std::uint64_t mask[Stages];
+    for (std::size_t s = 0; s < Stages; ++s) {
+        out[s] = quotients[s];
+        shift[s] = divisors[s].shift();
+        mask[s] = std::uint64_t{divisors[s].value()} - 1;
+    }
+    // The stages written out one after another (a fold over their indices), so that every
+    // remainder stays in a register.
+    const auto walk = [&]<std::size_t... S>(std::index_sequence<S...>) {
+        for (std::size_t i = size; i-- > 0;) {
+            std::uint64_t limb = limbs[i];
+            const auto stage = [&](std::size_t s) {
+                const std::uint64_t value = remainder[s] * limb_base + limb;
+                std::uint64_t quotient;
+                if constexpr (Shifts) {
+                    quotient = value >> shift[s];
+                    remainder[s] = value & mask[s];
+                } else {
+                    quotient = divisors[s].quotient(value);
+                    remainder[s] = value - quotient * divisors[s].value();
+                }
+                out[s][i] = static_cast<std::uint32_t>(quotient);
+                limb = quotient;
+            };
+            (stage(S), ...);
+        }
+    };
+    walk(std::make_index_sequence<Stages>());
+    std::copy(remainder, remainder + Stages, remainders);
+}
+
+// The magnitude in `limbs` divided by 2^shift, rounded toward zero, with no chain from limb to
+// limb, so that the processor overlaps the limbs' work: what the limbs above limb i leave over
+// is their value modulo 2^shift, and since 10^(8k) is a multiple of 2^(8k), only the
+// Terms = ceil(shift / 8) limbs just above i count toward it (the arithmetic wraps modulo 2^64,
+// a multiple of 2^shift). `remainder` gets what the whole division leaves over.
+template <int Terms>
+void shift_limbs_right(const std::uint32_t* limbs, std::size_t size, int shift, std::uint32_t* out,
+                       std::uint64_t& remainder) {
+    constexpr std::uint64_t p1 = limb_base, p2 = p1 * p1, p3 = p2 * p1; // p3 wraps
+    const std::uint64_t mask = (std::uint64_t{1} << shift) - 1;
+    const auto limb_at = [&](std::size_t i) { return i < size ? std::uint64_t{limbs[i]} : 0; };
+    const auto above = [&](std::size_t i) { // limbs i, i + 1, ... modulo 2^shift
+        return (limb_at(i) + limb_at(i + 1) * p1 + limb_at(i + 2) * p2 + limb_at(i + 3) * p3) &
+               mask;
+    };
+    std::size_t i = 0;
+    for (; i + Terms < size; ++i) {
+        std::uint64_t over = limbs[i + 1];
+        if constexpr (Terms > 1) over += limbs[i + 2] * p1;
+        if constexpr (Terms > 2) over += limbs[i + 3] * p2;
+        if constexpr (Terms > 3) over += limbs[i + 4] * p3;
+        out[i] = static_cast<std::uint32_t>(((over & mask) * p1 + limbs[i]) >> shift);
+    }
+    for (; i < size; ++i)
+        out[i] = static_cast<std::uint32_t>((above(i + 1) * p1 + limbs[i]) >> shift);
+    remainder = above(0);
+}
+
+void shift_limbs_right(const std::uint32_t* limbs, std::size_t size, int shift, std::uint32_t* out,
+                       std::uint64_t& remainder) {
+    switch ((shift + 7) / 8) {
+    case 0:
+    case 1:
+        return shift_limbs_right<1>(limbs, size, shift, out, remainder);
+    case 2:
+        return shift_limbs_right<2>(limbs, size, shift, out, remainder);
+    case 3:
+        return shift_limbs_right<3>(limbs, size, shift, out, remainder);
+    default:
+        return shift_limbs_right<4>(limbs, size, shift, out, remainder);
+    }
 }
 
 } // namespace
 
-std::optional<WholeNumber> WholeNumber::from_decimal(std::string_view digits, bool negative) {
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_digit)) {
-        return std::nullopt;
+// A copy moves the limbs in one block; the allocator's own copy would take them one by one.
+WholeNumber::WholeNumber(const WholeNumber& other) : negative_(other.negative_) {
+    limbs_.resize(other.limbs_.size());
+    std::copy(other.limbs_.begin(), other.limbs_.end(), limbs_.begin());
+}
+
+WholeNumber& WholeNumber::operator=(const WholeNumber& other) {
+    if (this != &other) {
+        limbs_.resize(other.limbs_.size());
+        std::copy(other.limbs_.begin(), other.limbs_.end(), limbs_.begin());
+        negative_ = other.negative_;
     }
+    return *this;
+}
+
+std::optional<WholeNumber> WholeNumber::from_decimal(std::string_view digits, bool negative) {
+    if (digits.empty()) return std::nullopt;
     const std::size_t first_significant = digits.find_first_not_of('0');
     if (first_significant == std::string_view::npos) return WholeNumber{};
     digits.remove_prefix(first_significant);
 
+    // The top limb takes what is left over from groups of eight counted from the right.
+    const std::size_t top_digits = (digits.size() - 1) % limb_digits + 1;
+    const std::size_t lower_limbs = (digits.size() - top_digits) / limb_digits;
+    if (decimal_digits::digit_run(digits.data(), top_digits) != top_digits) return std::nullopt;
+
     WholeNumber number;
-    number.limbs_.reserve((digits.size() + limb_digits - 1) / limb_digits);
-    const char* const first = digits.data();
-    const char* last = first + digits.size();
-    while (static_cast<std::size_t>(last - first) > limb_digits) {
-        number.limbs_.push_back(read_limb(last - limb_digits, last));
-        last -= limb_digits;
+    number.limbs_.resize(lower_limbs + 1);
+    number.limbs_.back() = read_limb(digits.data(), digits.data() + top_digits);
+    if (!decimal_digits::read_limbs(digits.data() + top_digits, lower_limbs,
+                                    number.limbs_.data())) {
+        return std::nullopt;
     }
-    number.limbs_.push_back(read_limb(first, last)); // not zero: the first digit is not '0'
-    number.negative_ = negative;
+    number.negative_ = negative; // not zero: the first digit is not '0'
     return number;
 }
 
 std::string WholeNumber::to_decimal() const {
-    if (limbs_.empty()) return "0";
-
-    char top[limb_digits];
-    char* const top_end = top + limb_digits;
-    char* top_begin = top_end;
-    for (std::uint32_t rest = limbs_.back(); rest != 0; rest /= 10) {
-        *--top_begin = static_cast<char>('0' + rest % 10);
-    }
-
     std::string text;
-    text.reserve((negative_ ? 1 : 0) + static_cast<std::size_t>(top_end - top_begin) +
-                 limb_digits * (limbs_.size() - 1));
-    if (negative_) text += '-';
-    text.append(top_begin, top_end);
-
-    // The lower limbs, most significant first, through a small block that is appended when
-    // full: the text is written once, never zero-filled first.
-    constexpr std::size_t block_limbs = 64;
-    char block[block_limbs * limb_digits];
-    std::size_t filled = 0;
-    for (std::size_t i = limbs_.size() - 1; i-- > 0;) {
-        write_padded_limb(limbs_[i], block + filled + limb_digits);
-        filled += limb_digits;
-        if (filled == sizeof block) {
-            text.append(block, filled);
-            filled = 0;
-        }
-    }
-    text.append(block, filled);
+    text.reserve(1 + limb_digits * std::max<std::size_t>(limbs_.size(), 1));
+    append_decimal(text);
     return text;
 }
-
-WholeNumber WholeNumber::times(std::uint32_t factor) const {
-    WholeNumber product;
-    if (factor == 0 || limbs_.empty()) return product;
-
-    product.limbs_.reserve(limbs_.size() + 2);
-    std::uint64_t carry = 0; // below 2^32, so each step stays below 10^9 * 2^32 < 2^64
-    for (const std::uint32_t limb : limbs_) {
-        const std::uint64_t value = std::uint64_t{limb} * factor + carry;
-        product.limbs_.push_back(static_cast<std::uint32_t>(value % limb_base));
-        carry = value / limb_base;
-    }
-    for (; carry != 0; carry /= limb_base) {
-        product.limbs_.push_back(static_cast<std::uint32_t>(carry % limb_base));
-    }
-    product.negative_ = negative_;
-    return product;
-}
-
-WholeNumber WholeNumber::floor_div(std::uint32_t divisor) const {
-    if (divisor == 0) throw std::domain_error("whole number divided by zero");
-
-    // Divide the magnitude, rounding toward zero, from the most significant limb down.
-    // The remainder stays below the divisor, so each step stays below 10^9 * 2^32 < 2^64.
-    WholeNumber quotient;
-    quotient.limbs_.resize(limbs_.size());
-    std::uint64_t remainder = 0;
-    if (std::has_single_bit(divisor)) {
-        // Every conversion divides by 8 or 1024: a shift spares the slow hardware division.
-        const int shift = std::countr_zero(divisor);
-        const std::uint64_t mask = divisor - 1;
-        for (std::size_t i = limbs_.size(); i-- > 0;) {
-            const std::uint64_t value = remainder * limb_base + limbs_[i];
-            quotient.limbs_[i] = static_cast<std::uint32_t>(value >> shift);
-            remainder = value & mask;
-        }
-    } else {
-        for (std::size_t i = limbs_.size(); i-- > 0;) {
-            const std::uint64_t value = remainder * limb_base + limbs_[i];
-            quotient.limbs_[i] = static_cast<std::uint32_t>(value / divisor);
-            remainder = value % divisor;
-        }
-    }
-    while (!quotient.limbs_.empty() && quotient.limbs_.back() == 0)
-        quotient.limbs_.pop_back();
-
-    // A negative number that does not divide exactly rounds one further down: -(|q| + 1).
-    if (negative_ && remainder != 0) {
-        std::size_t i = 0;
-        for (; i < quotient.limbs_.size() && quotient.limbs_[i] == limb_base - 1; ++i) {
-            quotient.limbs_[i] = 0;
-        }
-        if (i == quotient.limbs_.size()) {
-            quotient.limbs_.push_back(1);
-        } else {
-            ++quotient.limbs_[i];
-        }
-    }
-    quotient.negative_ = negative_ && !quotient.limbs_.empty();
-    return quotient;
-}
-
-} // namespace parvix
-
-namespace parvix {
-namespace {
-
-constexpr std::uint32_t powers_of_ten[limb_digits] = {
-    1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
-
-WholeNumber negated(WholeNumber number) {
-    number.negate();
-    return number;
-}
-
-} // namespace
 
 void WholeNumber::append_decimal(std::string& out) const {
     if (limbs_.empty()) {
@@ -188,14 +216,117 @@ void WholeNumber::append_decimal(std::string& out) const {
         *--top_begin = static_cast<char>('0' + rest % 10);
     }
     out.append(top_begin, top + limb_digits);
-    const std::size_t lower_begin = out.size();
-    out.resize(lower_begin + limb_digits * (limbs_.size() - 1));
-    char* end = out.data() + out.size();
-    for (std::size_t i = 0; i + 1 < limbs_.size(); ++i) {
-        write_padded_limb(limbs_[i], end);
-        end -= limb_digits;
+
+    // The lower limbs, most significant first, a block at a time: the string grows by a block
+    // that stays in the first-level cache and the digits are written over it there, so that
+    // each character goes out to memory once.
+    constexpr std::size_t block_limbs = 512;
+    for (std::size_t end = limbs_.size() - 1; end != 0;) {
+        const std::size_t count = std::min(end, block_limbs);
+        const std::size_t at = out.size();
+        out.resize(at + count * limb_digits);
+        decimal_digits::write_limbs(limbs_.data() + end - count, count, out.data() + at);
+        end -= count;
     }
 }
+
+WholeNumber WholeNumber::times(std::uint32_t factor) const {
+    WholeNumber product;
+    if (factor == 0 || limbs_.empty()) return product;
+
+    product.limbs_.resize(limbs_.size() + 2);
+    std::uint64_t carry = 0; // below 2^32, so each step stays below 10^8 * 2^32 < 2^64
+    std::size_t i = 0;
+    for (; i < limbs_.size(); ++i) {
+        const std::uint64_t value = std::uint64_t{limbs_[i]} * factor + carry;
+        product.limbs_[i] = static_cast<std::uint32_t>(value % limb_base);
+        carry = value / limb_base;
+    }
+    for (; carry != 0; carry /= limb_base) {
+        product.limbs_[i++] = static_cast<std::uint32_t>(carry % limb_base);
+    }
+    product.limbs_.resize(i);
+    product.negative_ = negative_;
+    return product;
+}
+
+WholeNumber WholeNumber::floor_div(std::uint32_t divisor) const {
+    WholeNumber quotient;
+    floor_div_chain(std::span(&divisor, 1), std::span(&quotient, 1));
+    return quotient;
+}
+
+void WholeNumber::floor_div_chain(std::span<const std::uint32_t> divisors,
+                                  std::span<WholeNumber> quotients) const {
+    constexpr std::size_t most_stages = 4;
+    if (divisors.size() > most_stages || quotients.size() != divisors.size()) {
+        throw std::invalid_argument("floor_div_chain takes one to four divisors and quotients");
+    }
+    const std::size_t stages = divisors.size();
+    const Divisor divisor[most_stages] = {
+        Divisor(divisors[0]), Divisor(stages > 1 ? divisors[1] : 1),
+        Divisor(stages > 2 ? divisors[2] : 1), Divisor(stages > 3 ? divisors[3] : 1)};
+    const bool shifts = std::all_of(divisor, divisor + stages,
+                                    [](const Divisor& d) { return d.is_power_of_two(); });
+
+    // Each quotient's magnitude, rounded toward zero: the chain of truncated quotients is the
+    // truncated quotient by the product of the divisors.
+    std::uint32_t* out[most_stages] = {};
+    for (std::size_t s = 0; s < stages; ++s) {
+        quotients[s].limbs_.resize(limbs_.size());
+        out[s] = quotients[s].limbs_.data();
+    }
+    std::uint64_t remainders[most_stages] = {};
+    const std::uint32_t* const in = limbs_.data();
+    const std::size_t size = limbs_.size();
+    if (shifts) {
+        switch (stages) {
+        case 1:
+            shift_limbs_right(in, size, divisor[0].shift(), out[0], remainders[0]);
+            break;
+        case 2:
+            divide_in_stages<2, true>(in, size, divisor, out, remainders);
+            break;
+        case 3:
+            divide_in_stages<3, true>(in, size, divisor, out, remainders);
+            break;
+        case 4:
+            divide_in_stages<4, true>(in, size, divisor, out, remainders);
+            break;
+        }
+    } else {
+        // Divisors other than powers of two come one at a time, each from the last quotient.
+        const std::uint32_t* from = in;
+        for (std::size_t s = 0; s < stages; ++s) {
+            divide_in_stages<1, false>(from, size, divisor + s, out + s, remainders + s);
+            from = out[s];
+        }
+    }
+
+    // A negative number that any stage so far did not divide exactly rounds one further
+    // down: -(|q| + 1).
+    bool exact = true;
+    for (std::size_t s = 0; s < stages; ++s) {
+        WholeNumber& quotient = quotients[s];
+        while (!quotient.limbs_.empty() && quotient.limbs_.back() == 0)
+            quotient.limbs_.pop_back();
+        exact = exact && remainders[s] == 0;
+        if (negative_ && !exact) quotient.increment_magnitude();
+        quotient.negative_ = negative_ && !quotient.limbs_.empty();
+    }
+}
+
+namespace {
+
+constexpr std::uint32_t powers_of_ten[limb_digits] = {1,      10,      100,       1'000,
+                                                      10'000, 100'000, 1'000'000, 10'000'000};
+
+WholeNumber negated(WholeNumber number) {
+    number.negate();
+    return number;
+}
+
+} // namespace
 
 // ceil(x / d) = -floor(-x / d), here and for powers of ten.
 WholeNumber WholeNumber::ceil_div(std::uint32_t divisor) const {
@@ -203,10 +334,11 @@ WholeNumber WholeNumber::ceil_div(std::uint32_t divisor) const {
 }
 
 std::uint32_t WholeNumber::floor_mod(std::uint32_t divisor) const {
-    if (divisor == 0) throw std::domain_error("whole number divided by zero");
+    const Divisor by(divisor);
     std::uint64_t remainder = 0;
     for (std::size_t i = limbs_.size(); i-- > 0;) {
-        remainder = (remainder * limb_base + limbs_[i]) % divisor;
+        const std::uint64_t value = remainder * limb_base + limbs_[i];
+        remainder = value - by.quotient(value) * divisor;
     }
     if (negative_ && remainder != 0) remainder = divisor - remainder;
     return static_cast<std::uint32_t>(remainder);

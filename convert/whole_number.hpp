@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace parvix {
@@ -13,6 +16,11 @@ namespace parvix {
 class WholeNumber {
 public:
     WholeNumber() = default; // zero
+    WholeNumber(const WholeNumber& other);
+    WholeNumber(WholeNumber&&) noexcept = default;
+    WholeNumber& operator=(const WholeNumber& other);
+    WholeNumber& operator=(WholeNumber&&) noexcept = default;
+    ~WholeNumber() = default;
 
     // `digits` is one or more of '0'..'9' and nothing else; leading zeros are allowed.
     // Anything else gives no value.
@@ -29,6 +37,11 @@ public:
     WholeNumber times(std::uint32_t factor) const;
     // Rounds toward negative infinity: -1 floor_div 8 is -1. Throws std::domain_error for 0.
     WholeNumber floor_div(std::uint32_t divisor) const;
+    // Several floor divisions in a row, in one walk over the limbs: quotients[0] is this number
+    // floor_div divisors[0], and each later quotient the one before floor_div its divisor (from
+    // bits: 8, then 1024 three times). At most four divisors; the spans have the same length.
+    void floor_div_chain(std::span<const std::uint32_t> divisors,
+                         std::span<WholeNumber> quotients) const;
 
     // The other roundings and the remainder, for conversions that are not between the
     // window's units. Rounds toward positive infinity: 1 ceil_div 8 is 1, -1 ceil_div 8 is 0.
@@ -37,7 +50,7 @@ public:
     std::uint32_t floor_mod(std::uint32_t divisor) const;
 
     // Multiplication and division by 10^exponent move whole limbs and divide by at most
-    // 10^8, so that they stay linear however large the exponent is.
+    // 10^7, so that they stay linear however large the exponent is.
     WholeNumber times_pow10(std::size_t exponent) const;
     WholeNumber floor_div_pow10(std::size_t exponent) const;
     WholeNumber ceil_div_pow10(std::size_t exponent) const;
@@ -58,9 +71,23 @@ private:
     // Adds one to the magnitude: the step from a truncated quotient to the rounded one.
     void increment_magnitude();
 
-    // Magnitude in base 10^9, least significant limb first. Invariant: no zero limb at the
-    // top, so zero is the empty vector, and zero is never negative.
-    std::vector<std::uint32_t> limbs_;
+    // Limbs are written in full before they are read, so growing the vector leaves them
+    // uninitialised instead of zeroing megabytes first.
+    template <class T> struct UninitialisedAllocator : std::allocator<T> {
+        template <class U> struct rebind { using other = UninitialisedAllocator<U>; };
+        UninitialisedAllocator() = default;
+        template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+        template <class U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
+        template <class U, class... Args> void construct(U* at, Args&&... args) {
+            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+        }
+    };
+    using Limbs = std::vector<std::uint32_t, UninitialisedAllocator<std::uint32_t>>;
+
+    // Magnitude in base 10^8 (eight decimal digits, so that they are read and written eight or
+    // more at a time), least significant limb first. Invariant: no zero limb at the top, so
+    // zero is the empty vector, and zero is never negative.
+    Limbs limbs_;
     bool negative_ = false;
 };
 

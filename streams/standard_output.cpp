@@ -5,12 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,392 +17,345 @@
 namespace streams {
 namespace {
 
-using platform::error;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 using platform::Kind;
-using platform::Outcome;
-using platform::output;
 using platform::Stream;
-using platform::write_all_of;
 
-// The whole line, "\n" included, that says standard output did not take all of the trace.
-std::string trace_not_written(std::string_view reason) {
+constexpr std::size_t least_cap = std::size_t{64} << 20;
+// Lines of standard error may go past the cap by this much: they are short, and say what was
+// lost.
+constexpr std::size_t diagnostics_room = std::size_t{64} << 10;
+constexpr std::size_t largest_write = std::size_t{1} << 20; // what one write takes at most
+constexpr std::size_t shortest_lent = 256; // shorter lent texts are copied together
+constexpr int look_again_ms = 50;          // how often a full pipe is tried again
+constexpr Clock::duration drain_at_end = 500ms;
+constexpr Clock::duration stuck_at_end = 150ms;
+constexpr Clock::duration last_line_at_end = 250ms;
+
+std::string not_written(std::string_view reason) {
     std::string text = "parvix: standard output did not take all of the trace: ";
     text += reason;
     text += '\n';
     return text;
 }
 
-using Clock = std::chrono::steady_clock;
+// A text waiting in a queue: what is left of it, and what keeps it alive.
+struct Segment {
+    std::shared_ptr<const void> keeper;
+    std::string_view text;
+    Stream stream = platform::output;
+};
 
-constexpr std::size_t most_queued = std::size_t{1} << 20; // bytes copied and waiting
-// Diagnostics may go past the queue's limit by this much: they are short, and say what was lost.
-constexpr std::size_t diagnostics_room = std::size_t{64} << 10;
-constexpr std::size_t chunk = std::size_t{64} << 10; // what the thread takes at a time
-constexpr Clock::duration stuck_after = std::chrono::seconds(1);
-constexpr Clock::duration longest_wait = std::chrono::seconds(1); // by a flush, while text flows
-constexpr Clock::duration at_the_end = std::chrono::seconds(1);   // for the rest, at the end
+Segment copied(std::string_view text, Stream stream) {
+    auto copy = std::make_shared<const std::string>(text);
+    return {copy, *copy, stream};
+}
 
-// Text waiting for the writer: its own copy, or text lent until the next flush.
-struct Piece {
-    Stream stream = output;
-    bool lent = false;
-    std::string own;
-    std::string_view borrowed;
-    std::size_t taken = 0; // how much of it the thread has taken
-
-    std::string_view rest() const {
-        return (lent ? borrowed : std::string_view(own)).substr(taken);
+// Source characters that make the first `count` bytes of the text once each "\n" is "\r\n".
+std::size_t taken_of_turned(std::string_view text, std::size_t count) {
+    std::size_t taken = 0;
+    for (std::size_t out = 0; taken < text.size(); ++taken) {
+        out += text[taken] == '\n' ? 2u : 1u;
+        if (out > count) break;
     }
+    return taken;
+}
+
+// One queue and the thread that writes it, for one stream or for both where they lead to the
+// same place.
+struct Channel {
+    platform::Target target;
+    std::deque<Segment> queue;
+    std::size_t queued = 0;          // bytes in the queue
+    std::size_t in_flight = 0;       // bytes in a write that has not returned
+    bool in_flight_output = false;   // ... and whether they are standard output's
+    bool busy = false;               // the thread is in a write
+    unsigned cuts = 0;               // times the queue was emptied at the end
+    Clock::time_point last_progress; // when the stream last took text, or text began to wait
+    bool gone = false;               // the reader has gone, or the stream is closed
+    bool line_open = false;          // the last text queued or written does not end a line
+    bool written_line_open = false;  // the last text written does not end a line
+    bool said_full = false;          // the drop beyond the cap has been said
+    std::vector<int> said;           // the reasons of refusals already said
+    std::uintptr_t thread_token = 0;
+    std::condition_variable work;
+    std::thread thread;
+
+    bool in_use() const { return target.kind != Kind::closed && !gone; }
+    bool idle() const { return queue.empty() && !busy; }
 };
 
 class Writer {
 public:
-    Writer() = default;
+    Writer() {
+        channels_[0].target = platform::find_target(platform::output);
+        const platform::Target error = platform::find_target(platform::error);
+        const bool shared = platform::same_target(channels_[0].target, error);
+        if (shared) {
+            platform::let_go(error);
+        } else {
+            channels_[1].target = error;
+        }
+        route_[platform::output] = &channels_[0];
+        route_[platform::error] = shared ? &channels_[0] : &channels_[1];
+        for (Channel& channel : channels_)
+            if (channel.in_use()) channel.thread = std::thread([this, &channel] { run(channel); });
+    }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    void write(Stream stream, std::string_view text, bool lend) {
+    void hand_over(Stream stream, std::vector<Segment> parts) {
         std::vector<std::string> reports;
         {
-            std::unique_lock lock(mutex_);
-            if (stream == output && !held_.empty()) {
-                // A diagnostic waits for the end of the current line: hand over that much,
-                // then the diagnostics, then the rest.
-                const std::size_t end = text.find('\n');
-                if (end != std::string_view::npos) {
-                    add(lock, output, text.substr(0, end + 1), lend);
-                    text.remove_prefix(end + 1);
-                    std::string waiting = std::move(held_);
-                    held_.clear();
-                    add(lock, error, waiting, false);
+            const std::lock_guard lock(mutex_);
+            Channel& channel = *route_[stream];
+            if (ending_ || !channel.in_use()) return;
+            std::size_t total = 0;
+            for (const Segment& part : parts)
+                total += part.text.size();
+            if (total == 0) return;
+            if (stream == platform::output) largest_ = std::max(largest_, total);
+            std::size_t cap = cap_locked();
+            if (stream == platform::error) {
+                cap += diagnostics_room;
+                if (channel.line_open) parts.insert(parts.begin(), copied("\n", stream));
+            }
+            const std::size_t room = cap - std::min(cap, channel.queued);
+            if (total > room) {
+                lost_ = true;
+                keep_whole_lines(parts, room);
+                if (stream == platform::output && !channel.said_full) {
+                    channel.said_full = true;
+                    reports.push_back(
+                        not_written("its reader is more than " + std::to_string(cap >> 20) +
+                                    " MiB behind, and the lines that did not fit were dropped"));
                 }
             }
-            if (stream == error && mid_line_ && !gone_[output]) {
-                held_.append(text);
-            } else {
-                add(lock, stream, text, lend);
+            if (channel.idle()) channel.last_progress = Clock::now();
+            for (Segment& part : parts) {
+                if (part.text.empty()) continue;
+                channel.queued += part.text.size();
+                channel.line_open = part.text.back() != '\n';
+                channel.queue.push_back(std::move(part));
             }
-            reports = std::move(reports_);
-            reports_.clear();
+            channel.work.notify_one();
         }
         say(reports);
     }
 
-    bool flush() noexcept {
-        std::vector<std::string> reports;
-        bool written = false;
-        {
-            std::unique_lock lock(mutex_);
-            const Clock::time_point began = Clock::now();
-            while (!idle()) {
-                if (stuck()) break;
-                Clock::time_point until = last_progress_ + stuck_after;
-                if (Clock::now() - began < longest_wait) {
-                    until = std::min(until, began + longest_wait);
-                } else if (lent_fits()) {
-                    break;
-                }
-                progress_.wait_until(lock, until + tick());
-            }
-            written = idle() && !lost_;
-            lost_ = false;
-            keep_lent();
-            reports = std::move(reports_);
-            reports_.clear();
-        }
-        say(reports);
+    std::size_t cap() {
+        const std::lock_guard lock(mutex_);
+        return cap_locked();
+    }
+
+    bool flush(Clock::duration most) {
+        std::unique_lock lock(mutex_);
+        progress_.wait_for(lock, most, [this] { return all_idle(); });
+        const bool written = all_idle() && !lost_;
+        lost_ = false;
         return written;
     }
 
-    void finish() noexcept {
-        std::vector<std::string> reports;
-        std::thread thread;
+    void finish() {
+        std::string line;
         {
             std::unique_lock lock(mutex_);
-            if (!held_.empty()) add(lock, error, std::exchange(held_, {}), false);
-            const Clock::time_point deadline = Clock::now() + at_the_end;
-            while (!idle() && !stuck() && Clock::now() < deadline)
-                progress_.wait_until(lock,
-                                     std::min(deadline, last_progress_ + stuck_after + tick()));
-            if (!idle()) {
-                std::size_t left = 0;
-                for (const Piece& piece : queue_)
-                    left += piece.rest().size();
-                left += in_hand_;
-                reports_.push_back(trace_not_written(
-                    std::to_string(left) + " bytes were still waiting when the program ended"));
+            if (ending_) return;
+            const Clock::time_point deadline = Clock::now() + drain_at_end;
+            while (!all_idle() && Clock::now() < deadline && any_moving())
+                progress_.wait_for(lock, 20ms);
+            std::size_t left = 0;
+            for (Channel& channel : channels_) {
+                for (const Segment& segment : channel.queue)
+                    if (segment.stream == platform::output) left += segment.text.size();
+                if (channel.busy && channel.in_flight_output) left += channel.in_flight;
+                channel.queue.clear();
+                channel.queued = 0;
+                ++channel.cuts;
+                channel.line_open = channel.written_line_open || channel.busy;
             }
-            for (Piece& piece : queue_)
-                if (piece.lent) piece.borrowed = {}; // nothing lent may be read from now on
-            queue_.clear();
-            copied_ = 0;
-            stop_ = true;
-            stopping_ = true;
-            work_.notify_all();
-            // The thread ends as soon as its write ends: at once, unless a file system holds
-            // it, and then the end of the process ends it.
-            progress_.wait_for(lock, std::chrono::milliseconds(200),
-                               [this] { return thread_ended_ || !thread_.joinable(); });
-            if (thread_ended_) thread = std::move(thread_);
-            reports = std::move(reports_);
-            reports_.clear();
+            Channel& error = *route_[platform::error];
+            if (left > 0 && error.in_use()) {
+                line = not_written(std::to_string(left) +
+                                   " bytes were still waiting when the program ended");
+                if (error.line_open) error.queue.push_back(copied("\n", platform::error));
+                error.queue.push_back(copied(line, platform::error));
+                error.last_progress = Clock::now();
+                error.work.notify_one();
+                progress_.wait_for(lock, last_line_at_end, [&error] { return error.idle(); });
+            }
+            ending_ = true;
+            for (Channel& channel : channels_) {
+                channel.queue.clear();
+                channel.work.notify_one();
+                if (channel.busy) platform::cancel_write(channel.thread_token);
+            }
         }
-        if (thread.joinable()) thread.join();
-        // Said straight to standard error, whatever it takes without waiting.
-        for (const std::string& line : reports) {
-            const std::atomic<bool> stop{true};
-            write_all_of(error, line, false, stop, [](std::size_t) {});
-        }
+        // The threads are left to the end of the process: one may be held in a write.
+        if (!line.empty()) platform::to_debugger(line);
     }
 
 private:
-    static Clock::duration tick() { return std::chrono::milliseconds(10); }
+    std::size_t cap_locked() const { return std::max(least_cap, 2 * largest_); }
 
-    bool idle() const { return queue_.empty() && in_hand_ == 0; }
-
-    // No byte accepted for a second while text waits.
-    bool stuck() const {
-        return gone_[output] || (!idle() && Clock::now() - last_progress_ >= stuck_after);
+    bool all_idle() const {
+        return std::all_of(std::begin(channels_), std::end(channels_),
+                           [](const Channel& channel) { return channel.idle(); });
     }
 
-    // Whether what is lent and not yet written fits into the queue as a copy.
-    bool lent_fits() const {
-        std::size_t lent = 0;
-        for (const Piece& piece : queue_)
-            if (piece.lent) lent += piece.rest().size();
-        return copied_ + lent <= most_queued;
+    // Whether a stream with text waiting has taken some of it lately.
+    bool any_moving() const {
+        const Clock::time_point now = Clock::now();
+        return std::any_of(std::begin(channels_), std::end(channels_), [now](const Channel& c) {
+            return !c.idle() && now - c.last_progress < stuck_at_end;
+        });
     }
 
-    // Puts the text into the queue, after what waits; writes it at once where nothing waits
-    // and the stream takes it without waiting.
-    void add(std::unique_lock<std::mutex>& lock, Stream stream, std::string_view text, bool lend) {
-        if (text.empty() || gone_[stream] || stop_) return;
-        if (stream == output) mid_line_ = text.back() != '\n';
-        if (idle()) {
-            last_progress_ = Clock::now(); // the second without progress starts now
-            text.remove_prefix(write_at_once(stream, text));
-            if (text.empty() || gone_[stream]) return;
+    // Keeps no more than `room` bytes of the parts, up to the end of a line.
+    static void keep_whole_lines(std::vector<Segment>& parts, std::size_t room) {
+        std::size_t at = 0;   // where the part begins
+        std::size_t keep = 0; // just after the last line break within the room
+        for (const Segment& part : parts) {
+            if (at >= room) break;
+            const std::string_view within = part.text.substr(0, room - at);
+            const std::size_t found = within.rfind('\n');
+            if (found != std::string_view::npos) keep = at + found + 1;
+            at += part.text.size();
         }
-        if (lend) {
-            queue_.push_back(Piece{stream, true, {}, text, 0});
-        } else {
-            copy(lock, stream, text);
-        }
-        start();
-        work_.notify_one();
-    }
-
-    // Where the stream cannot keep the caller waiting, writes what it takes now.
-    std::size_t write_at_once(Stream stream, std::string_view text) {
-        const Kind kind = platform::kind_of(stream);
-        if (kind == Kind::closed) {
-            gone_[stream] = true;
-            return text.size();
-        }
-        if (!platform::caller_may_write(kind)) return 0;
-        const std::atomic<bool> stop{true};
-        const Outcome outcome =
-            write_all_of(stream, text, false, stop, [this](std::size_t) { accepted(); });
-        return settle(stream, outcome) ? text.size() : outcome.written;
-    }
-
-    // Copies the text into the queue as far as it has room, waiting for room while the stream
-    // takes text; the rest is dropped once it is stuck.
-    void copy(std::unique_lock<std::mutex>& lock, Stream stream, std::string_view text) {
-        const std::size_t limit = most_queued + (stream == error ? diagnostics_room : 0);
-        while (!text.empty() && !gone_[stream] && !stop_) {
-            if (copied_ >= limit) {
-                if (stuck()) {
-                    dropped(text.size());
-                    return;
-                }
-                start();
-                work_.notify_one();
-                progress_.wait_until(lock, last_progress_ + stuck_after + tick());
-                continue;
-            }
-            if (queue_.empty() || queue_.back().lent || queue_.back().stream != stream ||
-                queue_.back().own.size() >= chunk)
-                queue_.push_back(Piece{stream, false, {}, {}, 0});
-            std::string& last = queue_.back().own;
-            const std::size_t take =
-                std::min({text.size(), chunk - std::min(chunk, last.size()), limit - copied_});
-            if (take == 0) {
-                queue_.push_back(Piece{stream, false, {}, {}, 0});
-                continue;
-            }
-            last.append(text.substr(0, take));
-            copied_ += take;
-            text.remove_prefix(take);
+        at = 0;
+        for (Segment& part : parts) {
+            part.text = part.text.substr(0, keep - std::min(keep, at));
+            at += part.text.size();
         }
     }
 
-    // The caller takes its lent texts back: what is left of them becomes the queue's own, as
-    // far as it has room; the rest is dropped.
-    void keep_lent() {
-        for (auto piece = queue_.begin(); piece != queue_.end();) {
-            if (!piece->lent) {
-                ++piece;
-                continue;
-            }
-            const std::string_view rest = piece->rest();
-            const std::size_t take =
-                std::min(rest.size(), most_queued - std::min(most_queued, copied_));
-            if (take < rest.size()) dropped(rest.size() - take);
-            if (take == 0) {
-                piece = queue_.erase(piece);
-                continue;
-            }
-            piece->own.assign(rest.substr(0, take));
-            piece->lent = false;
-            piece->borrowed = {};
-            piece->taken = 0;
-            copied_ += take;
-            ++piece;
-        }
-    }
-
-    // Trace text that does not fit into the queue of a stuck stream: said once while it stays
-    // stuck.
-    void dropped(std::size_t) {
-        lost_ = true;
-        if (said_stuck_) return;
-        said_stuck_ = true;
-        reports_.push_back(trace_not_written(
-            "it has taken nothing for a second, and what does not fit into the queue is "
-            "dropped"));
-    }
-
-    // Called with the lock held, whenever the stream has taken bytes.
-    void accepted() {
-        last_progress_ = Clock::now();
-        said_stuck_ = false;
-        progress_.notify_all();
-    }
-
-    // Settles the outcome of a write: true when the text is done with, written or not.
-    bool settle(Stream stream, const Outcome& outcome) {
-        switch (outcome.state) {
-        case Outcome::done:
-            return true;
-        case Outcome::would_wait:
-        case Outcome::stopped:
-            return false;
-        case Outcome::gone:
-            gone_[stream] = true;
-            forget(stream);
-            if (stream == output) lost_ = true;
-            return true;
-        case Outcome::refused:
-            if (stream == output) lost_ = true;
-            if (stream == output &&
-                std::find(said_.begin(), said_.end(), outcome.reason) == said_.end()) {
-                said_.push_back(outcome.reason);
-                reports_.push_back(trace_not_written(platform::system_reason(outcome.reason)));
-            }
-            return true;
-        }
-        return true;
-    }
-
-    // The stream is gone: nothing waits for it any more.
-    void forget(Stream stream) {
-        for (auto piece = queue_.begin(); piece != queue_.end();) {
-            if (piece->stream != stream) {
-                ++piece;
-                continue;
-            }
-            if (!piece->lent) copied_ -= piece->rest().size();
-            piece = queue_.erase(piece);
-        }
-    }
-
-    void start() {
-        if (!thread_.joinable() && !thread_ended_) thread_ = std::thread([this] { run(); });
-    }
-
-    // Takes the next text for one stream from the front of the queue into `out`, line breaks
-    // turned where the stream is in text mode.
-    Stream take(std::string& out) {
-        out.clear();
-        const Stream stream = queue_.front().stream;
-        const bool crlf = platform::in_text_mode(stream);
-        while (!queue_.empty() && queue_.front().stream == stream && out.size() < chunk) {
-            Piece& front = queue_.front();
-            const std::string_view rest = front.rest();
-            const std::size_t took = streams::append_text(out, rest, chunk - out.size(), crlf);
-            if (took == 0) break; // no room for a turned line break
-            if (!front.lent) copied_ -= took;
-            front.taken += took;
-            if (took == rest.size()) queue_.pop_front();
-        }
-        return stream;
-    }
-
-    void run() {
-        std::string out;
+    // The thread of one channel: writes the front of the queue, as much as the stream takes.
+    void run(Channel& channel) {
+        std::string turned;
         std::vector<std::string> reports;
         std::unique_lock lock(mutex_);
+        channel.thread_token = platform::this_thread();
         while (true) {
-            work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-            if (stop_) break;
-            const Stream stream = take(out);
-            in_hand_ = out.size();
+            channel.work.wait(lock, [this, &channel] { return ending_ || !channel.queue.empty(); });
+            if (channel.queue.empty()) break;
+            const Segment front = channel.queue.front();
+            const std::string_view piece = front.text.substr(0, largest_write);
+            const unsigned cuts = channel.cuts;
+            channel.busy = true;
+            channel.in_flight = piece.size();
+            channel.in_flight_output = front.stream == platform::output;
             lock.unlock();
-            const Outcome outcome =
-                write_all_of(stream, out, true, stopping_, [this](std::size_t n) {
-                    std::lock_guard relock(mutex_);
-                    in_hand_ -= n;
-                    accepted();
-                });
+
+            std::string_view out = piece;
+            if (channel.target.crlf) {
+                turned.clear();
+                streams::append_text(turned, piece, 2 * piece.size(), true);
+                out = turned;
+            }
+            const platform::Written written = platform::write_some(channel.target, out);
+            const std::size_t taken =
+                channel.target.crlf ? taken_of_turned(piece, written.count) : written.count;
+
             lock.lock();
-            in_hand_ = 0;
-            settle(stream, outcome);
-            reports = std::move(reports_);
-            reports_.clear();
+            channel.busy = false;
+            channel.in_flight = 0;
+            if (written.count > 0) {
+                channel.last_progress = Clock::now();
+                channel.written_line_open = out[written.count - 1] != '\n';
+            }
+            if (cuts == channel.cuts) advance(channel, taken);
+            switch (written.state) {
+            case platform::Written::taken:
+                break;
+            case platform::Written::full:
+                if (written.count == 0) {
+                    lock.unlock();
+                    platform::wait_for_room(channel.target, look_again_ms);
+                    lock.lock();
+                }
+                break;
+            case platform::Written::gone:
+                channel.gone = true;
+                if (!channel.queue.empty()) lost_ = true;
+                channel.queue.clear();
+                channel.queued = 0;
+                break;
+            case platform::Written::refused:
+                lost_ = true;
+                if (cuts == channel.cuts && !channel.queue.empty())
+                    advance(channel, channel.queue.front().text.size());
+                if (front.stream == platform::output &&
+                    std::find(channel.said.begin(), channel.said.end(), written.reason) ==
+                        channel.said.end()) {
+                    channel.said.push_back(written.reason);
+                    reports.push_back(not_written(platform::system_reason(written.reason)));
+                }
+                break;
+            }
+            if (channel.queue.empty()) {
+                channel.said_full = false;
+                channel.line_open = channel.written_line_open;
+            }
             progress_.notify_all();
             if (!reports.empty()) {
                 lock.unlock();
                 say(reports);
+                reports.clear();
                 lock.lock();
             }
         }
-        thread_ended_ = true;
         progress_.notify_all();
     }
 
-    // Hands the writer's own diagnostics to standard error, after the lock is let go.
+    static void advance(Channel& channel, std::size_t taken) {
+        while (taken > 0 && !channel.queue.empty()) {
+            Segment& front = channel.queue.front();
+            const std::size_t step = std::min(taken, front.text.size());
+            front.text.remove_prefix(step);
+            channel.queued -= step;
+            taken -= step;
+            if (front.text.empty()) channel.queue.pop_front();
+        }
+    }
+
+    // Hands the writer's own lines to standard error, after the lock is let go.
     void say(const std::vector<std::string>& lines) {
         for (const std::string& line : lines) {
-            write(error, line, false);
+            hand_over(platform::error, {copied(line, platform::error)});
             platform::to_debugger(line);
         }
     }
 
     std::mutex mutex_;
-    std::condition_variable work_;     // for the thread: text, or the end
-    std::condition_variable progress_; // for writers: the stream took text, or a write ended
-    std::deque<Piece> queue_;          // what waits to be written, in order
-    std::size_t copied_ = 0;           // bytes of own pieces not yet taken
-    std::size_t in_hand_ = 0;          // bytes the thread has taken and not yet written
-    Clock::time_point last_progress_;  // when a stream last took text
-    std::string held_;                 // diagnostics waiting for a line of the trace to end
-    bool mid_line_ = false;            // standard output's last text did not end a line
-    bool gone_[2] = {false, false};    // a stream closed, or its reader gone
-    bool lost_ = false;                // text was dropped since the last flush
-    bool said_stuck_ = false;          // the drop while stuck has been reported
-    std::vector<int> said_;            // the reasons for refused text already reported
-    std::vector<std::string> reports_; // the writer's own diagnostics, to hand over unlocked
-    bool stop_ = false;
-    std::atomic<bool> stopping_{false};
-    bool thread_ended_ = false;
-    std::thread thread_;
+    std::condition_variable progress_; // a stream took text, or a write ended
+    Channel channels_[2];
+    Channel* route_[2] = {nullptr, nullptr};
+    std::size_t largest_ = 0; // the largest text handed to standard output at once
+    bool lost_ = false;       // text was dropped since the last flush
+    bool ending_ = false;
 };
 
-// Never destroyed: a thread held by a file system that stopped answering may still use it
-// while the process ends.
+std::atomic<Writer*> made{nullptr};
+std::atomic<bool> finished{false}; // nothing is taken after the end
+std::atomic<bool> direct{false};   // tests: the caller writes
+
+// Writes the text at once through the C runtime's stream, as tests that capture it expect.
+bool written_directly(Stream stream, std::string_view text) {
+    if (!direct.load()) return false;
+    std::FILE* const file = stream == platform::output ? stdout : stderr;
+    streams::write_text(file, text);
+    std::fflush(file);
+    return true;
+}
+
+// Never destroyed: a thread held in a write may still use it while the process ends.
 Writer& writer() {
-    static Writer* const the_writer = new Writer;
+    static Writer* const the_writer = [] {
+        auto* const writer = new Writer;
+        made.store(writer);
+        return writer;
+    }();
     return *the_writer;
 }
 
@@ -421,27 +371,93 @@ void prepare_standard_streams() {
 }
 
 void write_output(std::string_view text) {
-    writer().write(output, text, false);
-}
-
-void lend_output(std::string_view text) {
-    writer().write(output, text, true);
-}
-
-bool flush_output() noexcept {
-    return writer().flush();
+    if (finished.load() || written_directly(platform::output, text)) return;
+    writer().hand_over(platform::output, {copied(text, platform::output)});
 }
 
 void write_error(std::string_view line) noexcept {
+    if (finished.load()) return;
     try {
-        writer().write(error, line, false);
+        if (written_directly(platform::error, line)) return;
+        writer().hand_over(platform::error, {copied(line, platform::error)});
     } catch (...) {
         // No memory for the line: nothing is left to say it with.
     }
 }
 
+void LentTrace::operator()(std::string_view text) {
+    if (text.size() < shortest_lent) {
+        small_.append(text);
+        return;
+    }
+    seal();
+    parts_.push_back({keeper_, text});
+}
+
+void LentTrace::seal() {
+    if (small_.empty()) return;
+    auto copy = std::make_shared<const std::string>(std::move(small_));
+    small_.clear();
+    parts_.push_back({copy, *copy});
+}
+
+LentTrace::~LentTrace() {
+    if (finished.load()) return;
+    try {
+        if (direct.load()) {
+            seal();
+            for (const Part& part : parts_)
+                written_directly(platform::output, part.text);
+            return;
+        }
+        seal();
+        std::vector<Segment> segments;
+        segments.reserve(parts_.size());
+        for (Part& part : parts_)
+            segments.push_back({std::move(part.keeper), part.text, platform::output});
+        writer().hand_over(platform::output, std::move(segments));
+    } catch (...) {
+        // No memory to hand the trace over: it is lost, and nothing can say so.
+    }
+}
+
+std::size_t queue_cap() {
+    return writer().cap();
+}
+
+bool flush_output(std::chrono::milliseconds most) noexcept {
+    try {
+        return writer().flush(most);
+    } catch (...) {
+        return false;
+    }
+}
+
+void write_in_the_callers_thread() {
+    direct.store(true);
+}
+
 void finish_output() noexcept {
-    writer().finish();
+    finished.store(true);
+    if (Writer* const writer = made.load()) {
+        try {
+            writer->finish();
+        } catch (...) {
+            // The end comes all the same.
+        }
+    }
+}
+
+void end_on_signals(void (*quit)() noexcept) {
+    platform::end_on_signals(quit);
+}
+
+int end_if_signalled(int status) noexcept {
+    const int signal_number = platform::ending_signal();
+    if (signal_number == 0) return status;
+    finish_output();
+    platform::end_as_signalled(signal_number);
+    return 128 + signal_number;
 }
 
 } // namespace streams

@@ -14,7 +14,7 @@ void write_to_standard_error(std::string_view line) noexcept {
     std::fflush(stderr);
 }
 
-LineWriter line_writer{&write_to_standard_error, nullptr};
+LineWriter line_writer = &write_to_standard_error;
 
 // While a command runs, its diagnostic is also kept here, for the window to show.
 std::string* kept_line = nullptr;
@@ -26,7 +26,7 @@ void write_line(std::initializer_list<std::string_view> pieces) noexcept {
         for (const std::string_view piece : pieces)
             text += piece;
         text += '\n';
-        line_writer.write(text);
+        line_writer(text);
         to_debugger(text);
         if (kept_line != nullptr) kept_line->append(text);
     } catch (...) {
@@ -64,8 +64,7 @@ bool run_reporting(std::initializer_list<std::string_view> subject, const Work& 
 } // namespace
 
 void write_lines_with(LineWriter writer) noexcept {
-    if (writer.write == nullptr) writer.write = &write_to_standard_error;
-    line_writer = writer;
+    line_writer = writer == nullptr ? &write_to_standard_error : writer;
 }
 
 void line(std::initializer_list<std::string_view> pieces) noexcept {
@@ -76,10 +75,8 @@ std::string run_command(std::string_view caption, Command command) noexcept {
     std::string failure;
     if (command == nullptr) return failure;
     kept_line = &failure;
-    const bool returned = run_reporting({"\"", caption, "\""}, command);
+    run_reporting({"\"", caption, "\""}, command);
     kept_line = nullptr;
-    // The trace was flushed by the command itself, as long as it should be waited for.
-    if (!returned && line_writer.flush != nullptr) line_writer.flush();
     if (!failure.empty() && failure.back() == '\n') failure.pop_back();
     return failure;
 }

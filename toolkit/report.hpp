@@ -14,11 +14,9 @@ namespace toolkit::report {
 
 // Where the lines go. The layer knows no writer of its own: by default each line goes
 // straight to standard error; a program that writes its streams from a writer of its own
-// (streams/standard_output.hpp) hands the layer that writer's functions at start-up.
-struct LineWriter {
-    void (*write)(std::string_view line) noexcept = nullptr; // one whole line, "\n" included
-    void (*flush)() noexcept = nullptr;                      // after a command failed; may be null
-};
+// (streams/standard_output.hpp) hands the layer that writer's function at start-up. It takes
+// one whole line, "\n" included, and must not wait on the stream.
+using LineWriter = void (*)(std::string_view line) noexcept;
 void write_lines_with(LineWriter writer) noexcept;
 
 // "parvix: " followed by the pieces and a line break, handed to standard error through the
@@ -26,11 +24,9 @@ void write_lines_with(LineWriter writer) noexcept;
 void line(std::initializer_list<std::string_view> pieces) noexcept;
 
 // Runs the command of the control captioned `caption`. Whatever the command throws ends here,
-// as the line "parvix: "<caption>" failed: <reason>", and is then flushed by the line
-// writer, so that the diagnostic reaches a file or a pipe as it happens, without waiting on a
-// stream that takes nothing. A command that writes a trace flushes it itself. The command is
-// a copy: it may close the window whose control holds it. Returns the line without its line
-// break, or nothing when the command returned.
+// as the line "parvix: "<caption>" failed: <reason>". The command is a copy: it may close the
+// window whose control holds it. Returns the line without its line break, or nothing when the
+// command returned.
 std::string run_command(std::string_view caption, Command command) noexcept;
 
 // Runs `work()`; whatever it throws ends here, as the line "parvix: <what> failed: <reason>".

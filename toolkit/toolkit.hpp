@@ -133,8 +133,14 @@ void put_text(Control& field, std::string_view text);
 // Returns when the box is dismissed.
 void show_notice(Window& owner, std::string_view title, std::string_view message);
 
-// Runs until the last top-level window has been closed. Returns the exit status.
+// Runs until the last top-level window has been closed, or quit_event_loop() is called.
+// Returns the exit status.
 int run_event_loop();
+
+// Asks the event loop to end soon, as though every window had been closed; one asked before
+// the loop runs ends it as soon as it starts. Unlike everything else here, it may be called
+// from any thread and from a signal handler (it is async-signal-safe).
+void quit_event_loop() noexcept;
 
 // Asks the user's web browser to open the address, in a new window where it can. An address
 // without a scheme is taken as a web address, never as a file or program of that name. Does

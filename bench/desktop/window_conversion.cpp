@@ -13,6 +13,7 @@
 #include "app/main_window.hpp"
 #include "bench/processor_name.hpp"
 #include "convert/conversion_trace.hpp"
+#include "convert/decimal_digits.hpp"
 #include "convert/size_arithmetic.hpp"
 #include "platform/working_storage.hpp"
 #include "toolkit/inspect.hpp"
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -135,6 +137,18 @@ void reset_peak() {
 }
 #endif
 
+// The processor time of the whole process so far, in milliseconds: on a loaded machine it
+// moves less than the wall clock. Linux only (Windows counts it in ticks of 15.6 ms).
+double process_cpu_ms() {
+#ifdef _WIN32
+    return 0;
+#else
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+#endif
+}
+
 void empty_trace() {
     if (std::freopen(options.trace.string().c_str(), "w", stdout) == nullptr) {
         std::fprintf(stderr, "cannot write the trace to %s\n", options.trace.string().c_str());
@@ -191,8 +205,10 @@ private:
         paste(*window_, text_);
         draw_now();
         const Clock::time_point pressed = Clock::now();
+        const double cpu_pressed = process_cpu_ms();
         inspect::press(*window_->bitstobytes_button);
         const Clock::time_point done = Clock::now();
+        window_cpu_ms_.push_back(process_cpu_ms() - cpu_pressed);
         draw_now();
         const Clock::time_point drawn = Clock::now();
         window_ms_.push_back(Milliseconds(done - pressed).count());
@@ -202,7 +218,9 @@ private:
 
     void arithmetic_round() {
         const Clock::time_point started = Clock::now();
+        const double cpu_started = process_cpu_ms();
         const Texts texts = convert_with_arithmetic(text_);
+        arithmetic_cpu_ms_.push_back(process_cpu_ms() - cpu_started);
         arithmetic_ms_.push_back(Milliseconds(Clock::now() - started).count());
         if (texts != expected_) fail("the arithmetic gave other texts");
     }
@@ -224,6 +242,10 @@ private:
         const double window = median(window_ms_);
         const double drawn = median(drawn_ms_);
         std::fprintf(stderr, "processor: %s\n", bench::processor_name().c_str());
+        std::fprintf(
+            stderr, "path through decimal text: %s\n",
+            std::string(parvix::decimal_digits::path_name(parvix::decimal_digits::current_path()))
+                .c_str());
         std::fprintf(stderr,
                      "%zu digits, %d rounds, the window and the arithmetic alternated; medians:\n",
                      options.digits, options.rounds);
@@ -232,6 +254,13 @@ private:
                      window, window / arithmetic);
         std::fprintf(stderr, "  press, until drawn on screen    %10.2f ms  %5.2fx the arithmetic\n",
                      drawn, drawn / arithmetic);
+#ifndef _WIN32
+        const double arithmetic_cpu = median(arithmetic_cpu_ms_);
+        const double window_cpu = median(window_cpu_ms_);
+        std::fprintf(stderr, "  processor time: arithmetic alone %9.2f ms\n", arithmetic_cpu);
+        std::fprintf(stderr, "  processor time: press, written   %9.2f ms  %5.2fx the arithmetic\n",
+                     window_cpu, window_cpu / arithmetic_cpu);
+#endif
         const double digits = static_cast<double>(options.digits);
         std::fprintf(stderr, "  resident before the paste       %10.1f MiB\n",
                      before_.now / (1 << 20));
@@ -246,6 +275,7 @@ private:
     Resident before_;
     double peak_ = 0;
     std::vector<double> arithmetic_ms_;
+    std::vector<double> arithmetic_cpu_ms_, window_cpu_ms_;
     std::vector<double> window_ms_;
     std::vector<double> drawn_ms_;
 };

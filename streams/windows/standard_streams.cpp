@@ -1,69 +1,127 @@
-// The writer's system part on Windows.
+// The writer's system part on Windows. The standard handles were not opened for overlapped
+// writes, so a write to a pipe or a console waits in WriteFile on the writer's thread; at the
+// end CancelSynchronousIo ends it, and no one waits for that thread.
 #include "streams/platform.hpp"
 #include "streams/text_mode.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
-#include <cwctype>
 #include <io.h>
 #include <windows.h>
 
 namespace streams::platform {
 namespace {
 
-int descriptor(Stream stream) {
-    return _fileno(stream == output ? stdout : stderr);
+volatile LONG signal_seen = 0;
+void (*quit_on_signal)() noexcept = nullptr;
+
+BOOL WINAPI on_console_event(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+        return FALSE;
+    InterlockedExchange(&signal_seen, event == CTRL_CLOSE_EVENT ? 1 : 2);
+    if (quit_on_signal != nullptr) quit_on_signal();
+    return TRUE;
 }
 
-HANDLE handle_of(Stream stream) {
-    return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor(stream)));
+HANDLE handle_of(const Target& target) {
+    return reinterpret_cast<HANDLE>(target.handle);
 }
 
 } // namespace
 
-Kind kind_of(Stream stream) {
-    const HANDLE handle = handle_of(stream);
-    if (handle == INVALID_HANDLE_VALUE || handle == reinterpret_cast<HANDLE>(-2))
-        return Kind::closed; // a program without a console and no standard stream
-    return GetFileType(handle) == FILE_TYPE_DISK ? Kind::regular_file : Kind::waits;
-}
-
-bool in_text_mode(Stream stream) {
-    return streams::in_text_mode(descriptor(stream));
-}
-
-// A console or a pipe may keep WriteFile waiting: the thread writes.
-bool caller_may_write(Kind) {
-    return false;
-}
-
-// Writes all of the text: on Windows the thread waits in WriteFile.
-Outcome write_all_of(Stream stream, std::string_view text, bool, const std::atomic<bool>&,
-                     const std::function<void(std::size_t)>& accepted) {
-    Outcome outcome;
-    while (outcome.written < text.size()) {
-        DWORD wrote = 0;
-        const auto size =
-            static_cast<DWORD>(std::min<std::size_t>(text.size() - outcome.written, 1u << 30));
-        if (!WriteFile(handle_of(stream), text.data() + outcome.written, size, &wrote, nullptr)) {
-            const DWORD failure = GetLastError();
-            outcome.state = failure == ERROR_BROKEN_PIPE || failure == ERROR_NO_DATA ||
-                                    failure == ERROR_INVALID_HANDLE ||
-                                    failure == ERROR_ACCESS_DENIED
-                                ? Outcome::gone
-                            : failure == ERROR_OPERATION_ABORTED ? Outcome::stopped
-                                                                 : Outcome::refused;
-            outcome.reason = static_cast<int>(failure);
-            return outcome;
+Target find_target(Stream stream) {
+    Target target;
+    const int descriptor = _fileno(stream == output ? stdout : stderr);
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    if (handle == INVALID_HANDLE_VALUE || handle == reinterpret_cast<HANDLE>(-2) ||
+        handle == nullptr)
+        return target; // a program without a console and no standard stream
+    target.handle = reinterpret_cast<std::intptr_t>(handle);
+    target.crlf = streams::in_text_mode(descriptor);
+    target.never_blocks = false;
+    switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK: {
+        target.kind = Kind::regular_file;
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (GetFileInformationByHandle(handle, &information) != 0) {
+            target.identified = true;
+            target.identity[0] = information.dwVolumeSerialNumber;
+            target.identity[1] =
+                (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
         }
-        if (wrote == 0) {
-            outcome.state = Outcome::refused;
-            return outcome;
-        }
-        outcome.written += wrote;
-        accepted(wrote);
+        break;
     }
-    return outcome;
+    case FILE_TYPE_CHAR:
+        target.kind = Kind::waits; // a console: one of them, whichever handle leads there
+        target.identified = true;
+        target.identity[0] = FILE_TYPE_CHAR;
+        break;
+    default:
+        target.kind = Kind::waits;
+        break;
+    }
+    return target;
+}
+
+bool same_target(const Target& one, const Target& other) {
+    if (one.kind == Kind::closed || other.kind == Kind::closed) return false;
+    if (one.handle == other.handle) return true;
+    if (one.identified && other.identified)
+        return one.identity[0] == other.identity[0] && one.identity[1] == other.identity[1];
+    // Two pipe handles: the same pipe when the system says so (Windows 10 and later); where it
+    // cannot say, one ordered queue keeps them in order at least.
+    using Compare = BOOL(WINAPI*)(HANDLE, HANDLE);
+    const HMODULE kernel = GetModuleHandleW(L"kernelbase.dll");
+    const auto compare = kernel == nullptr ? nullptr
+                                           : reinterpret_cast<Compare>(reinterpret_cast<void*>(
+                                                 GetProcAddress(kernel, "CompareObjectHandles")));
+    if (compare == nullptr) return true;
+    return compare(handle_of(one), handle_of(other)) != 0;
+}
+
+void let_go(const Target&) {}
+
+Written write_some(const Target& target, std::string_view text) {
+    Written written;
+    if (target.kind == Kind::closed) {
+        written.state = Written::gone;
+        return written;
+    }
+    DWORD wrote = 0;
+    const auto size = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
+    if (WriteFile(handle_of(target), text.data(), size, &wrote, nullptr) == 0) {
+        const DWORD failure = GetLastError();
+        written.state = failure == ERROR_BROKEN_PIPE || failure == ERROR_NO_DATA ||
+                                failure == ERROR_INVALID_HANDLE || failure == ERROR_ACCESS_DENIED ||
+                                failure == ERROR_OPERATION_ABORTED
+                            ? Written::gone
+                            : Written::refused;
+        written.reason = static_cast<int>(failure);
+        written.count = wrote;
+        return written;
+    }
+    if (wrote == 0 && size != 0) {
+        written.state = Written::refused;
+        written.reason = ERROR_WRITE_FAULT;
+    }
+    written.count = wrote;
+    return written;
+}
+
+void wait_for_room(const Target&, int ms) {
+    Sleep(static_cast<DWORD>(ms));
+}
+
+std::uintptr_t this_thread() {
+    HANDLE thread = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    return reinterpret_cast<std::uintptr_t>(thread);
+}
+
+void cancel_write(std::uintptr_t thread) {
+    if (thread != 0) CancelSynchronousIo(reinterpret_cast<HANDLE>(thread));
 }
 
 std::string system_reason(int error) {
@@ -90,5 +148,16 @@ void to_debugger(std::string_view line) noexcept {
 }
 
 void prepare_standard_streams() {}
+
+void end_on_signals(void (*quit)() noexcept) {
+    quit_on_signal = quit;
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+int ending_signal() noexcept {
+    return static_cast<int>(signal_seen);
+}
+
+void end_as_signalled(int) noexcept {}
 
 } // namespace streams::platform

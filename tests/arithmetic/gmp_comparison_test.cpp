@@ -150,6 +150,17 @@ TEST(WholeNumberAgainstGmp, OtherRoundingsAndPowersOfTen) {
         EXPECT_TRUE(same_text("ceil_div_pow10", ours.ceil_div_pow10(exponent), result.text()));
         EXPECT_EQ(ours.divisible_by_pow10(exponent), mpz_divisible_p(x.get(), power.get()) != 0);
 
+        // Floor divisions in a row, in one walk: by powers of two (the window's units) and with
+        // the drawn divisor last.
+        const std::uint32_t chain[] = {8, 1024, 1024, divisor};
+        WholeNumber quotients[std::size(chain)];
+        ours.floor_div_chain(chain, quotients);
+        mpz_set(result.get(), x.get());
+        for (std::size_t stage = 0; stage < std::size(chain); ++stage) {
+            mpz_fdiv_q_ui(result.get(), result.get(), chain[stage]);
+            EXPECT_TRUE(same_text("floor_div_chain", quotients[stage], result.text())) << stage;
+        }
+
         // A multiple of the power: the quotient is exact and the test of exactness says so.
         const WholeNumber multiple = ours.times_pow10(exponent);
         EXPECT_TRUE(multiple.divisible_by_pow10(exponent));

@@ -4,9 +4,14 @@
 //    accepts, give the value GMP reads from the same digits, and, when it refuses, say so in
 //    one printable line;
 //  - as digits (each byte modulo 10, the sign from the first byte's top bit): every value
-//    that every rule derives must be GMP's, as decimal text.
+//    that every rule derives must be GMP's, as decimal text;
+//  - as raw text for the loops over digits, on every path the processor has (portable, SSE2,
+//    AVX2): where a run of digits ends, and the limbs read from it, must be what a character-
+//    by-character reading gives, and the field's value and every derived text the same on
+//    every path.
 // Any disagreement aborts, which libFuzzer records as a finding.
 #include "convert/conversion_trace.hpp"
+#include "convert/decimal_digits.hpp"
 #include "convert/size_arithmetic.hpp"
 
 #include <cstddef>
@@ -19,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -204,10 +210,76 @@ void check_bytes_as_digits(const std::uint8_t* data, std::size_t size) {
     mpz_clear(x);
 }
 
+namespace digits = parvix::decimal_digits;
+
+const std::vector<digits::Path>& available_paths() {
+    static const std::vector<digits::Path> paths = [] {
+        std::vector<digits::Path> found;
+        for (const auto path : {digits::Path::portable, digits::Path::sse2, digits::Path::avx2}) {
+            if (digits::path_available(path)) found.push_back(path);
+        }
+        return found;
+    }();
+    return paths;
+}
+
+void check_readers(std::string_view text) {
+    std::size_t run = 0;
+    while (run < text.size() && text[run] >= '0' && text[run] <= '9')
+        ++run;
+    const std::size_t count = text.size() / 8;
+    std::vector<std::uint32_t> expected(count);
+    bool all_digits = run >= 8 * count;
+    for (std::size_t k = 0; k < count && all_digits; ++k) {
+        std::uint32_t limb = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            limb = limb * 10 + static_cast<std::uint32_t>(text[8 * k + i] - '0');
+        expected[count - 1 - k] = limb;
+    }
+
+    std::optional<std::string> first_texts;
+    for (const digits::Path path : available_paths()) {
+        digits::use_path(path);
+        const std::string name(digits::path_name(path));
+        if (digits::digit_run(text.data(), text.size()) != run) {
+            fail(("digit_run on " + name).c_str(),
+                 std::to_string(digits::digit_run(text.data(), text.size())), std::to_string(run));
+        }
+        std::vector<std::uint32_t> limbs(count);
+        const bool read = digits::read_limbs(text.data(), count, limbs.data());
+        if (read != all_digits)
+            fail(("read_limbs on " + name).c_str(), read ? "read" : "refused", "");
+        if (read && limbs != expected) fail(("read_limbs on " + name).c_str(), "other limbs", "");
+        std::vector<char> written(8 * count);
+        digits::write_limbs(expected.data(), count, written.data());
+        if (all_digits &&
+            std::string_view(written.data(), written.size()) != text.substr(0, 8 * count)) {
+            fail(("write_limbs on " + name).c_str(), std::string(written.data(), written.size()),
+                 std::string(text.substr(0, 8 * count)));
+        }
+
+        std::string texts;
+        if (const auto number = parvix::try_parse_field_number(text)) {
+            for (const auto source : {parvix::SourceUnit::bits, parvix::SourceUnit::mb}) {
+                const parvix::UnitTexts derived = parvix::texts_from(source, *number);
+                texts += derived.bits + " " + derived.bytes + " " + derived.kb + " " + derived.mb +
+                         " " + derived.gb + " ";
+            }
+        }
+        if (!first_texts) {
+            first_texts = texts;
+        } else if (texts != *first_texts) {
+            fail(("conversion on " + name).c_str(), texts, *first_texts);
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    check_field_text(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    check_readers(text);
+    check_field_text(text);
     check_bytes_as_digits(data, size);
     return 0;
 }

@@ -67,7 +67,6 @@ parvix::MainWindow& main_window() {
 
 void run_with_main_window(std::function<void()> first, std::chrono::seconds limit) {
     Watchdog watchdog(limit);
-    parvix::write_diagnostics_through_the_writer(); // as the program does
     built.emplace();
     toolkit::inspect::later(std::move(first));
     EXPECT_EQ(toolkit::run_event_loop(), 0);

@@ -14,11 +14,15 @@
 #include <X11/Xresource.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <utility>
 
 namespace toolkit {
@@ -495,7 +499,43 @@ void put_text(Control& field, std::string_view text) {
     input_of(field).put(text);
 }
 
+namespace {
+
+// The end asked for from another thread or a signal handler: a flag, and a byte in a pipe that
+// the loop watches, as write() is safe there and FLTK's own calls are not. The pipe is made when
+// the loop starts, after the standard streams have their descriptors.
+volatile std::sig_atomic_t quit_asked = 0;
+std::atomic<int> quit_pipe_in{-1};
+
+void close_all_windows() {
+    while (Fl_Window* const window = Fl::first_window())
+        window->hide();
+}
+
+void on_quit(int descriptor, void*) {
+    char bytes[16];
+    while (::read(descriptor, bytes, sizeof bytes) > 0) {
+    }
+    close_all_windows();
+}
+
+} // namespace
+
+void quit_event_loop() noexcept {
+    quit_asked = 1;
+    const int in = quit_pipe_in.load();
+    if (in < 0) return;
+    const char byte = 'q';
+    [[maybe_unused]] const ssize_t wrote = ::write(in, &byte, 1);
+}
+
 int run_event_loop() {
+    static int ends[2] = {-1, -1};
+    if (ends[0] < 0 && ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        Fl::add_fd(ends[0], FL_READ, on_quit);
+        quit_pipe_in.store(ends[1]);
+    }
+    if (quit_asked != 0) close_all_windows();
     Fl::run();
     Fl::do_widget_deletion();
     return 0;

@@ -75,6 +75,10 @@ const std::string& hint_text();
 const Control* hint_control();
 int warnings_sounded();
 
+// Whether quit_event_loop() has been asked; then every window that is left closes.
+bool quitting();
+void close_windows_left();
+
 // Runs the control's command, reporting a failure on standard error and beside the control.
 void run_command(const Control& control);
 

@@ -163,6 +163,8 @@ void show_notice(Window& owner, std::string_view title, std::string_view message
     gtk_widget_destroy(notice.widget);
     --owner.notices_up;
     gtk::showing = outer;
+    // An end asked for while notices waited goes on through the ones beneath.
+    if (gtk::quitting()) gtk::close_windows_left();
 }
 
 } // namespace toolkit

@@ -29,11 +29,16 @@
 #include "toolkit/report.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <glib-unix.h>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <utility>
 
 namespace toolkit {
@@ -431,7 +436,58 @@ void put_text(Control& field, std::string_view text) {
     gtk::put_field_text(field_of(field), text);
 }
 
+namespace gtk {
+namespace {
+
+// The end asked for from another thread or a signal handler: a flag, and a byte in a pipe that
+// the loop watches, as write() is safe there and GTK's own calls are not. The pipe is made when
+// the loop starts, after the standard streams have their descriptors.
+volatile std::sig_atomic_t quit_asked = 0;
+std::atomic<int> quit_pipe_in{-1};
+
+// Every window closes, its notice dismissed first.
+void close_all_windows() {
+    if (Notice* notice = current_notice(); notice != nullptr) dismiss(*notice);
+    for (Window* window : std::vector<Window*>(open_windows())) {
+        if (window->notices_up == 0) close_window(*window);
+    }
+}
+
+gboolean on_quit(gint descriptor, GIOCondition, gpointer) {
+    char bytes[16];
+    while (::read(descriptor, bytes, sizeof bytes) > 0) {
+    }
+    close_all_windows();
+    return G_SOURCE_CONTINUE;
+}
+
+} // namespace
+
+bool quitting() {
+    return quit_asked != 0;
+}
+
+void close_windows_left() {
+    close_all_windows();
+}
+
+} // namespace gtk
+
+void quit_event_loop() noexcept {
+    gtk::quit_asked = 1;
+    const int in = gtk::quit_pipe_in.load();
+    if (in < 0) return;
+    const char byte = 'q';
+    [[maybe_unused]] const ssize_t wrote = ::write(in, &byte, 1);
+}
+
 int run_event_loop() {
+    static int ends[2] = {-1, -1};
+    if (ends[0] < 0 && ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        g_unix_fd_add(ends[0], G_IO_IN, gtk::on_quit, nullptr);
+        gtk::quit_pipe_in.store(ends[1]);
+    }
+    if (gtk::quit_asked != 0) gtk::close_all_windows();
     if (!gtk::open_windows().empty()) {
         GMainLoop* outer = std::exchange(gtk::event_loop, g_main_loop_new(nullptr, FALSE));
         g_main_loop_run(gtk::event_loop);

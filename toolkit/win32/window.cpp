@@ -30,6 +30,7 @@
 #include "toolkit/icon_directory.hpp"
 #include "toolkit/win32/backend.hpp"
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -481,13 +482,29 @@ void show_notice(Window& owner, std::string_view title, std::string_view message
                 MB_OK | MB_ICONINFORMATION);
 }
 
+namespace {
+
+// The end asked for from another thread or a console's control handler: a flag, and a message
+// that wakes the loop to look at it.
+std::atomic<bool> quit_asked{false};
+std::atomic<DWORD> loop_thread{0};
+
+} // namespace
+
+void quit_event_loop() noexcept {
+    quit_asked.store(true);
+    if (const DWORD thread = loop_thread.load(); thread != 0)
+        PostThreadMessageW(thread, WM_NULL, 0, 0);
+}
+
 int run_event_loop() {
     // A quit left over from windows closed while no loop ran would end this one at once.
     MSG message{};
     while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0) {
     }
     if (open_windows == 0) return 0;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    loop_thread.store(GetCurrentThreadId());
+    while (!quit_asked.load() && GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (took_key(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
