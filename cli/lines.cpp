@@ -66,9 +66,9 @@ bool more_ready(int descriptor) {
         return true;
     case FILE_TYPE_PIPE: {
         DWORD available = 0;
-        // A pipe whose writer has gone fails here; the read then returns its end at once.
-        if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr)) return true;
-        return available != 0;
+        // When the pipe cannot tell (its writer has gone, or Wine's pipe of a Linux program),
+        // the answers go out: a flush too many costs little, one too few keeps a person waiting.
+        return PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) && available != 0;
     }
     default:
         return false;
@@ -84,6 +84,21 @@ bool could_be_byte_order_mark(std::string_view start) {
         if (mark.starts_with(start)) return true;
     }
     return false;
+}
+
+// Past the runs of 64 digits at the front of [at, end): a line of millions of digits is
+// checked a block at a time, with no early exit inside one, so that the compiler compares
+// many bytes at once.
+const char* after_digits(const char* at, const char* end) {
+    constexpr std::ptrdiff_t block = 64;
+    while (end - at >= block) {
+        unsigned not_digits = 0;
+        for (std::ptrdiff_t i = 0; i < block; ++i)
+            not_digits |= static_cast<unsigned>(static_cast<unsigned char>(at[i] - '0') > 9);
+        if (not_digits != 0) break;
+        at += block;
+    }
+    return at;
 }
 
 } // namespace
@@ -198,6 +213,8 @@ void LineReader::append_pending(const char* at, const char* end) {
     const bool may_drop = options_.bounded && number_ >= options_.header;
     if (may_drop && !hopeless_) {
         for (const char* c = at; c != end && !hopeless_; ++c) {
+            if (letters_ == 0) c = after_digits(c, end);
+            if (c == end) break;
             const auto byte = static_cast<unsigned char>(*c);
             if (is_letter(*c)) {
                 hopeless_ = ++letters_ > most_letters;
@@ -234,7 +251,9 @@ void LineReader::line(std::string_view text) {
     } else if (number_ <= options_.header) {
         writer_.pass(text);
     } else {
-        all_converted_ &= writer_.line(text, unit_name_, unit_, place);
+        // A long line is the pending one, which the writer may let go once it is read.
+        all_converted_ &= writer_.line(text, unit_name_, unit_, place,
+                                       text.data() == pending_.data() ? &pending_ : nullptr);
     }
     pending_.clear();
     hopeless_ = false;

@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -26,6 +27,9 @@
 #else
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #endif
 
 namespace parvix::cli {
@@ -155,20 +159,26 @@ Settings settings_from(CommandLine& line) {
     // What is written into a field must not hold what separates the fields.
     if (!settings.fields.empty()) {
         const bool to_auto = !settings.to.front();
-        const std::string_view separator =
-            to_auto && settings.unit_separator ? *settings.unit_separator : "";
+        const std::string separator =
+            to_auto && settings.unit_separator ? *settings.unit_separator : std::string();
         if (settings.delimiter) {
             if (settings.grouping && *settings.delimiter == ',') {
                 throw UsageError("--grouping writes commas, which --delimiter , takes for "
                                  "the end of a field");
             }
-            if (separator.find(*settings.delimiter) != std::string_view::npos) {
-                throw UsageError("--unit-separator holds the character of --delimiter, which "
-                                 "ends a field");
+        }
+        const std::string around = settings.before + settings.after;
+        const std::pair<std::string_view, const char*> texts[] = {
+            {separator, "--unit-separator"}, {settings.suffix, "--suffix"}, {around, "--format"}};
+        for (const auto& [text, option] : texts) {
+            if (settings.delimiter && text.find(*settings.delimiter) != std::string_view::npos) {
+                throw UsageError(std::string(option) +
+                                 " holds the character of --delimiter, which ends a field");
             }
-        } else if (separator.find_first_of(" \t") != std::string_view::npos) {
-            throw UsageError("--unit-separator holds a blank, which ends a field when "
-                             "--field has no --delimiter");
+            if (!settings.delimiter && text.find_first_of(" \t") != std::string_view::npos) {
+                throw UsageError(std::string(option) + " holds a blank, which ends a field when "
+                                                       "--field has no --delimiter");
+            }
         }
     }
     if (line.header != 0 && !settings.streaming) throw UsageError("--header goes with --from");
@@ -319,6 +329,11 @@ int run(int argc, char** argv) {
     }
 
     Settings settings;
+#ifndef _WIN32
+    // The output gathers its own large writes; the C library's buffer would only cut each
+    // in two. (Windows' text mode turns them in pieces of its own.)
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+#endif
     Output out(stdout, is_terminal(stdout), line.settings.line_end);
     try {
         settings = settings_from(line);
@@ -375,6 +390,12 @@ int wmain(int argc, wchar_t** wide_argv) {
 }
 #else
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Blocks of a megabyte and more come from the system and go back to it when freed: the
+    // C library would otherwise raise that bound as large blocks come and go, and a value of
+    // 10^8 digits would leave its freed numbers behind as the peak of the next.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     return parvix::cli::run_guarded(argc, argv);
 }
 #endif

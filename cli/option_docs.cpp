@@ -327,12 +327,19 @@ _arguments -s \\
 } // namespace
 
 std::string help_text() {
-    std::string out = "Usage: parvix-cli [OPTION]... VALUE UNIT\n"
-                      "  or:  parvix-cli [OPTION]... VALUEUNIT\n"
-                      "  or:  parvix-cli [OPTION]... --from UNIT [FILE]...\n";
+    std::string out = "Usage: parvix-cli [OPTION]... VALUE UNIT|VALUEUNIT...\n"
+                      "  or:  parvix-cli [OPTION]... --from UNIT [VALUE|FILE]...\n"
+                      "An argument that begins with a digit, or a sign and a digit, is a value;\n"
+                      "with --from every other is a file (./NAME for one that begins so).\n";
     append_wrapped(out,
                    "Converts a data size between bits, bytes, KB, MB, GB and larger units, "
                    "exactly, for whole numbers of any size.",
+                   0, help_width);
+    out += "\n\n";
+    append_wrapped(out,
+                   "VALUE UNIT or VALUEUNIT, any number of them; with --from, VALUEs and FILEs: an "
+                   "argument that begins with a digit, or a sign and a digit, is a value (./NAME "
+                   "for such a file).",
                    0, help_width);
     out += "\n\nOptions:\n";
     for (const Option& option : options()) {

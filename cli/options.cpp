@@ -35,8 +35,9 @@ constexpr Choice formats[] = {
 constexpr Choice invalids[] = {
     {"fail", static_cast<int>(Invalid::fail),
      "a message, the rest goes on, status 2 (the default)"},
-    {"warn", static_cast<int>(Invalid::warn), "a message, the rest goes on, status 0"},
-    {"ignore", static_cast<int>(Invalid::ignore), "no message, status 0"},
+    {"warn", static_cast<int>(Invalid::warn),
+     "a message, the line written back as it stands, status 0"},
+    {"ignore", static_cast<int>(Invalid::ignore), "the same without a message"},
     {"abort", static_cast<int>(Invalid::abort), "a message, and the run ends, status 2"},
 };
 
@@ -51,9 +52,70 @@ constexpr Choice dumps[] = {
 constexpr std::int64_t most_decimals = 1'000'000;
 constexpr std::int64_t widest_padding = 1'000'000;
 
+[[noreturn]] void usage_error(std::string what);
+
+// numfmt's printf format: text, one %[flags][width][.precision]f with the flags ' (group
+// thousands), - (to the left) and 0 (zeros), and text; %% is a percent sign.
+void take_printf_format(CommandLine& line, std::string_view format) {
+    const auto refuse = [&] {
+        usage_error("--format takes plain, json, trace or a format with one %f, as %'12.2f, "
+                    "not " +
+                    quoted_for_message(format));
+    };
+    std::string prefix, suffix;
+    bool seen = false, grouping = false, left = false, zeros = false;
+    std::int64_t width = 0;
+    std::optional<std::size_t> decimals;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        std::string& text = seen ? suffix : prefix;
+        if (format[i] != '%') {
+            text += format[i];
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            text += '%';
+            ++i;
+            continue;
+        }
+        if (seen) refuse();
+        seen = true;
+        for (++i; i < format.size() && (format[i] == '\'' || format[i] == '-' || format[i] == '0');
+             ++i) {
+            grouping = grouping || format[i] == '\'';
+            left = left || format[i] == '-';
+            zeros = zeros || format[i] == '0';
+        }
+        const auto digits = [&] {
+            std::int64_t n = 0;
+            for (; i < format.size() && is_digit(format[i]); ++i) {
+                n = n * 10 + (format[i] - '0');
+                if (n > widest_padding) refuse();
+            }
+            return n;
+        };
+        width = digits();
+        if (i < format.size() && format[i] == '.') {
+            ++i;
+            const std::int64_t precision = digits();
+            if (precision > most_decimals) refuse();
+            decimals = static_cast<std::size_t>(precision);
+        }
+        if (i >= format.size() || format[i] != 'f') refuse();
+    }
+    if (!seen) refuse();
+    Settings& settings = line.settings;
+    settings.format = Format::plain;
+    settings.before = prefix;
+    settings.after = suffix;
+    settings.grouping = grouping;
+    settings.padding = static_cast<int>(left ? -width : width);
+    settings.zero_padding = zeros && !left;
+    if (decimals) settings.decimals = decimals;
+}
+
 using C = CommandLine;
 
-constexpr std::array<Option, 22> table = {{
+constexpr std::array<Option, 23> table = {{
     {.name = "to",
      .takes = Takes::value,
      .value_name = "UNIT,...",
@@ -71,8 +133,8 @@ constexpr std::array<Option, 22> table = {{
     {.name = "from",
      .takes = Takes::value,
      .value_name = "UNIT",
-     .help = "Read one value per line from the FILEs (standard input when there are none, or "
-             "for -), in UNIT unless a line names its own",
+     .help = "Values in UNIT unless they name their own: the VALUEs, and one a line from the "
+             "FILEs (standard input when there are none, or for -)",
      .completion = Completion::unit,
      .set =
          [](C& c, std::string_view text, std::int64_t) {
@@ -143,15 +205,28 @@ constexpr std::array<Option, 22> table = {{
     {.name = "format",
      .takes = Takes::value,
      .value_name = "FORMAT",
-     .help = "What is written for each value",
+     .help = "What is written for each value, or a printf format with one %f as numfmt's: "
+             "%'12.2f (commas, 12 columns, 2 decimals), %-10f (to the left), %010f (zeros)",
      .more = "In plain, one value gets a line NUMBER LABEL for each unit; with --from, each "
              "input line gets one line, its numbers separated by tabs. A value refused in json "
              "is {\"input\":...,\"error\":...}. The trace is the one the desktop program's "
              "button for bits, bytes, KB or MB writes.",
      .choices = formats,
      .completion = Completion::choice,
-     .set = [](C& c, std::string_view,
-               std::int64_t value) { c.settings.format = static_cast<Format>(value); }},
+     .set =
+         [](C& c, std::string_view text, std::int64_t value) {
+             if (value < 0) {
+                 take_printf_format(c, text);
+             } else {
+                 c.settings.format = static_cast<Format>(value);
+             }
+         },
+     .also_takes = [](std::string_view text) { return text.find('%') != std::string_view::npos; }},
+    {.name = "suffix",
+     .takes = Takes::value,
+     .value_name = "TEXT",
+     .help = "Write TEXT after each result",
+     .set = [](C& c, std::string_view text, std::int64_t) { c.settings.suffix = text; }},
     {.name = "field",
      .takes = Takes::value,
      .value_name = "LIST",
@@ -203,11 +278,11 @@ constexpr std::array<Option, 22> table = {{
     {.name = "version",
      .help = "Print the version and exit",
      .set = [](C& c, std::string_view, std::int64_t) { c.version = true; }},
-    // For shell completion, which asks the program for its units instead of repeating them.
+    // For shell completion, which asks the program for its units instead of repeating them;
+    // a message about an unknown unit points to it too.
     {.name = "list-units",
-     .help = "Print every unit name, one a line",
-     .set = [](C& c, std::string_view, std::int64_t) { c.list_units = true; },
-     .hidden = true},
+     .help = "List every unit and suffix, one a line",
+     .set = [](C& c, std::string_view, std::int64_t) { c.list_units = true; }},
     {.name = "dump",
      .takes = Takes::value,
      .value_name = "WHAT",
@@ -262,7 +337,9 @@ std::int64_t number_for(const Option& option, std::string_view text) {
 void take(CommandLine& line, const Option& option, std::optional<std::string_view> value) {
     std::int64_t number = 0;
     if (value) {
-        if (!option.choices.empty()) {
+        if (option.also_takes != nullptr && option.also_takes(*value)) {
+            number = -1; // the text as it is
+        } else if (!option.choices.empty()) {
             number = choice_named(option, *value).value;
         } else if (option.least != 0 || option.most != 0) {
             number = number_for(option, *value);

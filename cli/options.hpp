@@ -71,6 +71,8 @@ struct Option {
     // choice's value, or the number, already checked.
     void (*set)(CommandLine&, std::string_view text, std::int64_t number) = nullptr;
     bool hidden = false; // for the build and the shells, not in the help
+    // Whether a text that is none of the choices is taken as it is (a printf format).
+    bool (*also_takes)(std::string_view text) = nullptr;
 };
 
 // Every option, in the order of the help.

@@ -1,24 +1,37 @@
 #include "cli/units.hpp"
 
+#include "cli/text.hpp"
 #include "convert/characters.hpp"
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace parvix::cli {
 namespace {
 
 constexpr std::string_view prefixes = "KMGTPEZY";
 
-// Whether one letter changed, added or left out turns a into b.
-bool one_edit_apart(std::string_view a, std::string_view b) {
-    if (a.size() > b.size()) std::swap(a, b);
-    if (b.size() - a.size() > 1) return false;
-    std::size_t i = 0;
-    while (i < a.size() && a[i] == b[i])
-        ++i;
-    if (a.size() == b.size()) return a.substr(i + 1) == b.substr(i + 1);
-    return a.substr(i) == b.substr(i + 1);
+// The letters changed, added, left out or swapped with their neighbour that turn a into b,
+// a change of case alone counting for half (twice, to stay whole).
+unsigned twice_the_distance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<unsigned>> d(a.size() + 1, std::vector<unsigned>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = static_cast<unsigned>(2 * i);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = static_cast<unsigned>(2 * j);
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const unsigned change = a[i - 1] == b[j - 1]                           ? 0
+                                    : lower_case(a[i - 1]) == lower_case(b[j - 1]) ? 1
+                                                                                   : 2;
+            d[i][j] = std::min({d[i - 1][j] + 2, d[i][j - 1] + 2, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 2);
+        }
+    }
+    return d[a.size()][b.size()];
 }
 
 // What a name that mixes up bits and bytes could mean: "Mb" is megabits to a network engineer
@@ -54,39 +67,31 @@ std::string bits_or_bytes(std::string_view name) {
 } // namespace
 
 std::string unknown_unit_message(std::string_view name) {
-    std::string message = "unknown unit \"" + std::string(name) + "\"";
+    std::string message = "unknown unit " + quoted_as_typed(name);
     const std::string meaning = bits_or_bytes(name);
     if (!meaning.empty()) {
         message += " (it could mean " + meaning + ")";
     } else {
-        // The same letters in another case ("Bytes", "KIB"), else a slip of one letter
-        // ("byts"); never a guess between two.
-        const std::string wanted = lower_case(name);
-        std::string_view close;
-        int found = 0;
+        // The nearest one or two names, when they are near enough to be what was meant: no
+        // further than half the name's letters.
+        std::vector<std::pair<unsigned, std::string_view>> near;
         for (const UnitName& n : unit_names()) {
-            if (!n.suffix && lower_case(n.text) == wanted && n.text != close) {
-                close = n.text;
-                ++found;
-            }
+            if (n.suffix) continue;
+            const unsigned distance = twice_the_distance(name, n.text);
+            if (distance <= std::max<std::size_t>(name.size(), 2))
+                near.emplace_back(distance, n.text);
         }
-        if (found == 0 && wanted.size() >= 3) {
-            for (const UnitName& n : unit_names()) {
-                if (!n.suffix && n.text.size() >= 3 && one_edit_apart(lower_case(n.text), wanted)) {
-                    close = n.text;
-                    ++found;
-                }
-            }
+        std::stable_sort(near.begin(), near.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (near.size() > 2) near.resize(2);
+        if (near.size() == 2 && near[1].first > near[0].first) near.resize(1);
+        if (near.size() == 1) message += " (did you mean \"" + std::string(near[0].second) + "\"?)";
+        if (near.size() == 2) {
+            message += " (did you mean \"" + std::string(near[0].second) + "\" or \"" +
+                       std::string(near[1].second) + "\"?)";
         }
-        if (found == 1) message += " (did you mean \"" + std::string(close) + "\"?)";
     }
-    message += "; the units are";
-    for (const UnitName& n : unit_names()) {
-        if (n.suffix) continue;
-        message += n.text == unit_names().front().text ? " " : ", ";
-        message += n.text;
-    }
-    return message + ", or a suffix as K, Ki";
+    return message + "; parvix-cli --list-units lists them all";
 }
 
 std::string unit_list(std::size_t width) {
@@ -108,6 +113,17 @@ std::string unit_list(std::size_t width) {
     put("and after a number the suffixes");
     for (const UnitName& n : unit_names()) {
         if (n.suffix) put(n.text);
+    }
+    list += ".";
+    for (const std::string_view word :
+         {"Rates:", "a unit and /s (MB/s, Mbit/s), or bps (bits) and Bps (bytes) after a "
+                    "prefix (Mbps, MBps); the results are rates too."}) {
+        std::string_view rest = word;
+        while (!rest.empty()) {
+            const std::size_t blank = rest.find(' ');
+            put(rest.substr(0, blank));
+            rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
+        }
     }
     return list + '\n';
 }

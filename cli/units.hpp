@@ -10,8 +10,8 @@
 namespace parvix::cli {
 
 // The one line that refuses a name: what it could mean when it is a bit or byte unit in the
-// wrong case (never a guess that changes the quantity), a slip of one letter otherwise, and
-// the names accepted.
+// wrong case (never a guess that changes the quantity), else the nearest one or two names
+// when they are near, and where to find every name (--list-units).
 std::string unknown_unit_message(std::string_view name);
 
 // The names and suffixes accepted, for the help, in lines of at most `width` columns.

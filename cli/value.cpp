@@ -47,6 +47,23 @@ bool full_width_as_ascii(std::string_view text, std::string& ascii) {
     return true;
 }
 
+// Whether every byte is ASCII; a block of 64 at a time, with no early exit inside one, so
+// that the compiler looks at many bytes at once.
+bool is_ascii(std::string_view text) {
+    constexpr std::size_t block = 64;
+    std::size_t at = 0;
+    for (; at + block <= text.size(); at += block) {
+        unsigned char high = 0;
+        for (std::size_t i = 0; i < block; ++i)
+            high |= static_cast<unsigned char>(text[at + i]);
+        if (high >= 0x80) return false;
+    }
+    for (; at < text.size(); ++at) {
+        if (static_cast<unsigned char>(text[at]) >= 0x80) return false;
+    }
+    return true;
+}
+
 // What this program refuses beyond the field grammar, which would otherwise read a value it
 // cannot be sure of: a blank between the sign and the digits ("- 512", a Markdown bullet),
 // and commas after a first group that is 0 or begins with 0 ("0,500", a decimal comma that
@@ -59,12 +76,11 @@ ScannedSize::Outcome refused_shape(std::string_view ascii) {
         ++i;
         if (i == ascii.size() || !is_digit(ascii[i])) return ScannedSize::Outcome::not_a_number;
     }
+    if (i == ascii.size() || ascii[i] != '0') return ScannedSize::Outcome::number;
     std::size_t end = i;
     while (end < ascii.size() && is_digit(ascii[end]))
         ++end;
-    if (end != i && end < ascii.size() && ascii[end] == ',' && ascii[i] == '0') {
-        return ScannedSize::Outcome::comma_not_grouping;
-    }
+    if (end < ascii.size() && ascii[end] == ',') return ScannedSize::Outcome::comma_not_grouping;
     return ScannedSize::Outcome::number;
 }
 
@@ -97,9 +113,7 @@ ReadValue ValueReader::read(std::string_view text, bool suffix_allowed) {
         read.value.scaled.magnitude = word;
         return read;
     }
-    const bool ascii_only = std::none_of(
-        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (!ascii_only) {
+    if (!is_ascii(text)) {
         if (!full_width_as_ascii(text, ascii_)) return {};
         text = ascii_;
     }

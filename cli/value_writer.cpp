@@ -7,11 +7,17 @@
 #include "streams/text_mode.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #ifdef _WIN32
+#include "platform/windows/unicode.hpp"
+
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -20,6 +26,29 @@ namespace {
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
+}
+
+// Where the first blank at or after `at` is, or the text's size: eight bytes at a time, a
+// field of an ls -l line in one or two steps.
+std::size_t next_blank(std::string_view text, std::size_t at) {
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    const auto zero_bytes = [](std::uint64_t word) { // 0x80 in each byte that is 0, exactly
+        return ~(((word & ~highs) + ~highs) | word) & highs;
+    };
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        const std::uint64_t found =
+            zero_bytes(word ^ (ones * ' ')) | zero_bytes(word ^ (ones * '\t'));
+        if (found != 0) {
+            const int bits = std::endian::native == std::endian::little ? std::countr_zero(found)
+                                                                        : std::countl_zero(found);
+            return at + static_cast<std::size_t>(bits) / 8;
+        }
+    }
+    while (at < text.size() && !is_blank(text[at]))
+        ++at;
+    return at;
 }
 
 } // namespace
@@ -77,9 +106,43 @@ WriteFailed write_failure() {
     return {std::strerror(error), closed_pipe || error == EPIPE};
 }
 
+#ifdef _WIN32
+bool write_text_to(std::FILE* stream, std::string_view text) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+        return streams::write_text(stream, text);
+    }
+    // A console shows UTF-16 as it is, whatever its code page; a console takes "\n" as a line
+    // break by itself.
+    std::fflush(stream);
+    const std::wstring wide = parvix::windows::widen(text);
+    constexpr std::size_t piece = 8192;
+    for (std::size_t at = 0; at < wide.size();) {
+        std::size_t count = std::min(piece, wide.size() - at);
+        // Never half a surrogate pair in one piece.
+        if (count == piece && wide[at + count - 1] >= 0xD800 && wide[at + count - 1] <= 0xDBFF) {
+            --count;
+        }
+        DWORD written = 0;
+        if (!WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(count), &written,
+                           nullptr) ||
+            written == 0) {
+            return false;
+        }
+        at += written;
+    }
+    return true;
+}
+#else
+bool write_text_to(std::FILE* stream, std::string_view text) {
+    return streams::write_text(stream, text);
+}
+#endif
+
 void Output::flush() {
     errno = 0;
-    if (!buffer_.empty() && !streams::write_text(stream_, buffer_)) throw write_failure();
+    if (!buffer_.empty() && !write_text_to(stream_, buffer_)) throw write_failure();
     buffer_.clear();
     complete_ = 0;
     if (std::fflush(stream_) != 0 || std::ferror(stream_)) throw write_failure();
@@ -87,8 +150,7 @@ void Output::flush() {
 
 void Output::flush_lines() {
     errno = 0;
-    if (complete_ != 0 &&
-        !streams::write_text(stream_, std::string_view(buffer_).substr(0, complete_))) {
+    if (complete_ != 0 && !write_text_to(stream_, std::string_view(buffer_).substr(0, complete_))) {
         throw write_failure();
     }
     buffer_.erase(0, complete_);
@@ -104,7 +166,7 @@ void write_message(std::string_view text) {
     std::string line = "parvix-cli: ";
     line += text;
     line += '\n';
-    streams::write_text(stderr, line);
+    write_text_to(stderr, line);
 }
 
 bool ValueWriter::passes_through() const {
@@ -154,54 +216,356 @@ bool ValueWriter::refuse(Place place, unsigned field, std::string_view text,
     return settings_.invalid == Invalid::fail ? false : true;
 }
 
+namespace {
+
+// Why --round exact refuses a value: it is no whole number of the unit, or has more
+// decimals in it than asked.
+std::string not_exact(std::string_view label, std::size_t decimals) {
+    if (decimals == 0) return "not a whole number of " + std::string(label);
+    return "not exact to " + std::to_string(decimals) +
+           (decimals == 1 ? " decimal in " : " decimals in ") + std::string(label);
+}
+
+// A value of at most 64 bits, not negative, whose digits after the point are no more than
+// the decimals asked, between units whose sizes differ by a power of two: most values of
+// most streams. Its conversion is one multiplication and one shift in 128 bits, exactly as
+// convert() would do it. No value when the case is another.
+std::optional<std::optional<Exact>> convert_by_shift(const Value& value, int twos, int fives,
+                                                     Rounding rounding, std::size_t decimals) {
+    constexpr std::size_t most_decimals = 19; // 10^19 < 2^64: the product fits 128 bits
+    const Exact& scaled = value.scaled;
+    if (fives != 0 || !scaled.small || scaled.negative || scaled.magnitude >> 64 != 0 ||
+        value.fraction_digits > decimals || decimals - value.fraction_digits > most_decimals) {
+        return std::nullopt;
+    }
+    Magnitude numerator = scaled.magnitude;
+    for (std::size_t i = value.fraction_digits; i < decimals; ++i)
+        numerator *= 10;
+    Exact result;
+    if (twos >= 0) {
+        const auto high = static_cast<std::uint64_t>(numerator >> 64);
+        const int bits =
+            static_cast<int>(high != 0 ? 64 + std::bit_width(high)
+                                       : std::bit_width(static_cast<std::uint64_t>(numerator)));
+        if (bits + twos > 127) {
+            return std::nullopt;
+        }
+        result.magnitude = numerator << twos;
+        return std::optional<Exact>(result);
+    }
+    const int shift = -twos;
+    if (shift > 126) return std::nullopt;
+    const Magnitude one = 1;
+    const Magnitude remainder = numerator & ((one << shift) - 1);
+    result.magnitude = numerator >> shift;
+    switch (rounding) {
+    case Rounding::floor:
+    case Rounding::toward_zero:
+        break;
+    case Rounding::ceil:
+    case Rounding::from_zero: // the same for a value that is not negative
+        if (remainder != 0) ++result.magnitude;
+        break;
+    case Rounding::nearest:
+        if (remainder >= one << (shift - 1)) ++result.magnitude; // ties away from zero
+        break;
+    case Rounding::exact:
+        if (remainder != 0) return std::optional<Exact>();
+        break;
+    }
+    return std::optional<Exact>(result);
+}
+
+} // namespace
+
+namespace {
+
+bool as_whole_is_zero(const Exact& number) {
+    return number.small ? number.magnitude == 0 : number.big.is_zero();
+}
+
+} // namespace
+
+constexpr int no_shift = INT_MIN; // units whose sizes differ by more than a power of two
+
+std::optional<Exact> ValueWriter::converted(const Value& value, Unit from, Unit to,
+                                            std::size_t decimals) {
+    const UnitSize& size = ratio(from, to);
+    if (auto shifted =
+            convert_by_shift(value, size.twos, size.fives, settings_.rounding, decimals)) {
+        return *shifted;
+    }
+    return convert(value, from, to, settings_.steps, settings_.rounding, decimals);
+}
+
+Unit ValueWriter::readable(const Value& value, Unit from) {
+    // A value in bits stays in bits; a block of another size takes the general way.
+    if (counts_bits(from) || size_of(from).other != 1) {
+        return readable_unit(value, from, settings_.steps, true);
+    }
+    // Whole bytes of at most 64 bits, at 1024 to the step: the level is a count of ten bits.
+    const Unit byte{Unit::Family::byte};
+    if (!settings_.steps.si && value.fraction_digits == 0) {
+        const UnitSize& to_bytes = ratio(from, byte);
+        if (auto bytes =
+                convert_by_shift(value, to_bytes.twos, to_bytes.fives, Rounding::toward_zero, 0);
+            bytes && *bytes && bytes->value().magnitude >> 64 == 0) {
+            const auto count = static_cast<std::uint64_t>(bytes->value().magnitude);
+            const int level =
+                count == 0 ? 0 : std::min((static_cast<int>(std::bit_width(count)) - 1) / 10, 8);
+            return level == 0 ? byte : Unit{Unit::Family::kb, level};
+        }
+    }
+    // A value of millions of digits is at least 1 of the largest unit: one division shows it,
+    // where dividing step by step would hold two more numbers as large as it.
+    if (!value.scaled.small) {
+        const Unit largest{Unit::Family::kb, 8};
+        const std::optional<Exact> count =
+            convert(value, from, largest, settings_.steps, Rounding::toward_zero);
+        if (count && !as_whole_is_zero(*count)) return largest;
+    }
+    return readable_unit(value, from, settings_.steps);
+}
+
+std::string_view ValueWriter::unit_separator() const {
+    if (settings_.unit_separator) return *settings_.unit_separator;
+    return settings_.fields.empty() ? " " : "";
+}
+
+const std::string& ValueWriter::label_of_level(int level) {
+    if (labels_.empty()) {
+        labels_.push_back("B");
+        for (int i = 1; i <= 8; ++i)
+            labels_.push_back(label_of({Unit::Family::kb, i}, settings_.steps));
+    }
+    return labels_[static_cast<std::size_t>(level)];
+}
+
+void ValueWriter::flush_long(std::string& out, const Exact& result) {
+    // The digits of a long value go out before what follows them (a label, a tab), which
+    // would otherwise double the buffer's block for a few bytes more. Not when the line is
+    // still to be worked on: its fields, its padding, or a format's text before it.
+    if (!result.small && &out == &out_.buffer() && settings_.fields.empty() &&
+        settings_.padding == 0 && settings_.before.empty()) {
+        out_.written();
+    }
+}
+
+namespace {
+
+// The value of 1 to 19 digits, and true; false when a byte is no digit. Eight digits at a
+// time where the processor is little-endian: their bytes are checked and combined in a few
+// multiplications, the digits of a stream's line in two or three steps.
+bool read_digits(std::string_view text, std::uint64_t& value) {
+    constexpr std::uint64_t zeros = 0x3030303030303030u;
+    std::size_t at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 8 <= text.size(); at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + at, 8);
+            // Each byte 0x30..0x39: its high half is 3, and adding 6 keeps it so.
+            if ((word & 0xF0F0F0F0F0F0F0F0u) != zeros ||
+                ((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) != zeros) {
+                return false;
+            }
+            word -= zeros;                  // digits, first in the low byte
+            word = word * 10 + (word >> 8); // pairs in the even bytes
+            word = (((word & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+                    (((word >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+                   32; // the eight as one number
+            value = value * 100000000 + word;
+        }
+    }
+    for (; at < text.size(); ++at) {
+        const auto digit = static_cast<unsigned char>(text[at] - '0');
+        if (digit > 9) return false;
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+} // namespace
+
+const UnitSize& ValueWriter::ratio(Unit from, Unit to) {
+    if (!(ratio_.from == from && ratio_.to == to)) {
+        const UnitSize a = size_of(from, settings_.steps), b = size_of(to, settings_.steps);
+        // A block whose count is no power of 2 or 5 is no shift: the fives say so.
+        const bool shift = a.other == 1 && b.other == 1;
+        ratio_ = {from, to, {a.twos - b.twos, shift ? a.fives - b.fives : INT_MAX}};
+    }
+    return ratio_.size;
+}
+
+int ValueWriter::twos_between(Unit from, Unit to) {
+    const UnitSize& size = ratio(from, to);
+    return size.fives == 0 ? size.twos : no_shift;
+}
+
+// Most lines of most streams: up to 19 plain digits, in the stream's unit, written in one
+// unit or --to auto at 1024 to the step, without grouping or padding. Their conversion is one
+// multiplication and one shift in 128 bits, written straight into the buffer, with none of
+// the general path's steps. False, with nothing written, when the case is another.
+bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from) {
+    if (!digits_apart_) {
+        digits_apart_ = settings_.format == Format::plain && !settings_.grouping &&
+                        settings_.padding == 0 && !settings_.steps.si && settings_.to.size() == 1 &&
+                        settings_.decimals.value_or(0) <= 18 && settings_.from_unit == 1 &&
+                        !settings_.like_ls && settings_.suffix.empty() &&
+                        settings_.before.empty() && settings_.after.empty() &&
+                        (!settings_.to.front() || settings_.to.front()->count == 1);
+    }
+    if (!*digits_apart_ || text.empty() || text.size() > 19) return false;
+    std::uint64_t count = 0;
+    if (!read_digits(text, count)) return false;
+    const std::optional<Unit>& asked = settings_.to.front();
+    // Rates and bits under --to auto have labels of their own.
+    if (from.per_second || (!asked && counts_bits(from))) return false;
+    Unit to = asked.value_or(Unit{Unit::Family::byte});
+    // With --to auto, the units of the KB family are 10 twos apart from bytes and each other.
+    const int to_bytes = asked ? 0 : twos_between(from, to);
+    if (!asked) {
+        if (to_bytes == no_shift || to_bytes > 0) return false;
+        const std::uint64_t bytes = count >> -to_bytes;
+        const int level =
+            bytes < 1024 ? 0 : std::min(static_cast<int>(std::bit_width(bytes) - 1) / 10, 8);
+        if (level != 0) to = {Unit::Family::kb, level};
+    }
+    const auto decimals_of = [&](Unit u) {
+        return settings_.decimals.value_or(!asked && u.family != Unit::Family::byte ? 1 : 0);
+    };
+    // count × 10^decimals × 2^twos, rounded as asked.
+    const auto shifted = [&](Unit u, Magnitude& result) {
+        const int twos = asked ? twos_between(from, u) : to_bytes - 10 * u.level;
+        if (twos == no_shift || twos > 0 || twos < -120) return false;
+        Magnitude numerator = count;
+        for (std::size_t i = decimals_of(u); i > 0; --i)
+            numerator *= 10;
+        const Magnitude one = 1;
+        const Magnitude remainder = twos == 0 ? 0 : numerator & ((one << -twos) - 1);
+        result = numerator >> -twos;
+        switch (settings_.rounding) {
+        case Rounding::floor:
+        case Rounding::toward_zero:
+            return true;
+        case Rounding::ceil:
+        case Rounding::from_zero: // the same for a value that is not negative
+            if (remainder != 0) ++result;
+            return true;
+        case Rounding::nearest:
+            if (twos != 0 && remainder >= one << (-twos - 1)) ++result;
+            return true;
+        case Rounding::exact:
+            return remainder == 0;
+        }
+        return false;
+    };
+    Magnitude result;
+    if (!shifted(to, result)) return false;
+    if (!asked && to.level < 8) {
+        Magnitude next_unit = 1024;
+        for (std::size_t i = decimals_of(to); i > 0; --i)
+            next_unit *= 10;
+        if (result >= next_unit) {
+            to = {Unit::Family::kb, to.level + 1};
+            if (!shifted(to, result)) return false;
+        }
+    }
+    if (result >> 64 != 0) return false;
+    // The digits, then the point moved in before the last `decimals` of them.
+    const std::size_t decimals = decimals_of(to);
+    const std::size_t start = out.size();
+    out.resize(start + 21);
+    char* const first = out.data() + start + 1;
+    char* last =
+        std::to_chars(first, out.data() + out.size(), static_cast<std::uint64_t>(result)).ptr;
+    std::size_t digits = static_cast<std::size_t>(last - first);
+    out.resize(start + 1 + digits);
+    if (decimals != 0) {
+        if (digits <= decimals) {
+            out.insert(start + 1, decimals - digits + 1, '0');
+            digits = decimals + 1;
+        }
+        std::copy(out.begin() + static_cast<std::ptrdiff_t>(start) + 1,
+                  out.end() - static_cast<std::ptrdiff_t>(decimals),
+                  out.begin() + static_cast<std::ptrdiff_t>(start));
+        out[out.size() - decimals - 1] = '.';
+    } else {
+        out.erase(start, 1);
+    }
+    if (!asked) {
+        out += unit_separator();
+        out += label_of_level(to.level);
+    }
+    return true;
+}
+
 bool ValueWriter::put(std::string& out, const Value& value, Unit from,
                       const std::optional<Unit>& to, std::string& why) {
     const std::size_t begin = out.size();
     from.count = settings_.from_unit;
     if (to) {
-        const std::optional<Exact> result = convert(
-            value, from, *to, settings_.steps, settings_.rounding, settings_.decimals.value_or(0));
+        const std::size_t decimals = settings_.decimals.value_or(0);
+        const std::optional<Exact> result = converted(value, from, *to, decimals);
         if (!result) {
-            why = "not a whole number of " + label_of(*to, settings_.steps);
+            why = not_exact(label_of(*to, settings_.steps), decimals);
             return false;
         }
-        append_fixed(out, *result, settings_.decimals.value_or(0), settings_.grouping);
+        append_fixed(out, *result, decimals, settings_.grouping);
+        flush_long(out, *result);
     } else if (settings_.like_ls) {
         if (!put_like_ls(out, value, from, why)) return false;
     } else {
-        Unit unit = readable_unit(value, from, settings_.steps);
+        // A value in bits stays in bits, and a rate stays a rate.
+        Unit unit = readable(value, from);
         const auto decimals_for = [&](Unit u) {
-            return settings_.decimals.value_or(u.family == Unit::Family::byte ? 0 : 1);
+            return settings_.decimals.value_or(u.level == 0 ? 0 : 1);
         };
-        std::optional<Exact> result =
-            convert(value, from, unit, settings_.steps, settings_.rounding, decimals_for(unit));
+        std::optional<Exact> result = converted(value, from, unit, decimals_for(unit));
         if (result && unit.level < 8 &&
-            reaches_next_unit(*result, decimals_for(unit), settings_.steps)) {
-            unit = {Unit::Family::kb, unit.level + 1};
-            result =
-                convert(value, from, unit, settings_.steps, settings_.rounding, decimals_for(unit));
+            reaches_next_unit(*result, decimals_for(unit), unit, settings_.steps)) {
+            unit = next_unit(unit);
+            result = converted(value, from, unit, decimals_for(unit));
         }
-        const std::string label =
-            unit.family == Unit::Family::byte ? "B" : label_of(unit, settings_.steps);
+        std::string other_label; // bits and rates; the KB family's labels are kept
+        const bool kept = !counts_bits(unit) && !from.per_second;
+        if (!kept) {
+            Unit shown = unit;
+            shown.per_second = from.per_second;
+            other_label = unit.level != 0 ? label_of(shown, settings_.steps) : "bit";
+            if (unit.level == 0 && !counts_bits(unit)) other_label = "B";
+            if (unit.level == 0 && shown.per_second) other_label += "/s";
+        }
+        const std::string& label = kept ? label_of_level(unit.level) : other_label;
         if (!result) {
-            why = "not a whole number of " + label;
+            why = not_exact(label, decimals_for(unit));
             return false;
         }
         append_fixed(out, *result, decimals_for(unit), settings_.grouping);
-        out += settings_.unit_separator.value_or(settings_.fields.empty() ? " " : "");
+        flush_long(out, *result);
+        out += unit_separator();
         out += label;
     }
+    out += settings_.suffix;
     const auto width =
         static_cast<std::size_t>(settings_.padding < 0 ? -settings_.padding : settings_.padding);
     const std::size_t written = out.size() - begin;
     if (written < width) {
-        if (settings_.padding > 0) {
+        if (settings_.padding > 0 && settings_.zero_padding) {
+            out.insert(begin + (out[begin] == '-' ? 1 : 0), width - written, '0');
+        } else if (settings_.padding > 0) {
             out.insert(begin, width - written, ' ');
         } else {
             out.append(width - written, ' ');
         }
     }
+    if (!settings_.before.empty()) out.insert(begin, settings_.before);
+    out += settings_.after;
     return true;
+}
+
+std::string ValueWriter::label_for(Unit to, Unit from) const {
+    to.per_second = from.per_second; // a rate stays a rate
+    return label_of(to, settings_.steps);
 }
 
 bool ValueWriter::put_like_ls(std::string& out, const Value& value, Unit from, std::string& why) {
@@ -216,8 +580,8 @@ bool ValueWriter::put_like_ls(std::string& out, const Value& value, Unit from, s
         decimals = 0;
         result = at();
     }
-    if (result && unit.level < 8 && reaches_next_unit(*result, decimals, steps)) {
-        unit = {Unit::Family::kb, unit.level + 1}; // 1023.1K is 1.0M
+    if (result && unit.level < 8 && reaches_next_unit(*result, decimals, unit, steps)) {
+        unit = next_unit(unit); // 1023.1K is 1.0M
         decimals = 1;
         result = at();
     }
@@ -248,7 +612,12 @@ std::string not_a_number(std::string_view text, ScannedSize::Outcome outcome,
 
 } // namespace
 
-bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
+bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit unit, Place place,
+                        std::string* owner) {
+    if (one_line_each() && put_digits(out_.buffer(), text, unit)) {
+        out_.line_done();
+        return true;
+    }
     const ReadValue read = reader_.read(text, true);
     if (read.outcome != ScannedSize::Outcome::number) {
         return refuse(place, 0, text, not_a_number(text, read.outcome));
@@ -264,6 +633,18 @@ bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit 
         unit_name = read.suffix;
     }
     const Value& value = read.value;
+    // Only a refusal after the value is read (--round exact) and the other formats need the
+    // whole text; a message needs its beginning.
+    constexpr std::size_t long_line = std::size_t{1} << 20;
+    if (owner != nullptr && owner->size() >= long_line && settings_.format == Format::plain &&
+        settings_.rounding != Rounding::exact) {
+        constexpr std::size_t beginning = 256; // more than a message shows
+        kept_.assign(text.substr(0, beginning));
+        suffix_.assign(unit_name);
+        text = kept_;
+        unit_name = suffix_;
+        std::string().swap(*owner);
+    }
     if (settings_.format == Format::trace) {
         if (value.fraction_digits != 0) {
             return refuse(place, 0, text, "not a whole number: " + quoted_as_typed(text));
@@ -310,7 +691,7 @@ bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit 
         for (std::size_t i = 0; i < settings_.to.size(); ++i) {
             out += ',';
             const std::optional<Unit>& to = settings_.to[i];
-            append_json_string(out, to ? label_of(*to, settings_.steps) : "auto");
+            append_json_string(out, to ? label_for(*to, unit) : "auto");
             out += ':';
             append_json_string(out, results_[i]);
         }
@@ -327,7 +708,7 @@ bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit 
             put_one(i);
             if (settings_.to[i]) {
                 out += ' ';
-                out += label_of(*settings_.to[i], settings_.steps);
+                out += label_for(*settings_.to[i], unit);
             }
             out_.line_done();
         }
@@ -344,13 +725,12 @@ std::size_t characters(std::string_view text) {
     }));
 }
 
-// A field that stood after `blanks` blanks, rewritten from `before` to what `out` holds from
-// `start`, keeps its width, as numfmt does: a column aligned to the right stays aligned. A
-// shorter text gets spaces before it; a longer one takes them from the blanks before it,
-// leaving one.
-void keep_width(std::string& out, std::size_t start, std::size_t blanks, std::string_view before) {
+// A field that stood after `blanks` blanks, `was` characters wide, rewritten to what `out`
+// holds from `start`, keeps its width, as numfmt does: a column aligned to the right stays aligned.
+// A shorter text gets spaces before it; a longer one takes them from the blanks before it, leaving
+// one.
+void keep_width(std::string& out, std::size_t start, std::size_t blanks, std::size_t was) {
     if (blanks == 0) return;
-    const std::size_t was = characters(before);
     const std::size_t now = out.size() - start;
     if (now < was) {
         out.insert(start, was - now, ' ');
@@ -369,6 +749,10 @@ bool ValueWriter::field(std::string_view text, Unit unit, Place place, unsigned 
                         std::size_t blanks) {
     std::string& out = out_.buffer();
     const std::size_t start = out.size();
+    if (put_digits(out, text, unit)) {
+        keep_width(out, start, blanks, text.size()); // digits only
+        return true;
+    }
     const ReadValue read = reader_.read(text, true);
     std::optional<Unit> own;
     if (read.outcome == ScannedSize::Outcome::number && !read.suffix.empty()) {
@@ -377,7 +761,7 @@ bool ValueWriter::field(std::string_view text, Unit unit, Place place, unsigned 
     std::string why;
     if (read.outcome == ScannedSize::Outcome::number && (read.suffix.empty() || own)) {
         if (put(out, read.value, own.value_or(unit), settings_.to.front(), why)) {
-            if (settings_.padding == 0) keep_width(out, start, blanks, text);
+            if (settings_.padding == 0) keep_width(out, start, blanks, characters(text));
             return true;
         }
         why += ": " + quoted_as_typed(text);
@@ -388,10 +772,11 @@ bool ValueWriter::field(std::string_view text, Unit unit, Place place, unsigned 
     return refuse(place, number, text, why);
 }
 
-bool ValueWriter::line(std::string_view text, std::string_view unit_name, Unit unit, Place place) {
+bool ValueWriter::line(std::string_view text, std::string_view unit_name, Unit unit, Place place,
+                       std::string* owner) {
     if (settings_.fields.empty()) {
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        return value(text, unit_name, unit, place);
+        return value(text, unit_name, unit, place, owner);
     }
     // The carriage return of a Windows line stays where it was, after the last field.
     const bool carriage_return = !text.empty() && text.back() == '\r';
@@ -413,46 +798,42 @@ bool ValueWriter::line(std::string_view text, std::string_view unit_name, Unit u
 void ValueWriter::convert_fields(std::string_view text, Unit unit, Place place,
                                  bool& all_converted) {
     std::string& out = out_.buffer();
-    unsigned number = 0;
-    std::size_t at = 0;
     const auto chosen = [&](unsigned n) {
         for (const FieldRange& range : settings_.fields) {
             if (n >= range.first && n <= range.last) return true;
         }
         return false;
     };
-    while (at <= text.size()) {
+    unsigned last_chosen = 0;
+    for (const FieldRange& range : settings_.fields)
+        last_chosen = std::max(last_chosen, range.last);
+    // The text between the chosen fields goes into the buffer in one piece, up to the end of
+    // the line once the last of them is done.
+    std::size_t copied = 0;
+    std::size_t at = 0;
+    for (unsigned number = 1; number <= last_chosen; ++number) {
         std::size_t begin = at, end;
-        std::size_t blanks = 0; // before the field, when runs of blanks separate them
         if (settings_.delimiter) {
             end = text.find(*settings_.delimiter, at);
             if (end == std::string_view::npos) end = text.size();
-            at = end + 1;
         } else {
             while (begin < text.size() && is_blank(text[begin]))
                 ++begin;
-            blanks = begin - at;
-            out.append(text.substr(at, blanks));
             if (begin == text.size()) break;
-            end = begin;
-            while (end < text.size() && !is_blank(text[end]))
-                ++end;
-            at = end;
+            end = next_blank(text, begin);
         }
-        const std::string_view field_text = text.substr(begin, end - begin);
-        if (chosen(++number)) {
-            all_converted &= field(field_text, unit, place, number, blanks);
-        } else {
-            out.append(field_text);
+        if (chosen(number)) {
+            out.append(text.substr(copied, begin - copied));
+            // Runs of blanks separate the fields: those before this one set its width.
+            const std::size_t blanks = settings_.delimiter ? 0 : begin - at;
+            all_converted &= field(text.substr(begin, end - begin), unit, place, number, blanks);
+            copied = end;
+            out_.written();
         }
-        if (settings_.delimiter) {
-            if (end == text.size()) break;
-            out += *settings_.delimiter;
-        } else if (end == text.size()) {
-            break;
-        }
-        out_.written();
+        if (end == text.size()) break;
+        at = settings_.delimiter ? end + 1 : end;
     }
+    out.append(text.substr(copied));
 }
 
 bool ValueWriter::hopeless_line(std::string_view beginning, Place place) {

@@ -48,6 +48,9 @@ struct Settings {
     std::optional<std::string> unit_separator; // between number and unit with --to auto
     bool like_ls = false;                      // --to auto as ls -lh writes sizes: 789, 1.5K, 12K
     std::uint32_t from_unit = 1; // each value read counts blocks of this many of its unit
+    bool zero_padding = false;   // --padding fills with zeros after the sign (printf's 0 flag)
+    std::string suffix;          // after each result, inside its padding: --suffix
+    std::string before, after;   // around each result and its padding: a printf format's text
     Invalid invalid = Invalid::fail;
     char line_end = '\n';
 };
@@ -123,11 +126,15 @@ public:
     // Converts one value written in `unit`, named `unit_name`, and writes the result. A value
     // that is no number, or not exact under --round exact, gets a message on standard error
     // that names its place ("line 3: ") and false. Throws WriteFailed and Aborted.
-    bool value(std::string_view text, std::string_view unit_name, Unit unit, Place place);
+    // `owner`, when given, holds the text and may be emptied once the value is read, when
+    // nothing more needs the text: a line of 10^8 digits is not kept beside its value.
+    bool value(std::string_view text, std::string_view unit_name, Unit unit, Place place,
+               std::string* owner = nullptr);
 
     // One line of a stream whose values are in `unit` unless they carry a unit of their
     // own: the whole line is a value, or with --field the chosen fields are.
-    bool line(std::string_view text, std::string_view unit_name, Unit unit, Place place);
+    bool line(std::string_view text, std::string_view unit_name, Unit unit, Place place,
+              std::string* owner = nullptr);
 
     // A line too long to be a number, of which only its beginning was kept. When refused
     // lines are written back, the line went out piece by piece through pass_piece().
@@ -150,16 +157,45 @@ private:
     // Appends the text of `value` in `to` (or a readable unit) to `out`; on refusal, says why.
     bool put(std::string& out, const Value& value, Unit from, const std::optional<Unit>& to,
              std::string& why);
+    // The label of a result in `to` of a value in `from`.
+    std::string label_for(Unit to, Unit from) const;
     bool put_like_ls(std::string& out, const Value& value, Unit from, std::string& why);
     bool field(std::string_view text, Unit unit, Place place, unsigned number, std::size_t blanks);
     void convert_fields(std::string_view text, Unit unit, Place place, bool& all_converted);
     void trace(const Value& value, Unit unit);
+    // convert() with the settings' steps and rounding, the commonest case first (see the
+    // definition).
+    std::optional<Exact> converted(const Value& value, Unit from, Unit to, std::size_t decimals);
+    Unit readable(const Value& value, Unit from);
+    void flush_long(std::string& out, const Exact& result);
+    bool put_digits(std::string& out, std::string_view text, Unit from);
+    // size(from) / size(to), kept for the next value.
+    const UnitSize& ratio(Unit from, Unit to);
+    int twos_between(Unit from, Unit to);
+    const std::string& label_of_level(int level);
+    // Between a number and its unit with --to auto: a blank, or none in a field.
+    std::string_view unit_separator() const;
 
     const Settings& settings_;
     Output& out_;
     ValueReader reader_;
     std::vector<std::string> results_;
+    // The last pair of units converted between, and the ratio of their sizes: a stream
+    // converts between the same two units line after line.
+    struct Ratio {
+        Unit from{Unit::Family::byte}, to{Unit::Family::byte};
+        UnitSize size; // size(from) / size(to)
+    };
+    Ratio ratio_;
+    std::vector<std::string> labels_;  // --to auto's labels by level, B first
+    std::optional<bool> digits_apart_; // whether put_digits() may take a value: once known
+    std::string kept_;                 // the beginning of a long line let go, for messages
+    std::string suffix_;               // its unit
 };
+
+// Writes UTF-8 text to a standard stream: to a Windows console as UTF-16, which it shows
+// whatever its code page, and as it is (text mode's line breaks turned) to a pipe or a file.
+bool write_text_to(std::FILE* stream, std::string_view text);
 
 // Writes "parvix-cli: ", the text and a line break to standard error.
 void write_message(std::string_view text);

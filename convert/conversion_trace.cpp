@@ -79,6 +79,7 @@ constexpr std::array<ConversionRule, 4> rules = {{
 }};
 
 std::string decimal(const Exact& number) {
+    if (!number.small) return number.big.to_decimal(); // written once, where it stays
     std::string text;
     append_fixed(text, number, 0, false);
     return text;

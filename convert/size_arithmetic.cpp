@@ -152,6 +152,8 @@ ScannedSize scan_ascii(std::string_view text, SizeGrammar grammar, std::string& 
         const std::size_t suffix_begin = i;
         while (i < text.size() && is_letter(text[i]))
             ++i;
+        // A rate: "MB/s".
+        if (i != suffix_begin && text.substr(i, 2) == "/s") i += 2;
         scanned.suffix = text.substr(suffix_begin, i - suffix_begin);
         skip_blanks();
     }

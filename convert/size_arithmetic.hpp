@@ -11,7 +11,7 @@
 //   sign     = "+" | "-"
 //   digits   = digit { digit | "," }         commas: see below
 //   fraction = "." digit { digit }           only where the reader allows fractions
-//   suffix   = letter { letter }             only where the reader allows suffixes
+//   suffix   = letter { letter } [ "/s" ]    only where the reader allows suffixes
 //   blanks   = { " " | "\t" | "\n" | "\v" | "\f" | "\r" }
 //
 // Commas either count for nothing wherever they stand, blanks included (the window's fields),

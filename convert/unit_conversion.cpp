@@ -196,10 +196,6 @@ std::optional<Exact> convert_big(const Value& value, int twos, int fives, std::u
     return exact;
 }
 
-std::uint32_t step_of(Steps steps) {
-    return steps.si ? 1000 : 1024;
-}
-
 } // namespace
 
 WholeNumber as_whole(const Exact& number) {
@@ -231,19 +227,22 @@ std::optional<Exact> convert(const Value& value, Unit from, Unit to, Steps steps
     return convert_big(value, twos, fives, times, per, decimals, rounding);
 }
 
-Unit readable_unit(const Value& value, Unit from, Steps steps) {
-    const Exact bytes = *convert(value, from, {Unit::Family::byte}, steps, Rounding::toward_zero);
-    const std::uint32_t step = step_of(steps);
+Unit readable_unit(const Value& value, Unit from, Steps steps, bool bits_as_bits) {
+    Unit base = bytes_unit;
+    if (bits_as_bits && counts_bits(from)) base = {Unit::Family::bit};
+    if (bits_as_bits && from.family == Unit::Family::kibit) base = {Unit::Family::kibit, 0};
+    const Exact whole = *convert(value, from, base, steps, Rounding::toward_zero);
+    const std::uint32_t step = step_of(base, steps);
     int level = 0;
-    if (bytes.small && bytes.magnitude >> 64 == 0) { // one word divides faster than two
-        for (auto left = static_cast<std::uint64_t>(bytes.magnitude); level < 8 && left >= step;
+    if (whole.small && whole.magnitude >> 64 == 0) { // one word divides faster than two
+        for (auto left = static_cast<std::uint64_t>(whole.magnitude); level < 8 && left >= step;
              left /= step)
             ++level;
-    } else if (bytes.small) {
-        for (u128 left = bytes.magnitude; level < 8 && left >= step; left /= step)
+    } else if (whole.small) {
+        for (u128 left = whole.magnitude; level < 8 && left >= step; left /= step)
             ++level;
     } else {
-        WholeNumber left = bytes.big;
+        WholeNumber left = whole.big;
         const bool negative = left.is_negative();
         while (level < 8) {
             left = negative ? left.ceil_div(step) : left.floor_div(step);
@@ -251,8 +250,11 @@ Unit readable_unit(const Value& value, Unit from, Steps steps) {
             ++level;
         }
     }
-    if (level == 0) return {Unit::Family::byte};
-    return {Unit::Family::kb, level};
+    if (level == 0) return base.family == Unit::Family::kibit ? Unit{Unit::Family::bit} : base;
+    Unit unit = next_unit(base.family == Unit::Family::kibit ? Unit{Unit::Family::bit} : base);
+    if (base.family == Unit::Family::kibit) unit.family = Unit::Family::kibit;
+    unit.level = level;
+    return unit;
 }
 
 bool at_least(const Exact& rounded, std::size_t decimals, std::uint32_t units) {
@@ -269,11 +271,33 @@ bool at_least(const Exact& rounded, std::size_t decimals, std::uint32_t units) {
     return !(negative ? whole_units.ceil_div(units) : whole_units.floor_div(units)).is_zero();
 }
 
-bool reaches_next_unit(const Exact& rounded, std::size_t decimals, Steps steps) {
-    return at_least(rounded, decimals, step_of(steps));
+bool reaches_next_unit(const Exact& rounded, std::size_t decimals, Unit unit, Steps steps) {
+    return at_least(rounded, decimals, step_of(unit, steps));
 }
 
 void append_fixed(std::string& out, const Exact& number, std::size_t decimals, bool grouping) {
+    if (!number.small && !grouping) {
+        // The digits of a long number go straight where they are wanted, never through a
+        // second copy of their own: a value of 10^8 digits is written in 10^8 bytes more.
+        if (decimals == 0) {
+            number.big.append_decimal(out);
+            return;
+        }
+        // Room for the point first, so that the string never grows twice the digits' size:
+        // the whole part then moves one place down over it.
+        const std::size_t start = out.size();
+        out += '.';
+        number.big.append_decimal(out);
+        const std::size_t first = start + 1 + (number.big.is_negative() ? 1 : 0);
+        const std::size_t digits = out.size() - first;
+        if (digits <= decimals) out.insert(first, decimals - digits + 1, '0');
+        const std::size_t point = out.size() - decimals - 1;
+        std::copy(out.begin() + static_cast<std::ptrdiff_t>(start) + 1,
+                  out.begin() + static_cast<std::ptrdiff_t>(point) + 1,
+                  out.begin() + static_cast<std::ptrdiff_t>(start));
+        out[point] = '.';
+        return;
+    }
     char small_digits[40];
     std::string big_digits;
     std::string_view digits;

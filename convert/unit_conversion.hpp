@@ -45,12 +45,14 @@ std::optional<Exact> convert(const Value& value, Unit from, Unit to, Steps steps
                              std::size_t decimals = 0);
 
 // The unit --to auto writes the value in: the largest of the KB family whose size is at
-// least 1 (bytes below 1 KB), bits counted as bytes first.
-Unit readable_unit(const Value& value, Unit from, Steps steps);
+// least 1 (bytes below 1 KB), bits counted as bytes first; with `bits_as_bits`, a value in
+// bits stays in bits: the largest of kbit, Mbit ... (Kibit, Mibit ... for a value in those),
+// bits below 1 kbit.
+Unit readable_unit(const Value& value, Unit from, Steps steps, bool bits_as_bits = false);
 
 // Whether `rounded` (a value times 10^decimals) reached the next unit of the KB family,
 // as 1023.96 KB does at one decimal: --to auto then writes 1.0 MB.
-bool reaches_next_unit(const Exact& rounded, std::size_t decimals, Steps steps);
+bool reaches_next_unit(const Exact& rounded, std::size_t decimals, Unit unit, Steps steps);
 
 // Whether `rounded` (a value times 10^decimals) is at least `units` from zero.
 bool at_least(const Exact& rounded, std::size_t decimals, std::uint32_t units);

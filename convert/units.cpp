@@ -42,6 +42,24 @@ std::optional<Unit> find_unit(std::string_view name) {
     for (const UnitName& n : names) {
         if (n.text == name) return n.unit;
     }
+    // A rate: the name of a unit and "/s", or "ps" after b (bits) or B (bytes).
+    std::string base;
+    if (name.size() > 2 && name.ends_with("/s")) {
+        base = name.substr(0, name.size() - 2);
+    } else if (name.ends_with("bps")) {
+        base = std::string(name.substr(0, name.size() - 3)) + "bit";
+    } else if (name.size() > 3 && name.ends_with("Bps")) {
+        base = name.substr(0, name.size() - 2);
+    } else {
+        return std::nullopt;
+    }
+    for (const UnitName& n : names) {
+        if (!n.suffix && n.text == base) {
+            Unit rate = n.unit;
+            rate.per_second = true;
+            return rate;
+        }
+    }
     return std::nullopt;
 }
 
@@ -106,7 +124,37 @@ std::string label_of_one(Unit unit, Steps steps) {
 
 std::string label_of(Unit unit, Steps steps) {
     std::string label = label_of_one(unit, steps);
-    return unit.count == 1 ? label : std::to_string(unit.count) + " " + label;
+    if (unit.count != 1) label = std::to_string(unit.count) + " " + label;
+    return unit.per_second ? label + "/s" : label;
+}
+
+std::uint32_t step_of(Unit unit, Steps steps) {
+    switch (unit.family) {
+    case Family::kbit:
+        return 1000;
+    case Family::bit:
+    case Family::kibit:
+        return unit.family == Family::bit ? 1000 : 1024;
+    case Family::kib:
+        return 1024;
+    case Family::byte:
+    case Family::kb:
+        break;
+    }
+    return steps.si ? 1000 : 1024;
+}
+
+Unit next_unit(Unit unit) {
+    Unit next = unit;
+    if (unit.family == Family::byte) next.family = Family::kb;
+    if (unit.family == Family::bit) next.family = Family::kbit;
+    next.level = unit.level + 1;
+    return next;
+}
+
+bool counts_bits(Unit unit) {
+    return unit.family == Family::bit || unit.family == Family::kbit ||
+           unit.family == Family::kibit;
 }
 
 } // namespace parvix

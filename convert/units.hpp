@@ -19,6 +19,9 @@ struct Unit {
     int level = 0; // 1 for KB, KiB, kbit and Kibit, 2 for MB ... 8 for YB, YiB, Ybit, Yibit
     // A block of this many of them, as 512-byte blocks: parvix-cli's --from-unit and --to-unit.
     std::uint32_t count = 1;
+    // A rate: so many of them each second ("MB/s", "Mbit/s", "Mbps"). Its conversions are
+    // those of the unit; its label ends with "/s".
+    bool per_second = false;
 
     friend bool operator==(const Unit&, const Unit&) = default;
 };
@@ -54,11 +57,22 @@ struct UnitName {
 // Every name read, in the order the help lists them.
 std::span<const UnitName> unit_names();
 
-// The unit a name or a suffix stands for ("KB", "kB", "K", "k", "Ki", "Mbit"); names are
+// The unit a name or a suffix stands for ("KB", "kB", "K", "k", "Ki", "Mbit"), or the rate of
+// one ("MB/s", "Mbit/s", and as networks write them "Mbps", "MBps"); names are
 // case-sensitive.
 std::optional<Unit> find_unit(std::string_view name);
 
 UnitSize size_of(Unit unit, Steps steps = {});
+
+// How many of a family make one of the next, in bytes for bytes and bits for bits: 1024 or,
+// with SI steps, 1000 for the KB family; 1000 for kbit, 1024 for Kibit and KiB.
+std::uint32_t step_of(Unit unit, Steps steps = {});
+
+// The next unit of the family, from bytes or bits on: KB after bytes, Mbit after kbit.
+Unit next_unit(Unit unit);
+
+// Whether the unit counts bits: bit, kbit ... or Kibit ...
+bool counts_bits(Unit unit);
 
 // "bits", "bytes", "KB" ... or "kB" with SI steps, "KiB" with iec, "kbit", "Kibit"; a block
 // is "512 bytes".

@@ -20,7 +20,7 @@ namespace {
 // What a conversion from bits of a 10^6-digit field allocates: its numbers and five texts.
 std::array<std::string, 5> convert(const std::string& field) {
     UnitTexts texts = texts_from(SourceUnit::bits, parse_field_number(field));
-    return {field, std::move(texts.bytes), std::move(texts.kb), std::move(texts.mb),
+    return {std::move(texts.bits), std::move(texts.bytes), std::move(texts.kb), std::move(texts.mb),
             std::move(texts.gb)};
 }
 

@@ -44,9 +44,14 @@ def fixed(scaled, decimals):
     return sign + (digits[:-decimals] + "." + digits[-decimals:] if decimals else digits)
 
 
+BIT_LABELS = {1000: ["bit", "kbit", "Mbit", "Gbit", "Tbit", "Pbit", "Ebit", "Zbit", "Ybit"],
+              1024: ["bit", "Kibit", "Mibit", "Gibit", "Tibit", "Pibit", "Eibit", "Zibit", "Yibit"]}
+
+
 def readable(bits, step, labels, mode, decimals):
-    """--to auto: the largest unit of the KB family that the value makes 1 of."""
-    size = bits / 8
+    """--to auto: the largest unit of the KB family that the value makes 1 of; for bits, bits
+    stay bits (step and labels then those of the bit family)."""
+    size = bits / 8 if labels[0] == "B" else bits
     level = 0
     while level < 8 and abs(math.trunc(size)) >= step ** (level + 1):
         level += 1
@@ -120,7 +125,10 @@ def main(arguments):
                     expected = []
                     for value in values:
                         bits = Fraction(value) * units[unit]
-                        if to == "auto":
+                        if to == "auto" and unit in ("bits", "kbit", "Gibit"):
+                            step = 1024 if unit == "Gibit" else 1000
+                            expected.append(readable(bits, step, BIT_LABELS[step], mode, decimals))
+                        elif to == "auto":
                             expected.append(readable(bits, 1000 if steps == "--si" else 1024, labels[steps], mode,
                                                      decimals))
                         else:
@@ -132,6 +140,24 @@ def main(arguments):
                     check(len(out) == len(values) and not wrong and done.returncode == (2 if refused else 0),
                           f"seed {seed}: {' '.join(options)}: {len(values)} values, {refused} refused "
                           f"(status {done.returncode}; first wrong: {wrong[:1]!r})")
+    # numfmt's printf format: its precision is --decimals, its ' groups thousands.
+    for mode in ("floor", "nearest", "from-zero"):
+        unit, to = rng.choice(list(UNITS)), rng.choice(list(UNITS))
+        decimals = rng.randint(0, 12)
+        values = [random_value(rng) for _ in range(150)]
+        options = ["--from", unit, "--to", to, "--round", mode, "--format", f"<%'.{decimals}f>"]
+        done = subprocess.run(command + options, input="\n".join(values).encode() + b"\n",
+                              capture_output=True, timeout=300)
+        out = done.stdout.decode().replace("\r\n", "\n").split("\n")[:-1]
+        expected = []
+        for value in values:
+            r = rounded(Fraction(value) * UNITS[unit] / UNITS[to] * 10**decimals, mode)
+            whole, _, fraction = fixed(r, decimals).lstrip("-").partition(".")
+            grouped = ("-" if r < 0 else "") + f"{int(whole):,}" + ("." + fraction if decimals else "")
+            expected.append(f"<{grouped}>")
+        wrong = [(v, o, e) for v, o, e in zip(values, out, expected) if o != e]
+        check(len(out) == len(values) and not wrong and done.returncode == 0,
+              f"seed {seed}: {' '.join(options)}: {len(values)} values (first wrong: {wrong[:1]!r})")
     # Blocks of any size: --from-unit and --to-unit, 512-byte blocks and sizes of no power of 2 or 5.
     for mode in ("floor", "ceil", "nearest", "exact", "towards-zero", "from-zero"):
         for decimals in (0, 3):

@@ -9,6 +9,8 @@ Usage: cli_as_a_user.py [--windows] COMMAND...   (for instance: wine path/to/par
 import json
 import os
 import random
+import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -25,10 +27,8 @@ def window_trace(lines):
     return "".join("\n" + line + "\n" for line in lines)
 
 
-# The end of every message that refuses a unit: the names accepted.
-UNITS = ("bit, bits, B, byte, bytes, KB, kB, MB, GB, TB, PB, EB, ZB, YB, KiB, MiB, GiB, TiB, PiB, EiB, "
-         "ZiB, YiB, kbit, Mbit, Gbit, Tbit, Pbit, Ebit, Zbit, Ybit, Kibit, Mibit, Gibit, Tibit, Pibit, "
-         "Eibit, Zibit, Yibit, or a suffix as K, Ki\n")
+# The end of every message that refuses a unit: where to find the names accepted.
+UNITS = "parvix-cli --list-units lists them all\n"
 
 HELP = object()  # stands for the help text: checked for its parts, not to the byte
 
@@ -72,14 +72,16 @@ CASES = [
     ("a value with a suffix and a unit", ["12k", "bits"], "", 2, "", 'parvix-cli: not a number: "12k"\n'),
     ("a value that is not exact", ["--round", "exact", "1000", "bytes", "--to", "KB"], "", 2, "",
      'parvix-cli: not a whole number of KB: "1000"\n'),
+    ("a value that is not exact to the decimals asked", ["--round", "exact", "--decimals", "3", "1", "bytes", "--to",
+     "KB"], "", 2, "", 'parvix-cli: not exact to 3 decimals in KB: "1"\n'),
     ("an unknown unit says what it could mean", ["12", "kb"], "", 1, "",
-     'parvix-cli: unknown unit "kb" (it could mean kbit (bits) or KB (bytes)); the units are ' + UNITS),
+     'parvix-cli: unknown unit "kb" (it could mean kbit (bits) or KB (bytes)); ' + UNITS),
     ("an unknown unit to write", ["12", "KB", "--to", "KB,Mb"], "", 1, "",
-     'parvix-cli: unknown unit "Mb" (it could mean Mbit (bits) or MB (bytes)); the units are ' + UNITS),
+     'parvix-cli: unknown unit "Mb" (it could mean Mbit (bits) or MB (bytes)); ' + UNITS),
     ("plainly bits", ["1", "Mbits", "--to", "KB"], "", 1, "",
-     'parvix-cli: unknown unit "Mbits" (it could mean Mbit); the units are ' + UNITS),
+     'parvix-cli: unknown unit "Mbits" (it could mean Mbit); ' + UNITS),
     ("a slip of a letter", ["1", "Bytes"], "", 1, "",
-     'parvix-cli: unknown unit "Bytes" (did you mean "bytes"?); the units are ' + UNITS),
+     'parvix-cli: unknown unit "Bytes" (did you mean "bytes"?); ' + UNITS),
     ("a unit where --to belongs", ["5", "KB", "MB"], "", 1, "",
      "parvix-cli: one unit for each value; for the result in MB, write --to MB\n"),
     ("an empty --to", ["5", "KB", "--to", ""], "", 1, "",
@@ -139,6 +141,21 @@ CASES = [
      ["--dec=2", "--ro", "near", "1000", "bytes", "--to", "KB"], "", 0, "0.98\n", ""),
     ("-- ends the options", ["--to", "bytes", "--", "-1", "KB"], "", 0, "-1024\n", ""),
     ("-d is --delimiter", ["--from", "B", "-d", ";", "--field", "2", "--to", "KB"], "a;2048\n", 0, "a;2\n", ""),
+    # numfmt's printf formats, and --suffix
+    ("%'12.2f", ["--format", "%'12.2f", "1234567", "KB", "--to", "KB"], "", 0, "1,234,567.00\n", ""),
+    ("%-10f with text after it", ["--format=%-10f|", "1536", "B", "--to", "KB"], "", 0, "1         |\n", ""),
+    ("%010.1f: zeros after the sign", ["--format", "x%010.1fy", "--to", "KB", "--", "-1536", "B"], "", 0,
+     "x-0000001.5y\n", ""),
+    ("%% and --to auto", ["--format", "100%% %.2f", "--to", "auto", "1572864", "B"], "", 0, "100% 1.50 MB\n", ""),
+    ("--suffix", ["--suffix", "B", "--to", "KB", "--from", "bytes"], "2048\n", 0, "2B\n", ""),
+    ("a format with no %f", ["--format", "%d", "1", "KB"], "", 1, "",
+     'parvix-cli: --format takes plain, json, trace or a format with one %f, as %\'12.2f, not "%d" '
+     "(see parvix-cli --help)\n"),
+    ("a format with two", ["--format", "%f%f", "1", "KB"], "", 1, "",
+     'parvix-cli: --format takes plain, json, trace or a format with one %f, as %\'12.2f, not "%f%f" '
+     "(see parvix-cli --help)\n"),
+    ("a suffix holding the delimiter", ["--from", "B", "-d", ",", "--field", "2", "--to", "KB", "--suffix", "a,b"],
+     "x,1024\n", 1, "", "parvix-cli: --suffix holds the character of --delimiter, which ends a field\n"),
     # blocks of any size
     ("512-byte blocks, as stat -c %b counts them", ["--from", "B", "--from-unit", "512", "--to", "KiB"],
      "7\n8\n", 0, "3\n4\n", ""),
@@ -186,7 +203,18 @@ CASES = [
     ("IEC labels", ["--to", "auto", "--iec", "1572864", "bytes"], "", 0, "1.5 MiB\n", ""),
     ("steps of 1000", ["--si", "--to", "auto", "1500000", "B"], "", 0, "1.5 MB\n", ""),
     ("the .0 kept", ["--to", "auto", "1", "MiB"], "", 0, "1.0 MB\n", ""),
-    ("bits go to bytes first", ["--to", "auto", "8", "Gbit"], "", 0, "953.6 MB\n", ""),
+    ("bits stay bits", ["--to", "auto", "8", "Gbit"], "", 0, "8.0 Gbit\n", ""),
+    ("bits in the bit family of networks", ["--to", "auto", "1500000", "bits"], "", 0, "1.5 Mbit\n", ""),
+    ("binary bits stay binary", ["--to", "auto", "1536", "Kibit"], "", 0, "1.5 Mibit\n", ""),
+    ("bits below 1 kbit", ["--to", "auto", "512", "bits"], "", 0, "512 bit\n", ""),
+    # rates: a unit per second, read as networks write them, and kept a rate
+    ("Mbps", ["100", "Mbps", "--to", "MB/s"], "", 0, "11\n", ""),
+    ("Mbit/s glued, to auto", ["100Mbit/s", "--to", "auto"], "", 0, "100.0 Mbit/s\n", ""),
+    ("MB/s to auto", ["12.5", "MB/s", "--to", "auto"], "", 0, "12.5 MB/s\n", ""),
+    ("MBps to the five units", ["1", "MBps"], "", 0,
+     "8388608 bits/s\n1048576 bytes/s\n1024 KB/s\n1 MB/s\n0 GB/s\n", ""),
+    ("a stream of rates", ["--from", "B/s", "--to", "kbit", "--format", "json"], "3Mbps\n1 KB/s\n", 0,
+     '{"input":"3Mbps","unit":"Mbps","kbit/s":"3000"}\n{"input":"1 KB/s","unit":"KB/s","kbit/s":"8"}\n', ""),
     ("10^40 bytes in YB with all its digits", ["--to", "auto", "1" + "0" * 40, "bytes"], "", 0,
      "8271806125530276.7 YB\n", ""),
     ("decimals", ["--decimals", "3", "1000", "bytes", "--to", "KB"], "", 0, "0.976\n", ""),
@@ -247,6 +275,12 @@ CASES = [
      'parvix-cli: line 3: not a number: "-\\t2048"\n'),
     ("a blank after the sign, as an argument", ["- 512", "B", "--to", "KB"], "", 2, "",
      'parvix-cli: not a number: "- 512"\n'),
+    # plain digits are read eight at a time: the bytes beside '0' and '9' in every place
+    ("digits and their neighbours, eight at a time", ["--from", "KB", "--to", "bytes", "--invalid", "warn"],
+     "1234567890123456789\n12345678\n1234567:\n/2345678\n123456789012345:\n9999999999999999999\n00000001\n", 0,
+     "1264197519486419751936\n12641974272\n1234567:\n/2345678\n123456789012345:\n10239999999999999998976\n1024\n",
+     'parvix-cli: line 3: not a number: "1234567:"\n'
+     'parvix-cli: line 4: not a number: "/2345678"\nparvix-cli: line 5: not a number: "123456789012345:"\n'),
     # messages show the text as typed; the full-width point is read
     ("a full-width point", ["\uff11\uff0e\uff15", "KB", "--to", "bytes"], "", 0, "1536\n", ""),
     ("a full-width point in a stream", ["--from", "KB", "--to", "bytes"], "\uff12\uff0e\uff15\uff2b\n2.5\n", 2,
@@ -507,7 +541,7 @@ def main(arguments):
         if not windows:
             # Memory that runs out, under a limit of 100 MB: one message and status 1, no core.
             done = subprocess.run(["sh", "-c", 'ulimit -v 100000; exec "$@"', "sh"] + command + ["--from", "bytes"],
-                                  input=b"7" * 40_000_000 + b"\n", capture_output=True, cwd=work, timeout=300)
+                                  input=b"7" * 90_000_000 + b"\n", capture_output=True, cwd=work, timeout=300)
             check(done.returncode == 1 and done.stderr == b"parvix-cli: out of memory\n",
                   f"out of memory: status 1 and one message (got {done.returncode}, {done.stderr[:200]!r})")
 
@@ -551,6 +585,20 @@ def main(arguments):
             check(first.rstrip(b"\r\n") == b"8\t1\t0\t0\t0" and err == b"" and reader.returncode in statuses,
                   f"a closed pipe ends it quietly, SIGPIPE {'as usual' if signals_as_usual else 'ignored'} "
                   f"(status {reader.returncode}, standard error {err[:200]!r})")
+
+    if windows:
+        # The manifest that makes UTF-8 the program's code page is built into it.
+        binary = Path(command[-1]).read_bytes()
+        check(b"<activeCodePage" in binary and b">UTF-8</activeCodePage>" in binary,
+              "parvix-cli.exe carries a manifest with UTF-8 as its active code page")
+
+    if windows and shutil.which("script"):
+        # A console, as Wine makes one of a terminal: the message shows the name as typed, the
+        # program writing UTF-16 to it whatever its code page.
+        shell = " ".join(shlex.quote(part) for part in command + ["1", "b\u00f6gus\u2603"])
+        done = subprocess.run(["script", "-qec", shell, "/dev/null"], capture_output=True, timeout=120)
+        check('unknown unit "b\u00f6gus\u2603"'.encode() in done.stdout,
+              f"a message to a console as typed (got {done.stdout[:200]!r})")
 
     if not windows:
         real_pipelines(command)

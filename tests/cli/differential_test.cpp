@@ -289,4 +289,34 @@ TEST_F(Differential, WholeValuesAgainstNumfmt) {
     }
 }
 
+// Blocks of any size and numfmt's rounding names, against numfmt itself on whole values that
+// its long double holds exactly.
+TEST_F(Differential, BlocksOfAnySizeAgainstNumfmt) {
+    const std::uint64_t seed = 512;
+    std::mt19937_64 random(seed);
+    for (int run_number = 0; run_number < 12; ++run_number) {
+        const std::uint64_t from_unit = 1 + draw(random, draw(random, 2) == 0 ? 1024 : 1'000'000);
+        const std::uint64_t to_unit = 1 + draw(random, draw(random, 2) == 0 ? 1024 : 1'000'000);
+        std::vector<std::string> lines;
+        for (int i = 0; i < 200; ++i) {
+            const std::uint64_t magnitude =
+                draw(random, draw(random, 2) == 0 ? 10'000 : 1'000'000'000);
+            lines.push_back((draw(random, 2) == 0 ? "-" : "") + std::to_string(magnitude));
+        }
+        const std::string input = write_input(lines);
+        for (const char* rounding : {"up", "down", "from-zero", "towards-zero", "nearest"}) {
+            const std::string options = " --from-unit=" + std::to_string(from_unit) +
+                                        " --to-unit=" + std::to_string(to_unit) +
+                                        " --round=" + rounding + " < " + input;
+            const std::string ours = program + " --from B --to B" + options;
+            const std::string theirs = "numfmt" + options;
+            SCOPED_TRACE("seed " + std::to_string(seed) + ": " + ours);
+            const std::vector<std::string> our_lines = split(run(ours).out, '\n');
+            const std::vector<std::string> their_lines = split(run(theirs).out, '\n');
+            ASSERT_EQ(our_lines.size(), lines.size());
+            ASSERT_EQ(their_lines, our_lines);
+        }
+    }
+}
+
 } // namespace

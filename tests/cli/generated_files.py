@@ -61,7 +61,7 @@ def main():
         ("after --round=n", ["parvix-cli", "--round", "=", "n"], ["nearest"], ["floor"]),
         ("units after --from=", ["parvix-cli", "--from", "=", ""], ["bytes", "KiB"], ["auto"]),
         ("an abbreviated option", ["parvix-cli", "--fr"], ["--from"], ["--format"]),
-        ("the options", ["parvix-cli", "--"], ["--to", "--zero-terminated", "--help"], ["--list-units"]),
+        ("the options", ["parvix-cli", "--"], ["--to", "--zero-terminated", "--help", "--list-units"], ["--dump"]),
         ("units after a value", ["parvix-cli", "12", ""], units, []),
         ("files with --from", ["parvix-cli", "--from", "B", "comp"], ["completions"], []),
         ("nothing for a number", ["parvix-cli", "--decimals", ""], [], ["KB", "completions"]),

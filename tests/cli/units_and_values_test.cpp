@@ -40,7 +40,20 @@ TEST(Units, NamesAndSuffixesAreCaseSensitive) {
         {"Y", Unit{Family::kb, 8}},
         {"Ki", Unit{Family::kib, 1}},
         {"Mi", Unit{Family::kib, 2}},
+        // rates, as a unit and /s or as networks write them
+        {"MB/s", Unit{.family = Family::kb, .level = 2, .per_second = true}},
+        {"Mbit/s", Unit{.family = Family::kbit, .level = 2, .per_second = true}},
+        {"Mbps", Unit{.family = Family::kbit, .level = 2, .per_second = true}},
+        {"bps", Unit{.family = Family::bit, .per_second = true}},
+        {"Gibps", Unit{.family = Family::kibit, .level = 3, .per_second = true}},
+        {"MBps", Unit{.family = Family::kb, .level = 2, .per_second = true}},
+        {"B/s", Unit{.family = Family::byte, .per_second = true}},
         // refused
+        {"Mb/s", std::nullopt},
+        {"mbps", std::nullopt},
+        {"Kbps", std::nullopt},
+        {"K/s", std::nullopt}, // a suffix is no unit of a rate
+        {"/s", std::nullopt},
         {"kb", std::nullopt},
         {"Mb", std::nullopt},
         {"m", std::nullopt},
@@ -73,18 +86,18 @@ TEST(Units, ARefusalSaysWhatTheNameCouldMeanAndNeverChangesTheQuantity) {
         {"Bytes", " (did you mean \"bytes\"?)"},
         {"KIB", " (did you mean \"KiB\"?)"},
         {"bitss", " (did you mean \"bits\"?)"},
-        // nothing close, or two as close
-        {"byts", ""},
-        {"XB", ""},
+        // the nearest two, as near as each other
+        {"byts", " (did you mean \"bits\" or \"byte\"?)"},
+        {"XB", " (did you mean \"B\" or \"KB\"?)"},
+        // nothing near
+        {"parsec", ""},
+        {"xyzzy", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string message = unknown_unit_message(row.name);
-        EXPECT_EQ(message.find('\n'), std::string::npos);
-        const std::string start = "unknown unit \"" + std::string(row.name) + "\"" + row.said +
-                                  "; the units are bit, bits, B, byte, bytes, KB, kB, MB";
-        EXPECT_EQ(message.substr(0, start.size()), start);
-        EXPECT_TRUE(message.ends_with("Yibit, or a suffix as K, Ki")) << message;
+        EXPECT_EQ(message, "unknown unit \"" + std::string(row.name) + "\"" + row.said +
+                               "; parvix-cli --list-units lists them all");
     }
 }
 
@@ -96,7 +109,8 @@ TEST(Units, TheHelpListsEveryNameWithinItsWidth) {
         EXPECT_LE(end - begin, 80u) << list.substr(begin, end - begin);
         begin = end + 1;
     }
-    for (const char* name : {" bit ", " kB ", " YiB ", " Ybit ", " Yibit ", " k ", " Yi\n"}) {
+    for (const char* name :
+         {" bit ", " kB ", " YiB ", " Ybit ", " Yibit ", " k ", " Yi.", "MB/s", "Mbps"}) {
         EXPECT_NE(list.find(name), std::string::npos) << name;
     }
 }
