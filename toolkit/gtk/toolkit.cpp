@@ -6,7 +6,8 @@
 //      so that the windows keep their colours under a dark theme (GTK_THEME=Adwaita:dark)
 //  [X] scaling with the screen's DPI: Xft.dpi of the X resources on X11 (display.cpp)
 //  [X] labels (a command on mouse button 1: the web link), push buttons, the project's own
-//      entry field (field.hpp), with reading-order Tab, Return and Escape as on Windows
+//      entry field (field.hpp: any length, input methods, undo, word moves, context menu),
+//      with reading-order Tab, Return and Escape as on Windows
 //  [X] screen readers through ATK: labels, push buttons with their action, fields named by their
 //      caption, the About window a frame, the notice an alert, the hint a tool tip that is
 //      announced
@@ -17,7 +18,9 @@
 //  [X] the window manager's ping (_NET_WM_PING, answered by GDK), the application id
 //      example.parvix.Parvix (Wayland's app_id; X11's WM_CLASS "Parvix")
 //  [X] the web browser and the terminal's colours (toolkit/desktop_linux.cpp)
+//  [X] the caret's blinking as the desktop's settings (XSETTINGS on X11) say
 //  [ ] per-monitor scale on X11 (one Xft.dpi for every screen)
+//  [ ] a paste of bytes that are not UTF-8: GTK's clipboard refuses the whole text
 //  [ ] a scale for the layout on Wayland other than the compositor's whole-number scale
 #include "toolkit/gtk/backend.hpp"
 #include "toolkit/gtk/display.hpp"
@@ -82,9 +85,9 @@ void prepare_toolkit() {
     if (!prepared) {
         g_log_set_handler("dbind", G_LOG_LEVEL_WARNING, on_bridge_log, nullptr);
         g_set_prgname(application_id);
-        gdk_set_program_class(window_class);
         if (gtk_init_check(nullptr, nullptr) == FALSE)
             throw std::runtime_error("cannot open the display");
+        gdk_set_program_class(window_class); // after GTK's start, which sets it from the name
         prepare_display();
         provider = gtk_css_provider_new();
         gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
