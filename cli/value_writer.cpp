@@ -384,6 +384,27 @@ bool read_digits(std::string_view text, std::uint64_t& value) {
     return true;
 }
 
+// Writes the decimal digits of `value` ("0" for 0) to end just before `end`; returns where
+// they begin. Two digits at a time from a table of the hundred pairs.
+char* whole_digits_before(char* end, std::uint64_t value) {
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233"
+        "34353637383940414243444546474849505152535455565758596061626364656667"
+        "6869707172737475767778798081828384858687888990919293949596979899";
+    while (value >= 100) {
+        end -= 2;
+        std::memcpy(end, pairs + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10) {
+        end -= 2;
+        std::memcpy(end, pairs + 2 * value, 2);
+    } else {
+        *--end = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
 } // namespace
 
 const UnitSize& ValueWriter::ratio(Unit from, Unit to) {
@@ -471,27 +492,22 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from)
         }
     }
     if (result >> 64 != 0) return false;
-    // The digits, then the point moved in before the last `decimals` of them.
+    // The digits after the point, last first, then the point and the whole part, written from
+    // the end of a buffer on the stack and appended in one piece.
     const std::size_t decimals = decimals_of(to);
-    const std::size_t start = out.size();
-    out.resize(start + 21);
-    char* const first = out.data() + start + 1;
-    char* last =
-        std::to_chars(first, out.data() + out.size(), static_cast<std::uint64_t>(result)).ptr;
-    std::size_t digits = static_cast<std::size_t>(last - first);
-    out.resize(start + 1 + digits);
+    char digits[48];
+    char* const end = digits + sizeof digits;
+    char* first = end;
+    auto left = static_cast<std::uint64_t>(result);
     if (decimals != 0) {
-        if (digits <= decimals) {
-            out.insert(start + 1, decimals - digits + 1, '0');
-            digits = decimals + 1;
+        for (std::size_t i = 0; i < decimals; ++i) {
+            *--first = static_cast<char>('0' + left % 10);
+            left /= 10;
         }
-        std::copy(out.begin() + static_cast<std::ptrdiff_t>(start) + 1,
-                  out.end() - static_cast<std::ptrdiff_t>(decimals),
-                  out.begin() + static_cast<std::ptrdiff_t>(start));
-        out[out.size() - decimals - 1] = '.';
-    } else {
-        out.erase(start, 1);
+        *--first = '.';
     }
+    first = whole_digits_before(first, left);
+    out.append(first, static_cast<std::size_t>(end - first));
     if (!asked) {
         out += unit_separator();
         out += label_of_level(to.level);
