@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #ifdef _WIN32
 #include "platform/windows/unicode.hpp"
 
@@ -28,13 +32,23 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// Where the first blank at or after `at` is, or the text's size: eight bytes at a time, a
-// field of an ls -l line in one or two steps.
+// Where the first blank at or after `at` is, or the text's size: sixteen or eight bytes at a
+// time, a field of an ls -l line in one step.
 std::size_t next_blank(std::string_view text, std::size_t at) {
     constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
     const auto zero_bytes = [](std::uint64_t word) { // 0x80 in each byte that is 0, exactly
         return ~(((word & ~highs) + ~highs) | word) & highs;
     };
+#ifdef __SSE2__
+    // Sixteen bytes at a time where the processor has SSE2 (every x86-64 one).
+    const __m128i spaces = _mm_set1_epi8(' '), tabs = _mm_set1_epi8('\t');
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, spaces), _mm_cmpeq_epi8(bytes, tabs))));
+        if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found));
+    }
+#endif
     for (; at + 8 <= text.size(); at += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + at, 8);
