@@ -355,6 +355,14 @@ const std::string& ValueWriter::label_of_level(int level) {
     return labels_[static_cast<std::size_t>(level)];
 }
 
+const std::string& ValueWriter::separated_label_of_level(int level) {
+    if (separated_labels_.empty()) {
+        for (int i = 0; i <= 8; ++i)
+            separated_labels_.push_back(std::string(unit_separator()) + label_of_level(i));
+    }
+    return separated_labels_[static_cast<std::size_t>(level)];
+}
+
 void ValueWriter::flush_long(std::string& out, const Exact& result) {
     // The digits of a long value go out before what follows them (a label, a tab), which
     // would otherwise double the buffer's block for a few bytes more. Not when the line is
@@ -509,8 +517,9 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from)
     // The digits after the point, last first, then the point and the whole part, written from
     // the end of a buffer on the stack and appended in one piece.
     const std::size_t decimals = decimals_of(to);
-    char digits[48];
-    char* const end = digits + sizeof digits;
+    // Under --to auto the separator and label follow in the same buffer when they fit.
+    char digits[48 + 16];
+    char* const end = digits + 48;
     char* first = end;
     auto left = static_cast<std::uint64_t>(result);
     if (decimals != 0) {
@@ -521,11 +530,19 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from)
         *--first = '.';
     }
     first = whole_digits_before(first, left);
-    out.append(first, static_cast<std::size_t>(end - first));
+    std::size_t size = static_cast<std::size_t>(end - first);
     if (!asked) {
-        out += unit_separator();
-        out += label_of_level(to.level);
+        const std::string& label = separated_label_of_level(to.level);
+        if (label.size() <= 16) {
+            std::memcpy(end, label.data(), label.size());
+            size += label.size();
+        } else {
+            out.append(first, size);
+            out += label;
+            return true;
+        }
     }
+    out.append(first, size);
     return true;
 }
 
