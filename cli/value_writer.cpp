@@ -448,7 +448,8 @@ int ValueWriter::twos_between(Unit from, Unit to) {
 // unit or --to auto at 1024 to the step, without grouping or padding. Their conversion is one
 // multiplication and one shift in 128 bits, written straight into the buffer, with none of
 // the general path's steps. False, with nothing written, when the case is another.
-bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from) {
+bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from,
+                             std::size_t width) {
     if (!digits_apart_) {
         digits_apart_ = settings_.format == Format::plain && !settings_.grouping &&
                         settings_.padding == 0 && !settings_.steps.si && settings_.to.size() == 1 &&
@@ -537,11 +538,13 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from)
             std::memcpy(end, label.data(), label.size());
             size += label.size();
         } else {
+            if (size + label.size() < width) out.append(width - size - label.size(), ' ');
             out.append(first, size);
             out += label;
             return true;
         }
     }
+    if (size < width) out.append(width - size, ' ');
     out.append(first, size);
     return true;
 }
@@ -779,6 +782,7 @@ std::size_t characters(std::string_view text) {
 void keep_width(std::string& out, std::size_t start, std::size_t blanks, std::size_t was) {
     if (blanks == 0) return;
     const std::size_t now = out.size() - start;
+    if (now == was) return;
     if (now < was) {
         out.insert(start, was - now, ' ');
         return;
@@ -796,7 +800,8 @@ bool ValueWriter::field(std::string_view text, Unit unit, Place place, unsigned 
                         std::size_t blanks) {
     std::string& out = out_.buffer();
     const std::size_t start = out.size();
-    if (put_digits(out, text, unit)) {
+    // A shorter result gets the spaces before it that keep its width as it is written.
+    if (put_digits(out, text, unit, blanks != 0 ? text.size() : 0)) {
         keep_width(out, start, blanks, text.size()); // digits only
         return true;
     }

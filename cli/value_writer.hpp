@@ -168,7 +168,8 @@ private:
     std::optional<Exact> converted(const Value& value, Unit from, Unit to, std::size_t decimals);
     Unit readable(const Value& value, Unit from);
     void flush_long(std::string& out, const Exact& result);
-    bool put_digits(std::string& out, std::string_view text, Unit from);
+    // `width`: spaces go before a result shorter than that many characters.
+    bool put_digits(std::string& out, std::string_view text, Unit from, std::size_t width = 0);
     // size(from) / size(to), kept for the next value.
     const UnitSize& ratio(Unit from, Unit to);
     int twos_between(Unit from, Unit to);
