@@ -7,7 +7,7 @@ source "$PARVIX_ROOT/scripts/lib/x.sh"
 # What building, running and testing Parvix needs from Debian 12.
 PARVIX_PACKAGES=(
     g++ cmake ninja-build pkg-config
-    libfltk1.3-dev fluid libx11-dev libpng-dev
+    libgtk-3-dev libfltk1.3-dev fluid libx11-dev libpng-dev
     g++-mingw-w64-x86-64-posix wine wine64
     googletest libgmp-dev libbenchmark-dev libcli11-dev
     xvfb xauth xdotool xclip x11-utils imagemagick openbox
