@@ -53,6 +53,10 @@ class AccessibilityBus:
     def use_here(self):
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.address
         os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+        # The client would take the accessibility bus named on the root window of DISPLAY
+        # before asking the session bus: the test run's own X server holds the one of the
+        # GTK programs that ran on it earlier, not this one.
+        os.environ.pop("DISPLAY", None)
 
     def close(self):
         for process in (self.launcher, self.bus):
