@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #ifdef _WIN32
 #include "platform/windows/unicode.hpp"
 
@@ -28,13 +32,23 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// Where the first blank at or after `at` is, or the text's size: eight bytes at a time, a
-// field of an ls -l line in one or two steps.
+// Where the first blank at or after `at` is, or the text's size: sixteen or eight bytes at a
+// time, a field of an ls -l line in one step.
 std::size_t next_blank(std::string_view text, std::size_t at) {
     constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
     const auto zero_bytes = [](std::uint64_t word) { // 0x80 in each byte that is 0, exactly
         return ~(((word & ~highs) + ~highs) | word) & highs;
     };
+#ifdef __SSE2__
+    // Sixteen bytes at a time where the processor has SSE2 (every x86-64 one).
+    const __m128i spaces = _mm_set1_epi8(' '), tabs = _mm_set1_epi8('\t');
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, spaces), _mm_cmpeq_epi8(bytes, tabs))));
+        if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found));
+    }
+#endif
     for (; at + 8 <= text.size(); at += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + at, 8);
@@ -341,6 +355,14 @@ const std::string& ValueWriter::label_of_level(int level) {
     return labels_[static_cast<std::size_t>(level)];
 }
 
+const std::string& ValueWriter::separated_label_of_level(int level) {
+    if (separated_labels_.empty()) {
+        for (int i = 0; i <= 8; ++i)
+            separated_labels_.push_back(std::string(unit_separator()) + label_of_level(i));
+    }
+    return separated_labels_[static_cast<std::size_t>(level)];
+}
+
 void ValueWriter::flush_long(std::string& out, const Exact& result) {
     // The digits of a long value go out before what follows them (a label, a tab), which
     // would otherwise double the buffer's block for a few bytes more. Not when the line is
@@ -384,6 +406,27 @@ bool read_digits(std::string_view text, std::uint64_t& value) {
     return true;
 }
 
+// Writes the decimal digits of `value` ("0" for 0) to end just before `end`; returns where
+// they begin. Two digits at a time from a table of the hundred pairs.
+char* whole_digits_before(char* end, std::uint64_t value) {
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233"
+        "34353637383940414243444546474849505152535455565758596061626364656667"
+        "6869707172737475767778798081828384858687888990919293949596979899";
+    while (value >= 100) {
+        end -= 2;
+        std::memcpy(end, pairs + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10) {
+        end -= 2;
+        std::memcpy(end, pairs + 2 * value, 2);
+    } else {
+        *--end = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
 } // namespace
 
 const UnitSize& ValueWriter::ratio(Unit from, Unit to) {
@@ -405,7 +448,8 @@ int ValueWriter::twos_between(Unit from, Unit to) {
 // unit or --to auto at 1024 to the step, without grouping or padding. Their conversion is one
 // multiplication and one shift in 128 bits, written straight into the buffer, with none of
 // the general path's steps. False, with nothing written, when the case is another.
-bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from) {
+bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from,
+                             std::size_t width) {
     if (!digits_apart_) {
         digits_apart_ = settings_.format == Format::plain && !settings_.grouping &&
                         settings_.padding == 0 && !settings_.steps.si && settings_.to.size() == 1 &&
@@ -471,31 +515,37 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from)
         }
     }
     if (result >> 64 != 0) return false;
-    // The digits, then the point moved in before the last `decimals` of them.
+    // The digits after the point, last first, then the point and the whole part, written from
+    // the end of a buffer on the stack and appended in one piece.
     const std::size_t decimals = decimals_of(to);
-    const std::size_t start = out.size();
-    out.resize(start + 21);
-    char* const first = out.data() + start + 1;
-    char* last =
-        std::to_chars(first, out.data() + out.size(), static_cast<std::uint64_t>(result)).ptr;
-    std::size_t digits = static_cast<std::size_t>(last - first);
-    out.resize(start + 1 + digits);
+    // Under --to auto the separator and label follow in the same buffer when they fit.
+    char digits[48 + 16];
+    char* const end = digits + 48;
+    char* first = end;
+    auto left = static_cast<std::uint64_t>(result);
     if (decimals != 0) {
-        if (digits <= decimals) {
-            out.insert(start + 1, decimals - digits + 1, '0');
-            digits = decimals + 1;
+        for (std::size_t i = 0; i < decimals; ++i) {
+            *--first = static_cast<char>('0' + left % 10);
+            left /= 10;
         }
-        std::copy(out.begin() + static_cast<std::ptrdiff_t>(start) + 1,
-                  out.end() - static_cast<std::ptrdiff_t>(decimals),
-                  out.begin() + static_cast<std::ptrdiff_t>(start));
-        out[out.size() - decimals - 1] = '.';
-    } else {
-        out.erase(start, 1);
+        *--first = '.';
     }
+    first = whole_digits_before(first, left);
+    std::size_t size = static_cast<std::size_t>(end - first);
     if (!asked) {
-        out += unit_separator();
-        out += label_of_level(to.level);
+        const std::string& label = separated_label_of_level(to.level);
+        if (label.size() <= 16) {
+            std::memcpy(end, label.data(), label.size());
+            size += label.size();
+        } else {
+            if (size + label.size() < width) out.append(width - size - label.size(), ' ');
+            out.append(first, size);
+            out += label;
+            return true;
+        }
     }
+    if (size < width) out.append(width - size, ' ');
+    out.append(first, size);
     return true;
 }
 
@@ -732,6 +782,7 @@ std::size_t characters(std::string_view text) {
 void keep_width(std::string& out, std::size_t start, std::size_t blanks, std::size_t was) {
     if (blanks == 0) return;
     const std::size_t now = out.size() - start;
+    if (now == was) return;
     if (now < was) {
         out.insert(start, was - now, ' ');
         return;
@@ -749,7 +800,8 @@ bool ValueWriter::field(std::string_view text, Unit unit, Place place, unsigned 
                         std::size_t blanks) {
     std::string& out = out_.buffer();
     const std::size_t start = out.size();
-    if (put_digits(out, text, unit)) {
+    // A shorter result gets the spaces before it that keep its width as it is written.
+    if (put_digits(out, text, unit, blanks != 0 ? text.size() : 0)) {
         keep_width(out, start, blanks, text.size()); // digits only
         return true;
     }

@@ -168,11 +168,14 @@ private:
     std::optional<Exact> converted(const Value& value, Unit from, Unit to, std::size_t decimals);
     Unit readable(const Value& value, Unit from);
     void flush_long(std::string& out, const Exact& result);
-    bool put_digits(std::string& out, std::string_view text, Unit from);
+    // `width`: spaces go before a result shorter than that many characters.
+    bool put_digits(std::string& out, std::string_view text, Unit from, std::size_t width = 0);
     // size(from) / size(to), kept for the next value.
     const UnitSize& ratio(Unit from, Unit to);
     int twos_between(Unit from, Unit to);
     const std::string& label_of_level(int level);
+    // The unit separator, then the label: what follows a number under --to auto, by level.
+    const std::string& separated_label_of_level(int level);
     // Between a number and its unit with --to auto: a blank, or none in a field.
     std::string_view unit_separator() const;
 
@@ -187,10 +190,11 @@ private:
         UnitSize size; // size(from) / size(to)
     };
     Ratio ratio_;
-    std::vector<std::string> labels_;  // --to auto's labels by level, B first
-    std::optional<bool> digits_apart_; // whether put_digits() may take a value: once known
-    std::string kept_;                 // the beginning of a long line let go, for messages
-    std::string suffix_;               // its unit
+    std::vector<std::string> labels_;           // --to auto's labels by level, B first
+    std::vector<std::string> separated_labels_; // the same after the unit separator
+    std::optional<bool> digits_apart_;          // whether put_digits() may take a value: once known
+    std::string kept_;                          // the beginning of a long line let go, for messages
+    std::string suffix_;                        // its unit
 };
 
 // Writes UTF-8 text to a standard stream: to a Windows console as UTF-16, which it shows

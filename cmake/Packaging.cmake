@@ -46,9 +46,20 @@ else()
     set(PARVIX_LAUNCHER ${CMAKE_INSTALL_FULL_BINDIR}/parvix)
     set(generated ${PROJECT_BINARY_DIR}/packaging)
     configure_file(packaging/linux/parvix.in ${generated}/parvix @ONLY)
-    configure_file(packaging/linux/parvix.desktop.in ${generated}/parvix.desktop @ONLY)
-    # Software centres know Parvix by this id, whatever the web address setting.
+    # Software centres know Parvix by this id, whatever the web address setting; it is the GTK
+    # program's application id too, and so the desktop file's name, by which a Wayland
+    # compositor finds the window's icon.
     set(PARVIX_APPSTREAM_ID example.parvix.Parvix)
+    # The window class by which desktops tie a window to the entry: the GTK program's is its
+    # application id (the instance part of WM_CLASS; KDE compares the class part, which differs
+    # only in case).
+    if(PARVIX_LINUX_TOOLKIT STREQUAL "fltk")
+        set(PARVIX_WINDOW_CLASS Parvix)
+    else()
+        set(PARVIX_WINDOW_CLASS ${PARVIX_APPSTREAM_ID})
+    endif()
+    configure_file(packaging/linux/${PARVIX_APPSTREAM_ID}.desktop.in
+                   ${generated}/${PARVIX_APPSTREAM_ID}.desktop @ONLY)
     configure_file(packaging/linux/parvix.metainfo.xml.in
                    ${generated}/${PARVIX_APPSTREAM_ID}.metainfo.xml @ONLY)
     configure_file(packaging/linux/copyright.in ${generated}/doc/copyright @ONLY)
@@ -106,9 +117,12 @@ else()
     install(FILES ${generated}/completions/parvix-cli.fish
             DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
     install(FILES resources/code.ico DESTINATION ${CMAKE_INSTALL_DATADIR}/parvix)
-    install(FILES ${generated}/parvix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${generated}/${PARVIX_APPSTREAM_ID}.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${generated}/${PARVIX_APPSTREAM_ID}.metainfo.xml
             DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    install(FILES packaging/linux/parvix.lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME parvix)
     install(FILES ${generated}/doc/copyright ${generated}/doc/changelog.gz
             DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/parvix)
     install(FILES ${generated}/doc/parvix.1.gz ${generated}/doc/parvix-cli.1.gz
@@ -123,7 +137,11 @@ else()
     set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+    # The libraries it links, GTK 3 among them, become its dependencies.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # A font with the full-width digits and comma that an input method types ("１，０２４"),
+    # for desktops that have none.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Jorvane <${PARVIX_CONTACT}>")
 endif()
 

@@ -134,4 +134,16 @@ void later(std::function<void()> step);
 // than the code that asked for it, after the loop has looked for open windows again.
 void after(std::chrono::milliseconds delay, std::function<void()> step);
 
+// Handles the events that are waiting, or the first to arrive within `at_most`, as one turn of
+// the event loop; for tests that wait on another program (the window manager, the X server).
+void wait_for_events(std::chrono::milliseconds at_most);
+
+// Puts the bytes on the clipboard as another program would offer them (as UTF-8 text, whether
+// or not they are well-formed) and pastes them into the field from the keyboard.
+void paste(Control& field, std::string_view bytes);
+
+// How many characters of the field's text as shown now are drawn as the box of a glyph that
+// no font has (Pango's unknown glyphs on GTK).
+int unknown_glyphs(const Control& field);
+
 } // namespace toolkit::inspect

@@ -22,6 +22,8 @@
 #include <windows.h>
 // psapi.h needs the types of windows.h.
 #include <psapi.h>
+#elif defined(PARVIX_TOOLKIT_GTK)
+#include <gtk/gtk.h>
 #else
 #include <FL/Fl.H>
 #include <FL/x.H>
@@ -104,12 +106,22 @@ Resident resident() {
 }
 void reset_peak() {} // Windows keeps the peak since the start; the memory round comes first.
 #else
-// Draws what has changed in the program's windows now, and waits until the X server has
+// Draws what has changed in the program's windows now, and waits until the display server has
 // drawn it.
+#ifdef PARVIX_TOOLKIT_GTK
+void draw_now() {
+    // The frame clock would paint on its next frame; this paints at once, as GTK 3 still can.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_process_all_updates();
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gdk_display_sync(gdk_display_get_default());
+}
+#else
 void draw_now() {
     Fl::flush();
     XSync(fl_display, False);
 }
+#endif
 
 Resident resident() {
     Resident figures;

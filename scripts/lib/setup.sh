@@ -3,16 +3,20 @@
 
 PARVIX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$PARVIX_ROOT/scripts/lib/x.sh"
+source "$PARVIX_ROOT/scripts/lib/bus.sh"
 
 # What building, running and testing Parvix needs from Debian 12.
 PARVIX_PACKAGES=(
     g++ cmake ninja-build pkg-config
-    libfltk1.3-dev fluid libx11-dev libpng-dev
+    libgtk-3-dev libfltk1.3-dev fluid libx11-dev libpng-dev
     g++-mingw-w64-x86-64-posix wine wine64
     googletest libgmp-dev libbenchmark-dev libcli11-dev
     xvfb xauth xdotool xclip x11-utils imagemagick openbox
     clang libclang-rt-14-dev clang-format python3 dpkg-dev unzip time bc
-    osslsigncode openssl wixl msitools appstream
+    osslsigncode openssl wixl msitools appstream lintian
+    # GTK 3; the session bus, the accessibility bus and the compositor that the screen-reader
+    # tests start; a font with the full-width digits that an input method types.
+    libgtk-3-dev weston dbus at-spi2-core python3-pyatspi iproute2 fonts-wqy-microhei
 )
 
 say() { printf 'parvix: %s\n' "$*" >&2; }

@@ -194,6 +194,42 @@ def main(arguments):
             wrong = [(v, o, e) for v, o, e in zip(values, out, expected) if o != (e or "")]
             check(len(out) == len(values) and not wrong,
                   f"seed {seed}: {' '.join(options)}: {len(values)} values (first wrong: {wrong[:1]!r})")
+    # Plain digits of up to 19 that fit in 64 bits take a path of their own: their edges (2^64,
+    # 10^19, the steps of 1024), with a sign and beyond, whole lines and a field among blanks.
+    edges = [0, 1, 9, 10, 1023, 1024, 1025, 10**18, 10**19 - 1, 10**19, 2**64 - 1, 2**64, 2**64 + 1]
+    edges += [2**k + d for k in (10, 20, 30, 50, 60, 63, 64, 70, 80) for d in (-1, 0, 1)]
+    edge_values = [str(v) for v in edges] + [f"-{v}" for v in edges[1:]]
+    edge_values += [str(rng.randrange(10 ** rng.randint(1, 20))) for _ in range(60)]
+    for mode in ("floor", "ceil", "nearest", "exact", "towards-zero", "from-zero"):
+        for to, decimals, steps in (("auto", None, "--iec"), ("auto", 2, ""), ("auto", 18, "--iec"),
+                                    ("KB", None, ""), ("MiB", 7, ""), ("bytes", 18, "")):
+            for fields in (False, True):
+                options = ["--from", "bytes", "--to", to, "--round", mode] + ([steps] if steps else [])
+                if decimals is not None:
+                    options += ["--decimals", str(decimals)]
+                if to == "auto" and fields:
+                    options += ["--unit-separator", "_"]
+                lines = [f"x  {v} y" if fields else v for v in edge_values]
+                done = subprocess.run(command + options + (["--field", "2"] if fields else []),
+                                      input="\n".join(lines).encode() + b"\n", capture_output=True, timeout=300)
+                out = done.stdout.decode().replace("\r\n", "\n").split("\n")[:-1]
+                if fields:
+                    out = [line.split()[1] if len(line.split()) == 3 else line for line in out]
+                expected = []
+                for value in edge_values:
+                    bits = Fraction(value) * 8
+                    if to == "auto":
+                        e = readable(bits, 1024, labels[steps], mode, decimals)
+                        if e is not None and fields:
+                            e = e.replace(" ", "_")
+                    else:
+                        r = rounded(bits / UNITS[to] * 10 ** (decimals or 0), mode)
+                        e = None if r is None else fixed(r, decimals or 0)
+                    expected.append(e if e is not None else (value if fields else ""))
+                wrong = [(v, o, e) for v, o, e in zip(edge_values, out, expected) if o != e]
+                check(len(out) == len(edge_values) and not wrong,
+                      f"seed {seed}: {' '.join(options)}{' --field 2' if fields else ''}: {len(edge_values)} "
+                      f"values at the edges of 64 bits (first wrong: {wrong[:1]!r})")
     print(f"{len(failures)} failed" if failures else "all passed")
     return 1 if failures else 0
 

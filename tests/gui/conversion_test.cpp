@@ -3,6 +3,8 @@
 #include "tests/gui/scenario.hpp"
 #include "tests/support/test_support.hpp"
 
+#include <cstdio>
+
 namespace {
 
 using namespace scenario;
@@ -171,5 +173,37 @@ TEST_F(Gui, AConversionOfNoNumberChangesNothingAndSaysWhatFailedOnOneLine) {
         close_all_windows();
     });
 }
+
+#ifdef PARVIX_TOOLKIT_GTK
+// Whether fontconfig knows a font with the full-width digit one (U+FF11).
+bool full_width_font_installed() {
+    FILE* fonts = ::popen("fc-list :charset=ff11 family 2>/dev/null", "r");
+    if (fonts == nullptr) return false;
+    char line[256];
+    const bool any = std::fgets(line, sizeof line, fonts) != nullptr;
+    ::pclose(fonts);
+    return any;
+}
+
+// Full-width digits, which an input method types and the fields accept, are drawn from a font
+// that has them, not as boxes; a character that no font has is counted, so the count is real.
+TEST_F(Gui, FullWidthDigitsAreDrawnFromAFontThatHasThem) {
+    if (!full_width_font_installed())
+        GTEST_SKIP() << "no font with full-width digits is installed (fc-list :charset=ff11)";
+    run_with_main_window([] {
+        toolkit::Control& bits = *main_window().BitsTextbox;
+        inspect::key_in(bits, "\uFF11\uFF0C\uFF10\uFF12\uFF14"); // "1,024" at full width
+        EXPECT_EQ(text(&bits), "\uFF11\uFF0C\uFF10\uFF12\uFF14");
+        EXPECT_EQ(inspect::unknown_glyphs(bits), 0);
+        inspect::key_in(bits, "\U0010FFFD"); // private use, in no font
+        EXPECT_GT(inspect::unknown_glyphs(bits), 0);
+        toolkit::empty(bits);
+        inspect::key_in(bits, "\uFF11\uFF0C\uFF10\uFF12\uFF14");
+        inspect::press(*main_window().bitstobytes_button);
+        EXPECT_EQ(text(main_window().BytesTextbox), "128");
+        close_all_windows();
+    });
+}
+#endif
 
 } // namespace

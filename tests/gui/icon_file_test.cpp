@@ -1,6 +1,6 @@
-// The FLTK backend's reader of Windows icon files, on icon files built byte by byte here.
+// The Linux backends' reader of Windows icon files, on icon files built byte by byte here.
 #include "tests/gui/icon_bytes.hpp"
-#include "toolkit/fltk/icon_file.hpp"
+#include "toolkit/icon_file.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -13,8 +13,8 @@
 
 namespace {
 
-using toolkit::fltk::IconFileError;
-using toolkit::fltk::read_icon_file;
+using toolkit::IconFileError;
+using toolkit::read_icon_file;
 using namespace icon_bytes;
 
 class IconFile : public testing::Test {
@@ -35,10 +35,9 @@ private:
                                   ("parvix-icon-test-" + std::to_string(::getpid()) + ".ico");
 };
 
-Rgba pixels_of(const Fl_RGB_Image& image) {
-    EXPECT_EQ(image.d(), 4);
-    const auto* data = reinterpret_cast<const unsigned char*>(image.data()[0]);
-    return Rgba(data, data + image.w() * image.h() * 4);
+Rgba pixels_of(const toolkit::IconImage& image) {
+    EXPECT_EQ(image.rgba.size(), static_cast<std::size_t>(image.width * image.height * 4));
+    return Rgba(image.rgba.begin(), image.rgba.end());
 }
 
 TEST_F(IconFile, DecodesBitmapAndPngEntriesTopRowFirst) {
@@ -72,9 +71,9 @@ TEST_F(IconFile, DecodesBitmapAndPngEntriesTopRowFirst) {
         const auto images = read_icon_file(write(icon_file({c.entry})));
         EXPECT_EQ(images.size(), 1u);
         if (images.size() != 1) continue;
-        EXPECT_EQ(images[0]->w(), c.width);
-        EXPECT_EQ(images[0]->h(), c.height);
-        EXPECT_EQ(pixels_of(*images[0]), c.expected);
+        EXPECT_EQ(images[0].width, c.width);
+        EXPECT_EQ(images[0].height, c.height);
+        EXPECT_EQ(pixels_of(images[0]), c.expected);
     }
 }
 
@@ -87,8 +86,8 @@ TEST_F(IconFile, KeepsEveryEntryItCanReadAndSkipsTheRest) {
     const auto images = read_icon_file(
         write(icon_file({png_entry, palette_entry, bitmap(1, 1, 32, {1, 2, 3, 4}, {false})})));
     ASSERT_EQ(images.size(), 2u);
-    EXPECT_EQ(images[0]->w(), 2);
-    EXPECT_EQ(images[1]->w(), 1);
+    EXPECT_EQ(images[0].width, 2);
+    EXPECT_EQ(images[1].width, 1);
 }
 
 // Up to 256 pixels, the largest Explorer and the taskbar take, stored as PNG.
@@ -96,15 +95,14 @@ TEST_F(IconFile, TheProgramsIconHoldsSixSizesUpTo256) {
     const auto images = read_icon_file(PARVIX_ICON_FILE);
     std::vector<int> sizes;
     for (const auto& image : images) {
-        EXPECT_EQ(image->w(), image->h());
-        sizes.push_back(image->w());
+        EXPECT_EQ(image.width, image.height);
+        sizes.push_back(image.width);
     }
     ASSERT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64, 256}));
     // The middle of the largest is the arrow's cyan, fully opaque.
-    const Fl_RGB_Image& largest = *images.back();
-    ASSERT_EQ(largest.d(), 4);
-    const auto* middle =
-        reinterpret_cast<const unsigned char*>(largest.data()[0]) + (128 * 256 + 128) * 4;
+    const toolkit::IconImage& largest = images.back();
+    ASSERT_EQ(largest.rgba.size(), 256u * 256u * 4u);
+    const unsigned char* middle = largest.rgba.data() + (128 * 256 + 128) * 4;
     EXPECT_EQ(std::vector<int>(middle, middle + 4), (std::vector<int>{0x33, 0xFF, 0xE9, 0xFF}));
 }
 

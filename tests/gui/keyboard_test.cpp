@@ -205,4 +205,23 @@ TEST_F(Gui, AFailedCommandShowsItsLineBesideTheControlConcernedUntilTheNextInput
     }
 }
 
+#ifndef _WIN32
+// Linux: Escape dismisses the notice from any of the program's windows.
+TEST_F(Gui, EscapeDismissesTheNoticeFromWhicheverWindowHasTheKeyboard) {
+    for (const bool from_main_window : {true, false}) {
+        SCOPED_TRACE(from_main_window ? "the main window" : "the About window");
+        run_with_main_window([&] {
+            press_about([&] {
+                toolkit::Window& window =
+                    from_main_window ? *main_window().root : *inspect::windows().back();
+                inspect::press_key(window, inspect::Key::escape);
+                EXPECT_FALSE(inspect::notice_open());
+            });
+            EXPECT_EQ(inspect::windows().size(), 2U) << "Escape closes no window";
+            close_all_windows();
+        });
+    }
+}
+#endif
+
 } // namespace

@@ -1,10 +1,8 @@
-// Bytes pasted into an entry field through FLTK's own paste path, as from the clipboard, the
-// selection, a menu or a drop: the field takes well-formed UTF-8 up to the first NUL, each
-// stray byte replaced by U+FFFD. Linux; Windows fields take the clipboard's UTF-16.
+// Bytes pasted into an entry field from the clipboard through the toolkit's own paste path: the
+// field takes well-formed UTF-8 up to the first NUL, each stray byte replaced by U+FFFD. Linux;
+// Windows fields take the clipboard's UTF-16.
 #include "tests/gui/scenario.hpp"
-#include "toolkit/fltk/backend.hpp"
 
-#include <FL/Fl.H>
 #include <string>
 
 namespace {
@@ -24,7 +22,11 @@ TEST_F(Gui, APasteInsertsOnlyWellFormedTextUpToTheFirstNul) {
         {"digits", "1,024", "1,024"},
         {"text beyond ASCII", "8 \xC2\xB5s \xE2\x9C\x93 \xF0\x9F\x98\x80",
          "8 \xC2\xB5s \xE2\x9C\x93 \xF0\x9F\x98\x80"},
+#ifdef PARVIX_TOOLKIT_FLTK
         {"trailing blanks, which FLTK drops", "12  ", "12"},
+#else
+        {"trailing blanks", "12  ", "12  "},
+#endif
         // up to the first NUL
         {"a NUL inside",
          std::string("12\0"
@@ -50,13 +52,10 @@ TEST_F(Gui, APasteInsertsOnlyWellFormedTextUpToTheFirstNul) {
          replacement + replacement + replacement + replacement},
     };
     run_with_main_window([&] {
-        auto& field = *main_window().BitsTextbox->widget;
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             toolkit::empty(*main_window().BitsTextbox);
-            Fl::focus(&field);
-            Fl::copy(c.pasted.data(), static_cast<int>(c.pasted.size()), 1);
-            Fl::paste(field, 1);
+            toolkit::inspect::paste(*main_window().BitsTextbox, c.pasted);
             EXPECT_EQ(text(main_window().BitsTextbox), c.field);
         }
         close_all_windows();

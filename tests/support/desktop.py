@@ -1,10 +1,13 @@
 """The X server side of the tests that drive a built program from Python: an X server of the
 test's own with a window manager on it (or the shared one that Wine uses), and the pointer,
-keyboard, clipboard and screen as a user has them (xdotool, xclip, x11-utils, ImageMagick)."""
+keyboard, clipboard and screen as a user has them (xdotool, xclip, x11-utils, ImageMagick).
+Also a Wayland compositor of the test's own with no X server at all (weston, iproute2's ss)."""
 
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 import time
 
 from program import wait_for
@@ -27,6 +30,8 @@ class Display:
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.name = f":{number}"
+        # What a program needs to draw here; on a Wayland desktop, GTK would go there first.
+        self.environment = {"DISPLAY": self.name, "WAYLAND_DISPLAY": None, "GDK_BACKEND": None}
         # It names its display before it takes clients; wait until one gets in.
         def ready():
             return subprocess.run(["xdpyinfo", "-display", self.name], stdout=subprocess.DEVNULL,
@@ -50,6 +55,12 @@ class Display:
             if process is not None and process.poll() is None:
                 process.terminate()
                 process.wait(timeout=10)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
 
 
 class SharedDisplay:
@@ -159,3 +170,64 @@ def close(x, window, spot):
         if x.gone(window, 3):
             return True
     return False
+
+
+class Wayland:
+    """weston's headless backend on a socket of its own, in a private XDG_RUNTIME_DIR (mode
+    700, as the Wayland libraries demand). A program started with `environment` (which unsets
+    DISPLAY) finds no X server and draws on Wayland. The headless backend has no keyboard or
+    pointer: drive such a program through the accessibility bus."""
+
+    def __init__(self):
+        self.runtime = tempfile.mkdtemp(prefix="parvix-wayland-")
+        os.chmod(self.runtime, 0o700)
+        self.socket = "parvix-wayland-0"
+        self.log = os.path.join(self.runtime, "weston.log")
+        environment = {key: value for key, value in os.environ.items()
+                       if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        environment["XDG_RUNTIME_DIR"] = self.runtime
+        self.compositor = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", f"--socket={self.socket}", "--idle-time=0",
+             f"--log={self.log}"],
+            env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        self.environment = {"DISPLAY": None, "WAYLAND_DISPLAY": self.socket,
+                            "XDG_RUNTIME_DIR": self.runtime, "GDK_BACKEND": None}
+        socket_path = os.path.join(self.runtime, self.socket)
+        if not wait_for(lambda: os.path.exists(socket_path) or self.compositor.poll() is not None,
+                        30, 0.1) or self.compositor.poll() is not None:
+            log = self.weston_log()
+            self.close()
+            raise RuntimeError(f"weston did not start: {log}")
+
+    def connected(self, pid):
+        """True when the process holds a connection to this compositor: the peer of one that
+        weston accepted on its socket (ss's view of the Unix sockets)."""
+        sockets = subprocess.run(["ss", "-xpnH"], capture_output=True, text=True).stdout.splitlines()
+        path = os.path.join(self.runtime, self.socket)
+        peers = set()
+        for line in sockets:
+            fields = line.split()
+            if len(fields) >= 8 and fields[4] == path:
+                peers.add(fields[7])
+        return any(len(fields) >= 8 and fields[5] in peers and f"pid={pid}," in line
+                   for line in sockets for fields in [line.split()])
+
+    def weston_log(self):
+        try:
+            with open(self.log, errors="replace") as log:
+                return log.read()
+        except OSError:
+            return ""
+
+    def close(self):
+        if self.compositor.poll() is None:
+            self.compositor.terminate()
+            self.compositor.wait(timeout=10)
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()

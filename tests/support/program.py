@@ -77,3 +77,15 @@ class Program:
 
     def __exit__(self, *_):
         self.stop()
+
+
+def environment_with(*sessions, **more):
+    """os.environ with each session's settings (None removes a variable) and `more` on top."""
+    environment = dict(os.environ)
+    for settings in [session.environment for session in sessions] + [more]:
+        for key, value in settings.items():
+            if value is None:
+                environment.pop(key, None)
+            else:
+                environment[key] = value
+    return environment

@@ -92,6 +92,9 @@ private:
 // The items of a field's context menu while it is up, else null.
 const Fl_Menu_Item* open_field_menu();
 
+// Sets the window's icons from the icon file; throws IconFileError where it yields no image.
+void set_icons_from(Fl_Window& window, const std::string& icon_file);
+
 // Tells the window manager that the shown window answers its ping (_NET_WM_PING).
 void answer_pings(Fl_Window& window);
 

@@ -403,4 +403,15 @@ void after(std::chrono::milliseconds delay, std::function<void()> step) {
     Fl::add_timeout(seconds, run_step, new std::function<void()>(std::move(step)));
 }
 
+void wait_for_events(std::chrono::milliseconds at_most) {
+    Fl::wait(std::chrono::duration<double>(at_most).count());
+}
+
+void paste(Control& field, std::string_view bytes) {
+    Fl_Widget& widget = field_widget(field);
+    Fl::focus(&widget);
+    Fl::copy(bytes.data(), static_cast<int>(bytes.size()), 1);
+    Fl::paste(widget, 1); // as Ctrl+V: the text arrives as FL_PASTE
+}
+
 } // namespace toolkit::inspect

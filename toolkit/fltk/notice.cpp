@@ -1,7 +1,6 @@
 // The notice box: modal to its owner only. fl_message() would block every window, and the
 // About windows must stay usable while the notice waits.
 #include "toolkit/fltk/backend.hpp"
-#include "toolkit/fltk/icon_file.hpp"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -56,11 +55,7 @@ Notice::Notice(Window& owner_window, std::string_view title, std::string_view te
 
     // The program's icon, as its owner has it; the owner has already said if it cannot.
     try {
-        const auto images = read_icon_file(owner.args.icon_file);
-        std::vector<const Fl_RGB_Image*> views;
-        for (const auto& image : images)
-            views.push_back(image.get());
-        icons(views.data(), static_cast<int>(views.size()));
+        set_icons_from(*this, owner.args.icon_file);
     } catch (...) {
         // Without an icon, as the owner.
     }

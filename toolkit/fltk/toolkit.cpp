@@ -1,12 +1,13 @@
 // Windows, controls and the event loop on FLTK 1.3.
 #include "toolkit/fltk/backend.hpp"
-#include "toolkit/fltk/icon_file.hpp"
+#include "toolkit/icon_file.hpp"
 #include "toolkit/report.hpp"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_RGB_Image.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -308,11 +310,7 @@ void on_close_box(Fl_Widget* widget, void*) {
 // Whatever goes wrong in reading or decoding, the window opens without an icon.
 void set_icon(Window& window) {
     try {
-        auto images = read_icon_file(window.args.icon_file);
-        std::vector<const Fl_RGB_Image*> views;
-        for (const auto& image : images)
-            views.push_back(image.get());
-        window.icons(views.data(), static_cast<int>(views.size())); // FLTK copies them
+        set_icons_from(window, window.args.icon_file);
     } catch (const std::exception& failure) {
         report::icon_not_read(window.args.icon_file, failure.what(), false);
     } catch (...) {
@@ -323,6 +321,18 @@ void set_icon(Window& window) {
 } // namespace
 
 double layout_scale = 1.0;
+
+void set_icons_from(Fl_Window& window, const std::string& icon_file) {
+    const std::vector<IconImage> images = read_icon_file(icon_file);
+    std::vector<std::unique_ptr<Fl_RGB_Image>> shown;
+    std::vector<const Fl_RGB_Image*> views;
+    for (const IconImage& image : images) {
+        shown.push_back(
+            std::make_unique<Fl_RGB_Image>(image.rgba.data(), image.width, image.height, 4));
+        views.push_back(shown.back().get());
+    }
+    window.icons(views.data(), static_cast<int>(views.size())); // FLTK copies them
+}
 
 void answer_pings(Fl_Window& window) {
     if (!window.shown()) return;

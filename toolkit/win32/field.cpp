@@ -3,6 +3,9 @@
 // and grows with the square), so a field of ten million digits needs one that measures and
 // draws only what shows. Otherwise it acts as EDIT does: the keys, the mouse, single-level
 // undo, the context menu, and the messages that tools and screen readers send an edit control.
+// The text, the selection, undo and word moves are the shared text model's (text_model.hpp),
+// which the GTK field keeps too; this file draws and answers the messages.
+#include "toolkit/text_model.hpp"
 #include "toolkit/win32/backend.hpp"
 
 #include <algorithm>
@@ -18,38 +21,22 @@ namespace {
 
 constexpr UINT_PTR drag_timer = 1;
 constexpr UINT drag_interval_ms = 100;
-constexpr std::size_t no_limit = std::numeric_limits<std::size_t>::max();
-
-// What the last change did, so that it can be taken back: at `position` it put `inserted`
-// characters in the place of `removed`. Taking it back records the opposite change, so a
-// second undo redoes it, as in EDIT.
-struct Undo {
-    std::size_t position = 0;
-    std::size_t inserted = 0;
-    std::wstring removed;
-
-    bool empty() const { return inserted == 0 && removed.empty(); }
-};
 
 struct Field {
     HWND hwnd = nullptr;
-    std::wstring text;
-    std::size_t caret = 0;  // where typing goes
-    std::size_t anchor = 0; // the other end of the selection
-    std::size_t first = 0;  // the first character shown
+    // The text, the caret, the selection and undo; as EDIT, the text put back by an undo is
+    // selected, and a word runs to the start of the next one.
+    TextModel<wchar_t> model{windows_habits};
+    std::size_t first = 0; // the first character shown
     HFONT font = nullptr;
     int line_height = 16;
     int caret_width = 1;
     std::array<int, 0x10000> widths{};       // of each UTF-16 unit in the font, 0 until measured
     std::map<std::wstring, int> pair_widths; // of characters written as surrogate pairs
     bool focused = false;
-    std::size_t limit = no_limit; // the most characters typing and pasting may leave
-    Undo undo;
     int drag_direction = 0; // -1 or 1 while a drag past the left or right edge scrolls
 
-    std::size_t selection_start() const { return std::min(caret, anchor); }
-    std::size_t selection_end() const { return std::max(caret, anchor); }
-    bool has_selection() const { return caret != anchor; }
+    const std::wstring& text() const { return model.text(); }
     bool read_only() const { return (GetWindowLongW(hwnd, GWL_STYLE) & ES_READONLY) != 0; }
 };
 
@@ -59,7 +46,7 @@ Field& field_of(HWND hwnd) {
     return *reinterpret_cast<Field*>(GetWindowLongPtrW(hwnd, 0));
 }
 
-// ---- Characters: a surrogate pair is one, and words are separated by white space ---------
+// ---- Surrogate pairs, measured as one character ------------------------------------------
 
 bool high_surrogate(wchar_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
@@ -70,45 +57,6 @@ bool low_surrogate(wchar_t c) {
 
 bool pair_at(const std::wstring& text, std::size_t at) {
     return at + 1 < text.size() && high_surrogate(text[at]) && low_surrogate(text[at + 1]);
-}
-
-// The boundary after the character that starts at `at`.
-std::size_t next_character(const std::wstring& text, std::size_t at) {
-    if (at >= text.size()) return text.size();
-    return at + (pair_at(text, at) ? 2 : 1);
-}
-
-// The boundary before the character that ends at `at`.
-std::size_t previous_character(const std::wstring& text, std::size_t at) {
-    if (at == 0) return 0;
-    const std::size_t before = std::min(at, text.size()) - 1;
-    return before > 0 && pair_at(text, before - 1) ? before - 1 : before;
-}
-
-bool white_space(wchar_t c) {
-    return c == L' ' || c == L'\t' || c == 0x3000;
-}
-
-// A word starts at the text's start and after white space.
-bool word_starts_at(const std::wstring& text, std::size_t at) {
-    if (at == 0) return true;
-    return at < text.size() && white_space(text[at - 1]) && !white_space(text[at]);
-}
-
-std::size_t next_word(const std::wstring& text, std::size_t at) {
-    std::size_t to = std::min(at, text.size());
-    if (to < text.size()) ++to;
-    while (to < text.size() && !word_starts_at(text, to))
-        ++to;
-    return to;
-}
-
-std::size_t previous_word(const std::wstring& text, std::size_t at) {
-    std::size_t to = std::min(at, text.size());
-    if (to > 0) --to;
-    while (to > 0 && !word_starts_at(text, to))
-        --to;
-    return to;
 }
 
 // ---- Measuring ---------------------------------------------------------------------------
@@ -125,7 +73,7 @@ int measure(Field& field, const wchar_t* characters, int count) {
 
 // The width of the UTF-16 unit at `at`: a surrogate pair's width counts at its first unit.
 int width_at(Field& field, std::size_t at) {
-    const std::wstring& text = field.text;
+    const std::wstring& text = field.text();
     if (pair_at(text, at)) {
         const std::wstring pair = text.substr(at, 2);
         auto found = field.pair_widths.find(pair);
@@ -149,7 +97,7 @@ int inner_width(const Field& field) {
 // The x of the boundary before character `at`, from the first one shown: negative for those
 // scrolled out at the left.
 int x_of(Field& field, std::size_t at) {
-    at = std::min(at, field.text.size());
+    at = std::min(at, field.model.size());
     int x = 0;
     for (std::size_t i = field.first; i < at; ++i)
         x += width_at(field, i);
@@ -162,35 +110,39 @@ int x_of(Field& field, std::size_t at) {
 std::size_t index_at(Field& field, int x) {
     int left = 0;
     const int right_edge = inner_width(field);
-    for (std::size_t i = field.first; i < field.text.size(); i = next_character(field.text, i)) {
+    const TextModel<wchar_t>& model = field.model;
+    for (std::size_t i = field.first; i < model.size(); i = model.next_character(i)) {
         const int width = width_at(field, i);
         if (x < left + width / 2) return i;
         left += width;
-        if (left > right_edge + width) return next_character(field.text, i);
+        if (left > right_edge + width) return model.next_character(i);
     }
-    return field.text.size();
+    return model.size();
 }
 
 // The character under x, as a boundary before it.
 std::size_t character_at(Field& field, int x) {
     int left = 0;
-    for (std::size_t i = field.first; i < field.text.size(); i = next_character(field.text, i)) {
+    const TextModel<wchar_t>& model = field.model;
+    for (std::size_t i = field.first; i < model.size(); i = model.next_character(i)) {
         left += width_at(field, i);
         if (x < left) return i;
     }
-    return field.text.size();
+    return model.size();
 }
 
 // Scrolls so that the caret shows; a caret past the right edge ends up at it.
 void show_caret_position(Field& field) {
-    const std::wstring& text = field.text;
+    const TextModel<wchar_t>& model = field.model;
+    const std::wstring& text = model.text();
+    const std::size_t caret = model.caret();
     if (field.first > text.size()) field.first = 0;
-    if (field.caret < field.first) field.first = field.caret;
+    if (caret < field.first) field.first = caret;
     const int room = inner_width(field) - field.caret_width;
     int x = 0;
-    std::size_t first = field.caret;
+    std::size_t first = caret;
     while (first > field.first) {
-        const std::size_t before = previous_character(text, first);
+        const std::size_t before = model.previous_character(first);
         const int width = width_at(field, before);
         if (x + width > room) break;
         x += width;
@@ -202,7 +154,7 @@ void show_caret_position(Field& field) {
     for (std::size_t i = field.first; i < text.size() && rest <= room; ++i)
         rest += width_at(field, i);
     while (field.first > 0 && rest <= room) {
-        const std::size_t before = previous_character(text, field.first);
+        const std::size_t before = model.previous_character(field.first);
         rest += width_at(field, before);
         if (rest > room) break;
         field.first = before;
@@ -233,105 +185,41 @@ void text_changed(const Field& field) {
 
 void refresh(Field& field) {
     show_caret_position(field);
-    if (field.focused) SetCaretPos(x_of(field, field.caret), 0);
+    if (field.focused) SetCaretPos(x_of(field, field.model.caret()), 0);
     InvalidateRect(field.hwnd, nullptr, TRUE);
 }
 
+// After every change of the text or the selection: scroll, redraw, and tell screen readers.
+void apply(Field& field, const Changed& changed) {
+    refresh(field);
+    if (changed.text) text_changed(field);
+    if (changed.text || changed.selection) announce(field, EVENT_OBJECT_TEXTSELECTIONCHANGED);
+}
+
 void select(Field& field, std::size_t anchor, std::size_t caret) {
-    const std::size_t old_anchor = field.anchor;
-    const std::size_t old_caret = field.caret;
-    field.anchor = std::min(anchor, field.text.size());
-    field.caret = std::min(caret, field.text.size());
-    refresh(field);
-    if (field.anchor != old_anchor || field.caret != old_caret) {
-        announce(field, EVENT_OBJECT_TEXTSELECTIONCHANGED);
-    }
-}
-
-// Records the replacement of [start, end) by `inserted` characters. Deletions that follow
-// one another at one place, and insertions that continue one another, are taken back as one.
-void remember(Undo& undo, const std::wstring& text, std::size_t start, std::size_t end,
-              std::size_t inserted) {
-    if (end > start) {
-        const std::wstring_view gone(text.data() + start, end - start);
-        const bool deleting = undo.inserted == 0 && !undo.removed.empty();
-        if (deleting && start == undo.position) {
-            undo.removed.append(gone); // Delete, again and again
-        } else if (deleting && end == undo.position) {
-            undo.removed.insert(0, gone); // Backspace, again and again
-            undo.position = start;
-        } else {
-            undo.removed.assign(gone);
-            undo.position = start;
-        }
-        undo.inserted = 0;
-    }
-    if (inserted > 0) {
-        if (start == undo.position ||
-            (undo.inserted > 0 && start == undo.position + undo.inserted)) {
-            undo.inserted += inserted;
-        } else {
-            undo.position = start;
-            undo.inserted = inserted;
-            undo.removed.clear();
-        }
-    }
-}
-
-// Puts `with` in the place of [start, end) and the caret after it; `undoable` changes can be
-// taken back, others empty the undo record.
-void change(Field& field, std::size_t start, std::size_t end, std::wstring_view with,
-            bool undoable) {
-    if (start == end && with.empty()) return select(field, start, start);
-    if (undoable) {
-        remember(field.undo, field.text, start, end, with.size());
-    } else {
-        field.undo = {};
-    }
-    field.text.replace(start, end - start, with);
-    field.caret = field.anchor = start + with.size();
-    refresh(field);
-    text_changed(field);
-    announce(field, EVENT_OBJECT_TEXTSELECTIONCHANGED);
+    apply(field, field.model.select(anchor, caret));
 }
 
 // What the user types or pastes in the place of the selection, cut short where the field's
 // limit would be passed, never inside a surrogate pair.
 void replace_selection(Field& field, std::wstring_view with, bool undoable = true) {
-    const std::size_t start = field.selection_start();
-    const std::size_t end = field.selection_end();
-    const std::size_t kept = field.text.size() - (end - start);
-    const std::size_t room = field.limit > kept ? field.limit - kept : 0;
-    if (with.size() > room) {
-        std::size_t cut = room;
-        if (cut > 0 && high_surrogate(with[cut - 1])) --cut;
-        with = with.substr(0, cut);
-        if (with.empty() && start == end) return;
-    }
-    change(field, start, end, with, undoable);
+    const Changed changed = field.model.replace_selection(with, undoable);
+    if (changed.text || changed.selection) apply(field, changed);
 }
 
-void erase(Field& field, std::size_t from, std::size_t to) {
+// Backspace and Delete: the selection, or the text from the caret to `to`.
+void erase(Field& field, std::size_t to) {
     if (field.read_only()) return;
-    if (field.has_selection()) return replace_selection(field, L"");
-    change(field, std::min(from, to), std::max(from, to), L"", true);
+    apply(field, field.model.erase_to(to));
 }
 
 void take_back(Field& field) {
-    if (field.read_only() || field.undo.empty()) return;
-    const Undo undo = field.undo;
-    const std::size_t start = std::min(undo.position, field.text.size());
-    const std::size_t end = std::min(start + undo.inserted, field.text.size());
-    field.undo = {start, undo.removed.size(), field.text.substr(start, end - start)};
-    field.text.replace(start, end - start, undo.removed);
-    field.caret = field.anchor = start;
-    text_changed(field);
-    select(field, start, start + undo.removed.size());
+    if (field.read_only() || !field.model.can_undo()) return;
+    apply(field, field.model.undo());
 }
 
 std::wstring selected(const Field& field) {
-    return field.text.substr(field.selection_start(),
-                             field.selection_end() - field.selection_start());
+    return std::wstring(field.model.selected());
 }
 
 void copy(const Field& field) {
@@ -349,7 +237,7 @@ void copy(const Field& field) {
 }
 
 void cut(Field& field) {
-    if (field.read_only() || !field.has_selection()) return;
+    if (field.read_only() || !field.model.has_selection()) return;
     copy(field);
     replace_selection(field, L"");
 }
@@ -371,7 +259,7 @@ void paste(Field& field) {
 }
 
 void select_all(Field& field) {
-    select(field, 0, field.text.size());
+    apply(field, field.model.select_all());
 }
 
 // ---- The context menu --------------------------------------------------------------------
@@ -382,20 +270,19 @@ void show_context_menu(Field& field, LPARAM where) {
     if (GetFocus() != hwnd) SetFocus(hwnd);
     POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
     if (at.x == -1 && at.y == -1) { // from the keyboard: below the caret
-        at = {x_of(field, field.caret), field.line_height};
+        at = {x_of(field, field.model.caret()), field.line_height};
         ClientToScreen(hwnd, &at);
     }
     const bool editable = !field.read_only();
-    const bool selection = field.has_selection();
-    const bool everything =
-        field.selection_start() == 0 && field.selection_end() == field.text.size();
+    const bool selection = field.model.has_selection();
+    const bool everything = field.model.everything_selected();
     const HMENU menu = CreatePopupMenu();
     if (menu == nullptr) return;
     auto item = [menu](UINT message, const wchar_t* label, bool enabled) {
         const UINT state = enabled ? MF_ENABLED : MF_GRAYED;
         AppendMenuW(menu, MF_STRING | state, message, label);
     };
-    item(WM_UNDO, L"&Undo", editable && !field.undo.empty());
+    item(WM_UNDO, L"&Undo", editable && field.model.can_undo());
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     item(WM_CUT, L"Cu&t", editable && selection);
     item(WM_COPY, L"&Copy", selection);
@@ -438,14 +325,16 @@ void on_paint(Field& field) {
     const HGDIOBJ previous = SelectObject(dc, field.font);
     SetBkMode(dc, OPAQUE);
     // The characters that show, as three runs: before, in and after the selection.
+    const std::wstring& text = field.text();
+    const TextModel<wchar_t>& model = field.model;
     std::size_t end = field.first;
-    for (int x = 0; end < field.text.size() && x <= area.right; ++end)
+    for (int x = 0; end < text.size() && x <= area.right; ++end)
         x += width_at(field, end);
-    if (end < field.text.size() && low_surrogate(field.text[end])) ++end;
-    const bool marked = field.focused && field.has_selection();
+    if (end < text.size() && low_surrogate(text[end])) ++end;
+    const bool marked = field.focused && model.has_selection();
     const std::array<std::size_t, 4> bounds = {
-        field.first, std::clamp(marked ? field.selection_start() : end, field.first, end),
-        std::clamp(marked ? field.selection_end() : end, field.first, end), end};
+        field.first, std::clamp(marked ? model.selection_start() : end, field.first, end),
+        std::clamp(marked ? model.selection_end() : end, field.first, end), end};
     int x = 0;
     for (std::size_t run = 0; run < 3; ++run) {
         const std::size_t from = bounds[run];
@@ -453,7 +342,7 @@ void on_paint(Field& field) {
         if (from >= to) continue;
         SetTextColor(dc, run == 1 ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text_colour);
         SetBkColor(dc, run == 1 ? GetSysColor(COLOR_HIGHLIGHT) : background);
-        TextOutW(dc, x, 0, field.text.c_str() + from, static_cast<int>(to - from));
+        TextOutW(dc, x, 0, text.c_str() + from, static_cast<int>(to - from));
         for (std::size_t i = from; i < to; ++i)
             x += width_at(field, i);
     }
@@ -483,7 +372,7 @@ void on_set_focus(Field& field) {
     field.caret_width = std::max(1, static_cast<int>(width));
     CreateCaret(field.hwnd, nullptr, field.caret_width, field.line_height);
     show_caret_position(field);
-    SetCaretPos(x_of(field, field.caret), 0);
+    SetCaretPos(x_of(field, field.model.caret()), 0);
     ShowCaret(field.hwnd);
     InvalidateRect(field.hwnd, nullptr, TRUE);
     notify_parent(field, EN_SETFOCUS);
@@ -499,28 +388,29 @@ void on_kill_focus(Field& field) {
 // Moves the caret; with Shift the selection follows it, else it collapses there. As in EDIT,
 // an arrow moves from the caret, not from the selection's edge.
 void move_caret(Field& field, std::size_t to) {
-    select(field, GetKeyState(VK_SHIFT) < 0 ? field.anchor : to, to);
+    apply(field, field.model.move_caret(to, GetKeyState(VK_SHIFT) < 0));
 }
 
 void on_key_down(Field& field, WPARAM key) {
     const bool control = GetKeyState(VK_CONTROL) < 0;
     const bool shift = GetKeyState(VK_SHIFT) < 0;
-    const std::wstring& text = field.text;
+    const TextModel<wchar_t>& model = field.model;
+    const std::size_t caret = model.caret();
     switch (key) {
     case VK_LEFT:
-        if (control) return move_caret(field, previous_word(text, field.caret));
-        return move_caret(field, previous_character(text, field.caret));
+        if (control) return move_caret(field, model.previous_word(caret));
+        return move_caret(field, model.previous_character(caret));
     case VK_RIGHT:
-        if (control) return move_caret(field, next_word(text, field.caret));
-        return move_caret(field, next_character(text, field.caret));
+        if (control) return move_caret(field, model.next_word(caret));
+        return move_caret(field, model.next_character(caret));
     case VK_HOME:
         return move_caret(field, 0);
     case VK_END:
-        return move_caret(field, text.size());
+        return move_caret(field, model.size());
     case VK_DELETE:
         if (shift && !control) return cut(field);
-        if (control) return erase(field, field.caret, next_word(text, field.caret));
-        return erase(field, field.caret, next_character(text, field.caret));
+        if (control) return erase(field, model.next_word(caret));
+        return erase(field, model.next_character(caret));
     case VK_INSERT:
         if (control && !shift) copy(field);
         if (shift && !control) paste(field);
@@ -547,9 +437,9 @@ void on_char(Field& field, wchar_t c) {
     case L'\b':
     case 0x7F: // Ctrl+Backspace, which Wine sends as '\b' (unlike Ctrl+H, with Backspace down)
         if (c == 0x7F || (GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_BACK) < 0)) {
-            return erase(field, field.caret, previous_word(field.text, field.caret));
+            return erase(field, field.model.previous_word(field.model.caret()));
         }
-        return erase(field, field.caret, previous_character(field.text, field.caret));
+        return erase(field, field.model.previous_character(field.model.caret()));
     default:
         // Return, Escape, Tab and the other control characters type nothing.
         if (c >= 0x20 && !field.read_only()) replace_selection(field, std::wstring_view(&c, 1));
@@ -585,10 +475,8 @@ void on_button_down(Field& field, LPARAM position, bool twice) {
     const int x = static_cast<short>(LOWORD(position));
     if (twice) {
         // A double click selects the word under the pointer with the white space after it.
-        const std::size_t at = character_at(field, x);
-        const std::size_t start =
-            word_starts_at(field.text, at) ? at : previous_word(field.text, at);
-        return select(field, start, next_word(field.text, at));
+        const auto [start, end] = field.model.word_around(character_at(field, x));
+        return select(field, start, end);
     }
     SetCapture(field.hwnd);
     move_caret(field, index_at(field, x));
@@ -607,24 +495,24 @@ void on_mouse_move(Field& field, LPARAM position) {
     const int direction = x < 0 ? -1 : (x >= inner_width(field) ? 1 : 0);
     if (direction == 0) {
         stop_drag_scroll(field);
-        return select(field, field.anchor, index_at(field, x));
+        return select(field, field.model.anchor(), index_at(field, x));
     }
     if (direction != field.drag_direction) {
         field.drag_direction = direction;
         SetTimer(field.hwnd, drag_timer, drag_interval_ms, nullptr);
     }
-    const std::wstring& text = field.text;
-    select(field, field.anchor,
-           direction < 0 ? previous_character(text, field.first) : index_at(field, x));
+    const TextModel<wchar_t>& model = field.model;
+    select(field, model.anchor(),
+           direction < 0 ? model.previous_character(field.first) : index_at(field, x));
 }
 
 void on_timer(Field& field, UINT_PTR timer) {
     if (timer != drag_timer || field.drag_direction == 0) return;
     if (GetCapture() != field.hwnd) return stop_drag_scroll(field);
-    const std::wstring& text = field.text;
-    const std::size_t to = field.drag_direction < 0 ? previous_character(text, field.caret)
-                                                    : next_character(text, field.caret);
-    select(field, field.anchor, to);
+    const TextModel<wchar_t>& model = field.model;
+    const std::size_t to = field.drag_direction < 0 ? model.previous_character(model.caret())
+                                                    : model.next_character(model.caret());
+    select(field, model.anchor(), to);
 }
 
 void on_button_up(Field& field) {
@@ -634,37 +522,37 @@ void on_button_up(Field& field) {
 
 LRESULT on_get_text(const Field& field, std::size_t room, wchar_t* buffer) {
     if (room == 0 || buffer == nullptr) return 0;
-    const std::size_t count = std::min(room - 1, field.text.size());
-    std::copy(field.text.begin(), field.text.begin() + static_cast<std::ptrdiff_t>(count), buffer);
+    const std::wstring& text = field.text();
+    const std::size_t count = std::min(room - 1, text.size());
+    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count), buffer);
     buffer[count] = L'\0';
     return static_cast<LRESULT>(count);
 }
 
 // Like EDIT: a new text puts the caret at its start and cannot be taken back.
-void show_new_text(Field& field) {
-    field.caret = field.anchor = field.first = 0;
-    field.undo = {};
+void show_new_text(Field& field, std::wstring text) {
+    field.model.put(std::move(text));
+    field.first = 0;
     refresh(field);
     text_changed(field);
 }
 
 void on_set_text(Field& field, const wchar_t* text) {
-    field.text = text != nullptr ? text : L"";
-    show_new_text(field);
+    show_new_text(field, text != nullptr ? text : L"");
 }
 
 // EM_SETSEL: -1 as the start removes the selection; -1 as the end means the text's end. The
 // caret goes to the end given, which may lie before the start.
 void on_set_selection(Field& field, WPARAM start, LPARAM end) {
     const auto signed_start = static_cast<INT_PTR>(start);
-    if (signed_start < 0) return select(field, field.caret, field.caret);
-    const std::size_t last = end < 0 ? field.text.size() : static_cast<std::size_t>(end);
+    if (signed_start < 0) return select(field, field.model.caret(), field.model.caret());
+    const std::size_t last = end < 0 ? field.model.size() : static_cast<std::size_t>(end);
     select(field, static_cast<std::size_t>(signed_start), last);
 }
 
 LRESULT on_get_selection(const Field& field, WPARAM start, LPARAM end) {
-    const std::size_t from = field.selection_start();
-    const std::size_t to = field.selection_end();
+    const std::size_t from = field.model.selection_start();
+    const std::size_t to = field.model.selection_end();
     if (start != 0) *reinterpret_cast<DWORD*>(start) = static_cast<DWORD>(from);
     if (end != 0) *reinterpret_cast<DWORD*>(end) = static_cast<DWORD>(to);
     if (to > 0xFFFF) return -1;
@@ -673,7 +561,7 @@ LRESULT on_get_selection(const Field& field, WPARAM start, LPARAM end) {
 
 // EM_POSFROMCHAR: the character's top-left corner; -1 past the last character.
 LRESULT on_position_of(Field& field, WPARAM at) {
-    if (at >= field.text.size()) return -1;
+    if (at >= field.model.size()) return -1;
     return static_cast<LRESULT>(
         static_cast<DWORD>(MAKELONG(static_cast<WORD>(x_of(field, at)), 0)));
 }
@@ -690,7 +578,7 @@ LRESULT on_character_at(Field& field, LPARAM point) {
 }
 
 void on_set_limit(Field& field, WPARAM limit) {
-    field.limit = limit == 0 ? no_limit : limit;
+    field.model.set_limit(limit == 0 ? TextModel<wchar_t>::no_limit : limit);
 }
 
 void on_set_read_only(Field& field, WPARAM read_only) {
@@ -772,7 +660,7 @@ LRESULT dispatch(Field& field, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_GETOBJECT:
         return accessible_field(hwnd, wparam, lparam);
     case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(field.text.size());
+        return static_cast<LRESULT>(field.model.size());
     case WM_GETTEXT:
         return on_get_text(field, wparam, reinterpret_cast<wchar_t*>(lparam));
     case WM_SETTEXT:
@@ -791,7 +679,7 @@ LRESULT dispatch(Field& field, UINT message, WPARAM wparam, LPARAM lparam) {
         on_set_limit(field, wparam);
         return 0;
     case EM_GETLIMITTEXT:
-        return static_cast<LRESULT>(std::min<std::size_t>(field.limit, 0x7FFFFFFE));
+        return static_cast<LRESULT>(std::min<std::size_t>(field.model.limit(), 0x7FFFFFFE));
     case EM_SETREADONLY:
         on_set_read_only(field, wparam);
         return TRUE;
@@ -800,7 +688,7 @@ LRESULT dispatch(Field& field, UINT message, WPARAM wparam, LPARAM lparam) {
     case EM_CHARFROMPOS:
         return on_character_at(field, lparam);
     case EM_LINELENGTH:
-        return static_cast<LRESULT>(field.text.size()); // one line, whatever is asked
+        return static_cast<LRESULT>(field.model.size()); // one line, whatever is asked
     case EM_GETLINECOUNT:
         return 1;
     case EM_LINEINDEX:
@@ -811,9 +699,9 @@ LRESULT dispatch(Field& field, UINT message, WPARAM wparam, LPARAM lparam) {
         refresh(field);
         return TRUE;
     case EM_CANUNDO:
-        return field.undo.empty() ? FALSE : TRUE;
+        return field.model.can_undo() ? TRUE : FALSE;
     case EM_EMPTYUNDOBUFFER:
-        field.undo = {};
+        field.model.forget_undo();
         return 0;
     case EM_UNDO:
     case WM_UNDO:
@@ -829,7 +717,7 @@ LRESULT dispatch(Field& field, UINT message, WPARAM wparam, LPARAM lparam) {
         paste(field);
         return 0;
     case WM_CLEAR:
-        erase(field, field.caret, field.caret);
+        erase(field, field.model.caret());
         return 0;
     default:
         return DefWindowProcW(hwnd, message, wparam, lparam);
@@ -858,13 +746,13 @@ LRESULT field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 } // namespace
 
 std::string field_text(HWND field) {
-    return narrow(field_of(field).text);
+    return narrow(field_of(field).text());
 }
 
 void set_field_text(HWND field, std::string_view text) {
-    Field& own = field_of(field);
-    widen_into(own.text, text);
-    show_new_text(own);
+    std::wstring wide;
+    widen_into(wide, text);
+    show_new_text(field_of(field), std::move(wide));
 }
 
 const wchar_t* field_class() {
@@ -881,7 +769,7 @@ const wchar_t* field_class() {
 FieldSelection field_selection(HWND field) {
     if (GetWindowLongPtrW(field, 0) == 0) return {};
     const Field& state = field_of(field);
-    return {state.anchor, state.caret};
+    return {state.model.anchor(), state.model.caret()};
 }
 
 HMENU open_field_menu() {

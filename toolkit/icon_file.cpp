@@ -1,28 +1,24 @@
-#include "toolkit/fltk/icon_file.hpp"
+#include "toolkit/icon_file.hpp"
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <png.h>
+#include <utility>
 
-namespace toolkit::fltk {
+namespace toolkit {
 namespace {
 
 using Bytes = IconBytes;
 
 constexpr std::uint32_t largest_side = icon_limits::largest_side;
 
-std::unique_ptr<Fl_RGB_Image> rgba_image(Bytes pixels, int width, int height) {
-    auto* bits = new unsigned char[pixels.size()];
-    std::memcpy(bits, pixels.data(), pixels.size());
-    auto image = std::make_unique<Fl_RGB_Image>(bits, width, height, 4);
-    image->alloc_array = 1; // the image frees `bits`
-    return image;
+IconImage rgba_image(Bytes pixels, int width, int height) {
+    return IconImage{width, height, std::move(pixels)};
 }
 
 // A BITMAPINFOHEADER followed by the colour rows and the AND mask, both bottom-up; the header
 // gives twice the icon's height, for the two.
-std::optional<std::unique_ptr<Fl_RGB_Image>> decode_bitmap(const Bytes& entry) {
+std::optional<IconImage> decode_bitmap(const Bytes& entry) {
     if (entry.size() < 40) return std::nullopt;
     const std::uint32_t header_size = icon_u32(entry, 0);
     const auto width = static_cast<std::int32_t>(icon_u32(entry, 4));
@@ -79,8 +75,8 @@ std::optional<std::unique_ptr<Fl_RGB_Image>> decode_bitmap(const Bytes& entry) {
 }
 
 // Through libpng's simplified interface, which reports a damaged picture in its result instead
-// of on standard error, as FLTK's PNG reader and libpng's default handlers do.
-std::optional<std::unique_ptr<Fl_RGB_Image>> decode_png(const Bytes& entry) {
+// of on standard error, as libpng's default handlers do.
+std::optional<IconImage> decode_png(const Bytes& entry) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_memory(&png, entry.data(), entry.size()) == 0)
@@ -97,12 +93,12 @@ std::optional<std::unique_ptr<Fl_RGB_Image>> decode_png(const Bytes& entry) {
 
 } // namespace
 
-std::vector<std::unique_ptr<Fl_RGB_Image>> read_icon_file(const std::string& path) {
+std::vector<IconImage> read_icon_file(const std::string& path) {
     return decode_icon_file(read_icon_bytes(path));
 }
 
-std::vector<std::unique_ptr<Fl_RGB_Image>> decode_icon_file(const Bytes& data) {
-    std::vector<std::unique_ptr<Fl_RGB_Image>> images;
+std::vector<IconImage> decode_icon_file(const Bytes& data) {
+    std::vector<IconImage> images;
     for (const IconEntry& found : icon_entries(data)) {
         const auto from = data.begin() + static_cast<std::ptrdiff_t>(found.offset);
         const Bytes entry(from, from + static_cast<std::ptrdiff_t>(found.size));
@@ -115,4 +111,4 @@ std::vector<std::unique_ptr<Fl_RGB_Image>> decode_icon_file(const Bytes& data) {
     return images;
 }
 
-} // namespace toolkit::fltk
+} // namespace toolkit

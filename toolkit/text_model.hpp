@@ -1,0 +1,138 @@
+// What an entry field holds and how editing changes it, apart from any toolkit: the text, the
+// caret and the selection, single-level undo, character boundaries and word moves. Both
+// backends' fields keep one of these and add only drawing and events.
+//
+// The text is kept in the units its toolkit speaks: UTF-8 bytes on GTK (TextModel<char>),
+// UTF-16 units on Windows (TextModel<wchar_t> there, TextModel<char16_t> anywhere). Every
+// position is an offset in those units. A character is one code point: a UTF-8 sequence, or a
+// surrogate pair in UTF-16; the model never splits one by its own moves.
+//
+// Words are separated by white space (space, tab and the ideographic space U+3000). The two
+// desktops move by them differently, and `Habits` says which way:
+// - Windows: a word runs to the start of the next one, so Ctrl+Right stops at word starts and
+//   a double click takes the white space after the word;
+// - Linux desktops: a word ends where its letters do, so Ctrl+Right stops at word ends.
+// Ctrl+Left goes to the start of the word before on both.
+#pragma once
+
+#include <cstddef>
+#include <cwchar>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace toolkit {
+
+struct Habits {
+    enum class Words { run_to_next_word, end_at_letters };
+    Words words = Words::run_to_next_word;
+    // After an undo, the text put back is selected (Windows), or the caret follows it.
+    bool undo_selects = true;
+};
+
+constexpr Habits windows_habits{Habits::Words::run_to_next_word, true};
+constexpr Habits linux_habits{Habits::Words::end_at_letters, false};
+
+// What an operation changed, so that the field redraws and tells screen readers.
+struct Changed {
+    bool text = false;
+    bool selection = false; // the caret or the anchor moved
+    // Where the text changed: at `at`, `inserted` units took the place of `removed` ones, which
+    // held `removed_characters` characters.
+    std::size_t at = 0;
+    std::size_t removed = 0;
+    std::size_t inserted = 0;
+    std::size_t removed_characters = 0;
+};
+
+template <class Unit> class TextModel {
+public:
+    using String = std::basic_string<Unit>;
+    using View = std::basic_string_view<Unit>;
+    static constexpr std::size_t no_limit = std::numeric_limits<std::size_t>::max();
+
+    explicit TextModel(Habits habits = windows_habits) : habits_(habits) {}
+
+    const String& text() const { return text_; }
+    std::size_t size() const { return text_.size(); }
+    std::size_t caret() const { return caret_; }
+    std::size_t anchor() const { return anchor_; }
+    std::size_t selection_start() const { return caret_ < anchor_ ? caret_ : anchor_; }
+    std::size_t selection_end() const { return caret_ < anchor_ ? anchor_ : caret_; }
+    bool has_selection() const { return caret_ != anchor_; }
+    bool everything_selected() const {
+        return selection_start() == 0 && selection_end() == text_.size();
+    }
+    View selected() const {
+        return View(text_).substr(selection_start(), selection_end() - selection_start());
+    }
+    const Habits& habits() const { return habits_; }
+
+    // The most units that typing and pasting may leave in the text; the program's own texts
+    // (put) are not held by it.
+    std::size_t limit() const { return limit_; }
+    void set_limit(std::size_t limit) { limit_ = limit; }
+
+    // A new text, as the program puts one: the caret at its start, nothing to undo.
+    void put(String text);
+
+    // Sets the selection; positions past the end are taken as the end. Positions inside a
+    // character are kept as given (a toolkit's messages may ask for them); boundary_at() finds
+    // the character boundary at or before one.
+    Changed select(std::size_t anchor, std::size_t caret);
+    // The caret to `to`; with `extend` the anchor stays, else it follows.
+    Changed move_caret(std::size_t to, bool extend) { return select(extend ? anchor_ : to, to); }
+    Changed select_all() { return select(0, text_.size()); }
+
+    // What the user types or pastes in the place of the selection, cut short where the limit
+    // would be passed, never inside a character. Not `undoable`: the undo record is emptied.
+    Changed replace_selection(View with, bool undoable = true);
+    // Backspace and Delete: the selection if there is one, else the text between the caret
+    // and `to` (a character or a word away).
+    Changed erase_to(std::size_t to);
+    // Takes back the last change; a second undo puts it back.
+    Changed undo();
+    bool can_undo() const { return undo_.inserted != 0 || !undo_.removed.empty(); }
+    void forget_undo() { undo_ = {}; }
+
+    // Character boundaries and word moves from `at`.
+    std::size_t next_character(std::size_t at) const;
+    std::size_t previous_character(std::size_t at) const;
+    std::size_t boundary_at(std::size_t at) const;   // at, or the boundary before it
+    std::size_t next_word(std::size_t at) const;     // Ctrl+Right, Ctrl+Delete
+    std::size_t previous_word(std::size_t at) const; // Ctrl+Left, Ctrl+Backspace
+    // The word (or the run of white space) that a double click on the character at `at`
+    // selects: [first, second).
+    std::pair<std::size_t, std::size_t> word_around(std::size_t at) const;
+    // How many characters the units hold.
+    static std::size_t characters_in(View units);
+
+private:
+    // At `position`, `inserted` units stand in the place of `removed`.
+    struct Undo {
+        std::size_t position = 0;
+        std::size_t inserted = 0;
+        String removed;
+    };
+
+    void remember(std::size_t start, std::size_t end, std::size_t inserted);
+    Changed replace(std::size_t start, std::size_t end, View with, bool undoable);
+    bool white_at(std::size_t at) const;
+    bool word_starts_at(std::size_t at) const;
+
+    Habits habits_;
+    String text_;
+    std::size_t caret_ = 0;
+    std::size_t anchor_ = 0;
+    std::size_t limit_ = no_limit;
+    Undo undo_;
+};
+
+extern template class TextModel<char>;
+extern template class TextModel<char16_t>;
+#if WCHAR_MAX == 0xFFFF
+extern template class TextModel<wchar_t>;
+#endif
+
+} // namespace toolkit
