@@ -3,6 +3,9 @@
 #include "convert/unit_conversion.hpp"
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -114,7 +117,21 @@ const ConversionRule* conversion_from(Unit unit, Steps steps) {
     return nullptr;
 }
 
-UnitTexts texts_from(const ConversionRule& rule, WholeNumber value) {
+namespace {
+
+// Each field's unit is this many of the one above it: bytes are 8 bits, KB 1024 bytes ...
+constexpr std::array<std::uint32_t, field_units.size() - 1> field_steps = {8, 1024, 1024, 1024};
+
+// Where the unit stands among the window's fields, or none.
+std::optional<std::size_t> field_index(Unit unit) {
+    for (std::size_t i = 0; i < field_units.size(); ++i) {
+        if (field_units[i].unit == unit) return i;
+    }
+    return std::nullopt;
+}
+
+// Every field's value the general way, one conversion from the source each.
+UnitTexts texts_one_by_one(const ConversionRule& rule, WholeNumber value) {
     Value source; // the value is moved, not copied: it may have millions of digits
     source.scaled.small = false;
     source.scaled.big = std::move(value);
@@ -128,6 +145,42 @@ UnitTexts texts_from(const ConversionRule& rule, WholeNumber value) {
             Value bytes;
             bytes.scaled = floored(source, rule.unit, bytes_unit);
             texts.*field.text = decimal(floored(bytes, bytes_unit, rule.unit));
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+UnitTexts texts_from(const ConversionRule& rule, WholeNumber value) {
+    const std::optional<std::size_t> at = field_index(rule.unit);
+    if (!at) return texts_one_by_one(rule, std::move(value));
+    const std::size_t source = *at;
+    UnitTexts texts;
+    // The smaller units: whole multiples of the source, one multiplication each (8 × 1024 ×
+    // 1024 bits to the MB fits 32 bits).
+    for (std::size_t i = 0; i < source; ++i) {
+        std::uint32_t factor = 1;
+        for (std::size_t step = i; step < source; ++step)
+            factor *= field_steps[step];
+        texts.*field_units[i].text = value.times(factor).to_decimal();
+    }
+    // The source's own text. Derived again from the bytes it would be the same: the bytes are
+    // a whole multiple of it.
+    texts.*field_units[source].text = value.to_decimal();
+    // The larger units: a chain of floor divisions, each the one before divided by the next
+    // step, all in one walk over the limbs. A chain of floor divisions is the floor division
+    // by their product, the value each conversion from the source gives. Each quotient goes
+    // as soon as it is written, so that the memory at the end is no more than the texts.
+    const std::size_t larger = field_units.size() - 1 - source;
+    if (larger != 0) {
+        std::array<WholeNumber, field_steps.size()> quotients;
+        value.floor_div_chain(std::span(field_steps).subspan(source, larger),
+                              std::span(quotients).first(larger));
+        value = WholeNumber();
+        for (std::size_t i = 0; i < larger; ++i) {
+            texts.*field_units[source + 1 + i].text = quotients[i].to_decimal();
+            quotients[i] = WholeNumber();
         }
     }
     return texts;
