@@ -281,11 +281,11 @@ _arguments -s \\
             if (c == '[' || c == ']' || c == ':' || c == '\\') escaped += '\\';
             escaped += c;
         }
-        std::string spec;
+        std::string zsh_option;
         const std::string name = "--" + std::string(option.name);
-        if (option.name == "help" || option.name == "version") spec += "(- *)";
+        if (option.name == "help" || option.name == "version") zsh_option += "(- *)";
         if (option.letter != 0) {
-            spec += "(-" + std::string(1, option.letter) + " " + name + ")";
+            zsh_option += "(-" + std::string(1, option.letter) + " " + name + ")";
         }
         std::string after;
         if (option.takes == Takes::value) after = "=";
@@ -314,11 +314,12 @@ _arguments -s \\
         const std::string described = "[" + escaped + "]" + action;
         if (option.letter != 0) {
             const std::string letter = "-" + std::string(1, option.letter);
-            out += "    " +
-                   single_quoted(spec + letter + (after.empty() ? "" : "+") + described, false) +
-                   " \\\n";
+            out +=
+                "    " +
+                single_quoted(zsh_option + letter + (after.empty() ? "" : "+") + described, false) +
+                " \\\n";
         }
-        out += "    " + single_quoted(spec + name + after + described, false) + " \\\n";
+        out += "    " + single_quoted(zsh_option + name + after + described, false) + " \\\n";
     }
     out += "    '*:value, unit or file:_parvix_cli_operand'\n";
     return out;
