@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,6 +33,7 @@ constexpr int look_again_ms = 50;          // how often a full pipe is tried aga
 constexpr Clock::duration drain_at_end = 500ms;
 constexpr Clock::duration stuck_at_end = 150ms;
 constexpr Clock::duration last_line_at_end = 250ms;
+constexpr Clock::duration write_return_at_end = 100ms; // for a write under way to return
 
 std::string not_written(std::string_view reason) {
     std::string text = "parvix: standard output did not take all of the trace: ";
@@ -68,8 +70,6 @@ struct Channel {
     platform::Target target;
     std::deque<Segment> queue;
     std::size_t queued = 0;          // bytes in the queue
-    std::size_t in_flight = 0;       // bytes in a write that has not returned
-    bool in_flight_output = false;   // ... and whether they are standard output's
     bool busy = false;               // the thread is in a write
     unsigned cuts = 0;               // times the queue was emptied at the end
     Clock::time_point last_progress; // when the stream last took text, or text began to wait
@@ -165,11 +165,17 @@ public:
             const Clock::time_point deadline = Clock::now() + drain_at_end;
             while (!all_idle() && Clock::now() < deadline && any_moving())
                 progress_.wait_for(lock, 20ms);
+            // A write under way still has its bytes at the front of the queue: let it return,
+            // briefly, so that what it takes is not also counted as left. One that does not
+            // return is cancelled below, and its bytes are then counted once, in the queue.
+            progress_.wait_for(lock, write_return_at_end, [this] {
+                return std::none_of(std::begin(channels_), std::end(channels_),
+                                    [](const Channel& channel) { return channel.busy; });
+            });
             std::size_t left = 0;
             for (Channel& channel : channels_) {
                 for (const Segment& segment : channel.queue)
                     if (segment.stream == platform::output) left += segment.text.size();
-                if (channel.busy && channel.in_flight_output) left += channel.in_flight;
                 channel.queue.clear();
                 channel.queued = 0;
                 ++channel.cuts;
@@ -243,8 +249,6 @@ private:
             const std::string_view piece = front.text.substr(0, largest_write);
             const unsigned cuts = channel.cuts;
             channel.busy = true;
-            channel.in_flight = piece.size();
-            channel.in_flight_output = front.stream == platform::output;
             lock.unlock();
 
             std::string_view out = piece;
@@ -259,7 +263,6 @@ private:
 
             lock.lock();
             channel.busy = false;
-            channel.in_flight = 0;
             if (written.count > 0) {
                 channel.last_progress = Clock::now();
                 channel.written_line_open = out[written.count - 1] != '\n';
