@@ -10,8 +10,8 @@ namespace parvix {
 
 namespace {
 
-using toolkit::colour;
-using toolkit::Colour;
+using parvix::toolkit::colour;
+using parvix::toolkit::Colour;
 
 constexpr Colour black = colour("#000000");
 
@@ -54,15 +54,15 @@ std::string notice_message() {
 } // namespace
 
 void _exec_KVO(std::string_view url) {
-    toolkit::open_in_browser(url);
+    parvix::toolkit::open_in_browser(url);
 }
 
 void visit_site_host() {
     _exec_KVO(lower_case(site_host()));
 }
 
-void about_parvix(toolkit::Window& owner) {
-    toolkit::Window& about = toolkit::create_window({
+void about_parvix(parvix::toolkit::Window& owner) {
+    parvix::toolkit::Window& about = parvix::toolkit::create_window({
         .width = 450,
         .height = 350,
         .title = std::string(software) + " By " + std::string(site_host()) + " [ Jorvane ]",
@@ -70,17 +70,17 @@ void about_parvix(toolkit::Window& owner) {
         .icon_file = "code.ico",
     });
     for (const AboutLabel& label : about_labels()) {
-        toolkit::add_control(about, {.kind = toolkit::Kind::label,
-                                     .text = label.text,
-                                     .foreground = label.text_colour,
-                                     .background = black,
-                                     .font = toolkit::Font{"Courier", 14},
-                                     .x = label.x,
-                                     .y = label.y});
+        parvix::toolkit::add_control(about, {.kind = parvix::toolkit::Kind::label,
+                                             .text = label.text,
+                                             .foreground = label.text_colour,
+                                             .background = black,
+                                             .font = parvix::toolkit::Font{"Courier", 14},
+                                             .x = label.x,
+                                             .y = label.y});
     }
-    toolkit::show(about);
+    parvix::toolkit::show(about);
 
-    toolkit::show_notice(owner, "Notice About: " + std::string(software), notice_message());
+    parvix::toolkit::show_notice(owner, "Notice About: " + std::string(software), notice_message());
     _exec_KVO(lower_case(website));
 }
 

@@ -10,7 +10,7 @@ namespace parvix {
 
 // "About": opens one more About window, shows the notice, owned by `owner`, until the user
 // dismisses it, then sends the web browser to the maker's site.
-void about_parvix(toolkit::Window& owner);
+void about_parvix(parvix::toolkit::Window& owner);
 
 // A press on the site label: sends the web browser to the bare site host, in lower case.
 void visit_site_host();

@@ -15,7 +15,7 @@ namespace parvix {
 
 namespace {
 
-using toolkit::colour;
+using parvix::toolkit::colour;
 using W = MainWindow;
 using T = UnitTexts;
 
@@ -59,16 +59,16 @@ const std::array<SizeField, 5> fields = {{
     {&T::gb, "GB's", &W::gbLabel, 250, &W::gbTextbox, 270},
 }};
 
-toolkit::Control& field_showing(MainWindow& window, std::string UnitTexts::*text) {
+parvix::toolkit::Control& field_showing(MainWindow& window, std::string UnitTexts::*text) {
     for (const SizeField& field : fields) {
         if (field.text == text) return *(window.*field.field);
     }
     throw std::invalid_argument("no field shows this value");
 }
 
-void write(toolkit::Control& field, std::string_view decimal) {
-    toolkit::empty(field);
-    toolkit::put_text(field, decimal);
+void write(parvix::toolkit::Control& field, std::string_view decimal) {
+    parvix::toolkit::empty(field);
+    parvix::toolkit::put_text(field, decimal);
 }
 
 } // namespace
@@ -81,12 +81,12 @@ void convert(MainWindow& window, const SizeField& source) {
     keep_working_storage(); // from the first conversion on, not from start-up
     const ConversionRule& rule = *source.conversion;
     const auto kept = std::make_shared<const UnitTexts>(
-        texts_from(rule, parse_field_number(toolkit::text_of(*(window.*source.field)))));
+        texts_from(rule, parse_field_number(parvix::toolkit::text_of(*(window.*source.field)))));
     const UnitTexts& texts = *kept;
     // The trace is lent, not copied: the writer's queue keeps the texts for as long as it holds
     // them, and the whole trace is handed over when the command ends, also when writing a
     // field throws. Nothing here waits for standard output.
-    streams::LentTrace lent(kept);
+    parvix::streams::LentTrace lent(kept);
     const TraceSink out = std::ref(lent);
     const std::size_t before = std::min(rule.trace_before, rule.trace.size());
     trace(out, rule.trace.first(before), texts);
@@ -99,7 +99,7 @@ void convert(MainWindow& window, const SizeField& source) {
 
 void _clear(MainWindow& window) {
     for (const SizeField& field : fields)
-        toolkit::empty(*(window.*field.field));
+        parvix::toolkit::empty(*(window.*field.field));
 }
 
 } // namespace parvix

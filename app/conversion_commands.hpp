@@ -18,7 +18,7 @@ namespace parvix {
 struct ConversionButton {
     MainWindowControl control;
     std::string_view text;
-    toolkit::Colour face;
+    parvix::toolkit::Colour face;
     int x, y;
 };
 

@@ -16,11 +16,11 @@ namespace parvix {
 
 namespace {
 
-using toolkit::colour;
-using toolkit::Colour;
-using toolkit::Command;
-using toolkit::ControlArgs;
-using toolkit::Kind;
+using parvix::toolkit::colour;
+using parvix::toolkit::Colour;
+using parvix::toolkit::Command;
+using parvix::toolkit::ControlArgs;
+using parvix::toolkit::Kind;
 
 constexpr Colour black = colour("#000000");
 
@@ -71,8 +71,9 @@ std::vector<Row> main_window_controls(MainWindow& window) {
         {&MainWindow::connectlabel, label(software, colour("#33FFE9"), 45, 446)},
         {&MainWindow::connectlabel, label(author, colour("#FF8000"), 28, 466)},
         {&MainWindow::_site_url, label(site_host(), colour("#52FF33"), 10, 486, visit_site_host)},
-        {&MainWindow::btn, button("Convert", colour("#00FFFF"), 45, 5,
-                                  [w] { colourUpdate(toolkit::text_of(*w->BitsTextbox)); })},
+        {&MainWindow::btn,
+         button("Convert", colour("#00FFFF"), 45, 5,
+                [w] { colourUpdate(parvix::toolkit::text_of(*w->BitsTextbox)); })},
         {&MainWindow::clear_button,
          button("Clear", colour("#ffffff"), 109, 5, [w] { _clear(*w); })},
     };
@@ -95,7 +96,7 @@ std::vector<Row> main_window_controls(MainWindow& window) {
 } // namespace
 
 MainWindow::MainWindow() {
-    root = &toolkit::create_window({
+    root = &parvix::toolkit::create_window({
         .width = 162,
         .height = 521,
         .title = "File Size Measurement Converter [By " + std::string(site_host()) + "] Jorvane",
@@ -104,27 +105,27 @@ MainWindow::MainWindow() {
     });
     for (Row& row : main_window_controls(*this)) {
         if (row.read_by != nullptr) row.args.read_by = this->*row.read_by;
-        this->*row.name = &toolkit::add_control(*root, row.args);
+        this->*row.name = &parvix::toolkit::add_control(*root, row.args);
     }
-    toolkit::give_focus(*BitsTextbox); // typing goes into the Bits field from the start
-    toolkit::show(*root);
+    parvix::toolkit::give_focus(*BitsTextbox); // typing goes into the Bits field from the start
+    parvix::toolkit::show(*root);
 }
 
 void write_diagnostics_through_the_writer() noexcept {
-    toolkit::report::write_lines_with(&streams::write_error);
+    parvix::toolkit::report::write_lines_with(&parvix::streams::write_error);
 }
 
 int run_parvix(StartUp steps) {
-    streams::prepare_standard_streams();
-    toolkit::connect_console(); // before the writer looks at what the streams lead to
+    parvix::streams::prepare_standard_streams();
+    parvix::toolkit::connect_console(); // before the writer looks at what the streams lead to
     write_diagnostics_through_the_writer();
-    if (steps.console_command) toolkit::run_console_command("cls && color 0a");
-    streams::write_output("Last Mod: 7/16/19\n\n"); // in order before any trace; no wait
-    MainWindow window;                              // its commands act on it until the loop ends
+    if (steps.console_command) parvix::toolkit::run_console_command("cls && color 0a");
+    parvix::streams::write_output("Last Mod: 7/16/19\n\n"); // in order before any trace; no wait
+    MainWindow window; // its commands act on it until the loop ends
     // A signal that asks the program to end ends the loop, as closing its windows does; the
     // writer then has its second to finish.
-    streams::end_on_signals(&toolkit::quit_event_loop);
-    return streams::end_if_signalled(toolkit::run_event_loop());
+    parvix::streams::end_on_signals(&parvix::toolkit::quit_event_loop);
+    return parvix::streams::end_if_signalled(parvix::toolkit::run_event_loop());
 }
 
 } // namespace parvix

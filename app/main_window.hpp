@@ -15,31 +15,31 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    toolkit::Window* root = nullptr;
+    parvix::toolkit::Window* root = nullptr;
 
-    toolkit::Control* connectlabel = nullptr; // the version label, then the author label
-    toolkit::Control* _site_url = nullptr;
-    toolkit::Control* btn = nullptr;
-    toolkit::Control* clear_button = nullptr;
-    toolkit::Control* bitstobytes_button = nullptr;
-    toolkit::Control* bytestokb_button = nullptr;
-    toolkit::Control* kbtomb_button = nullptr;
-    toolkit::Control* mbtogb_button = nullptr;
-    toolkit::Control* about_button = nullptr;
-    toolkit::Control* BitsLabel = nullptr;
-    toolkit::Control* BitsTextbox = nullptr;
-    toolkit::Control* BytesLabel = nullptr;
-    toolkit::Control* BytesTextbox = nullptr;
-    toolkit::Control* KbsLabel = nullptr;
-    toolkit::Control* KbsTextbox = nullptr;
-    toolkit::Control* mbLabel = nullptr;
-    toolkit::Control* mbTextbox = nullptr;
-    toolkit::Control* gbLabel = nullptr;
-    toolkit::Control* gbTextbox = nullptr;
+    parvix::toolkit::Control* connectlabel = nullptr; // the version label, then the author label
+    parvix::toolkit::Control* _site_url = nullptr;
+    parvix::toolkit::Control* btn = nullptr;
+    parvix::toolkit::Control* clear_button = nullptr;
+    parvix::toolkit::Control* bitstobytes_button = nullptr;
+    parvix::toolkit::Control* bytestokb_button = nullptr;
+    parvix::toolkit::Control* kbtomb_button = nullptr;
+    parvix::toolkit::Control* mbtogb_button = nullptr;
+    parvix::toolkit::Control* about_button = nullptr;
+    parvix::toolkit::Control* BitsLabel = nullptr;
+    parvix::toolkit::Control* BitsTextbox = nullptr;
+    parvix::toolkit::Control* BytesLabel = nullptr;
+    parvix::toolkit::Control* BytesTextbox = nullptr;
+    parvix::toolkit::Control* KbsLabel = nullptr;
+    parvix::toolkit::Control* KbsTextbox = nullptr;
+    parvix::toolkit::Control* mbLabel = nullptr;
+    parvix::toolkit::Control* mbTextbox = nullptr;
+    parvix::toolkit::Control* gbLabel = nullptr;
+    parvix::toolkit::Control* gbTextbox = nullptr;
 };
 
 // One of the main window's controls, whichever window it is.
-using MainWindowControl = toolkit::Control* MainWindow::*;
+using MainWindowControl = parvix::toolkit::Control* MainWindow::*;
 
 // The steps of the whole run, each of which the program always takes; a benchmark leaves one
 // out to tell what it costs.

@@ -125,7 +125,7 @@ bool write_text_to(std::FILE* stream, std::string_view text) {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     DWORD mode = 0;
     if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
-        return streams::write_text(stream, text);
+        return parvix::streams::write_text(stream, text);
     }
     // A console shows UTF-16 as it is, whatever its code page; a console takes "\n" as a line
     // break by itself.
@@ -150,7 +150,7 @@ bool write_text_to(std::FILE* stream, std::string_view text) {
 }
 #else
 bool write_text_to(std::FILE* stream, std::string_view text) {
-    return streams::write_text(stream, text);
+    return parvix::streams::write_text(stream, text);
 }
 #endif
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace streams::platform {
+namespace parvix::streams::platform {
 
 enum Stream { output, error };
 
@@ -76,4 +76,4 @@ int ending_signal() noexcept;
 // Ends the process as that signal would have (POSIX); nothing on Windows.
 void end_as_signalled(int signal_number) noexcept;
 
-} // namespace streams::platform
+} // namespace parvix::streams::platform

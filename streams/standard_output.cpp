@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace streams {
+namespace parvix::streams {
 namespace {
 
 using namespace std::chrono_literals;
@@ -254,7 +254,7 @@ private:
             std::string_view out = piece;
             if (channel.target.crlf) {
                 turned.clear();
-                streams::append_text(turned, piece, 2 * piece.size(), true);
+                parvix::streams::append_text(turned, piece, 2 * piece.size(), true);
                 out = turned;
             }
             const platform::Written written = platform::write_some(channel.target, out);
@@ -347,7 +347,7 @@ std::atomic<bool> direct{false};   // tests: the caller writes
 bool written_directly(Stream stream, std::string_view text) {
     if (!direct.load()) return false;
     std::FILE* const file = stream == platform::output ? stdout : stderr;
-    streams::write_text(file, text);
+    parvix::streams::write_text(file, text);
     std::fflush(file);
     return true;
 }
@@ -463,4 +463,4 @@ int end_if_signalled(int status) noexcept {
     return 128 + signal_number;
 }
 
-} // namespace streams
+} // namespace parvix::streams

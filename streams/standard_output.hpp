@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-namespace streams {
+namespace parvix::streams {
 
 // Runs first, before anything opens a file. POSIX: each of descriptors 0, 1 and 2 that is
 // closed is opened on /dev/null, so that no other file (the X connection, say) takes its
@@ -90,4 +90,4 @@ void finish_output() noexcept;
 void end_on_signals(void (*quit)() noexcept);
 int end_if_signalled(int status) noexcept;
 
-} // namespace streams
+} // namespace parvix::streams

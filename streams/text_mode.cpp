@@ -7,7 +7,7 @@
 #include <io.h>
 #endif
 
-namespace streams {
+namespace parvix::streams {
 namespace {
 
 // Where the first "\n" of the text is, or its size. A block at a time, with no early exit
@@ -88,4 +88,4 @@ bool write_text(std::FILE* stream, std::string_view text) {
     return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 
-} // namespace streams
+} // namespace parvix::streams

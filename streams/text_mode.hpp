@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace streams {
+namespace parvix::streams {
 
 // Whether the C runtime's descriptor is in text mode (Windows); false on Linux.
 bool in_text_mode(int descriptor);
@@ -23,4 +23,4 @@ std::size_t append_text(std::string& out, std::string_view text, std::size_t roo
 // the line breaks turned by append_text(). False when the stream failed.
 bool write_text(std::FILE* stream, std::string_view text);
 
-} // namespace streams
+} // namespace parvix::streams

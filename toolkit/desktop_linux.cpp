@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace toolkit {
+namespace parvix::toolkit {
 namespace {
 
 // "scheme:" in front, as RFC 3986 writes it: a letter, then letters, digits, '+', '-', '.'.
@@ -154,4 +154,4 @@ void run_console_command(std::string_view command_line) {
 
 void connect_console() {}
 
-} // namespace toolkit
+} // namespace parvix::toolkit

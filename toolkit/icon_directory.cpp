@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-namespace toolkit {
+namespace parvix::toolkit {
 namespace {
 
 std::uint32_t big_endian_u32(const IconBytes& data, std::size_t at) {
@@ -215,4 +215,4 @@ std::vector<IconEntry> icon_entries(const IconBytes& file) {
     return entries;
 }
 
-} // namespace toolkit
+} // namespace parvix::toolkit

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace toolkit {
+namespace parvix::toolkit {
 
 struct IconFileError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -51,4 +51,4 @@ struct IconEntry {
 // read" when no entry passes.
 std::vector<IconEntry> icon_entries(const IconBytes& file);
 
-} // namespace toolkit
+} // namespace parvix::toolkit

@@ -5,7 +5,7 @@
 #include <png.h>
 #include <utility>
 
-namespace toolkit {
+namespace parvix::toolkit {
 namespace {
 
 using Bytes = IconBytes;
@@ -111,4 +111,4 @@ std::vector<IconImage> decode_icon_file(const Bytes& data) {
     return images;
 }
 
-} // namespace toolkit
+} // namespace parvix::toolkit

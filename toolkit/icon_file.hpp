@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace toolkit {
+namespace parvix::toolkit {
 
 // One picture of the file: r, g, b, a a pixel, top row first, not premultiplied.
 struct IconImage {
@@ -25,4 +25,4 @@ std::vector<IconImage> read_icon_file(const std::string& path);
 // The same for the bytes of an icon file.
 std::vector<IconImage> decode_icon_file(const IconBytes& file);
 
-} // namespace toolkit
+} // namespace parvix::toolkit

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace toolkit::inspect {
+namespace parvix::toolkit::inspect {
 
 struct Geometry {
     int x = 0; // interior of the window for controls; the screen for windows
@@ -146,4 +146,4 @@ void paste(Control& field, std::string_view bytes);
 // no font has (Pango's unknown glyphs on GTK).
 int unknown_glyphs(const Control& field);
 
-} // namespace toolkit::inspect
+} // namespace parvix::toolkit::inspect

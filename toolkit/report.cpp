@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-namespace toolkit::report {
+namespace parvix::toolkit::report {
 
 namespace {
 
@@ -90,4 +90,4 @@ void icon_not_read(std::string_view file, std::string_view reason, bool built_in
           built_in_instead ? "the window shows the built-in icon" : "the window has no icon"});
 }
 
-} // namespace toolkit::report
+} // namespace parvix::toolkit::report

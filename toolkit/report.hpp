@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace toolkit::report {
+namespace parvix::toolkit::report {
 
 // Where the lines go. The layer knows no writer of its own: by default each line goes
 // straight to standard error; a program that writes its streams from a writer of its own
@@ -47,4 +47,4 @@ void icon_not_read(std::string_view file, std::string_view reason, bool built_in
 std::string system_reason(int error);
 void to_debugger(std::string_view line) noexcept;
 
-} // namespace toolkit::report
+} // namespace parvix::toolkit::report

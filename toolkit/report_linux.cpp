@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace toolkit::report {
+namespace parvix::toolkit::report {
 
 std::string system_reason(int error) {
     return std::strerror(error);
@@ -12,4 +12,4 @@ std::string system_reason(int error) {
 
 void to_debugger(std::string_view) noexcept {}
 
-} // namespace toolkit::report
+} // namespace parvix::toolkit::report

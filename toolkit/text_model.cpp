@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace toolkit {
+namespace parvix::toolkit {
 
 namespace {
 
@@ -240,4 +240,4 @@ template class TextModel<char16_t>;
 template class TextModel<wchar_t>;
 #endif
 
-} // namespace toolkit
+} // namespace parvix::toolkit

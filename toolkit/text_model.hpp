@@ -22,7 +22,7 @@
 #include <string_view>
 #include <utility>
 
-namespace toolkit {
+namespace parvix::toolkit {
 
 struct Habits {
     enum class Words { run_to_next_word, end_at_letters };
@@ -135,4 +135,4 @@ extern template class TextModel<char16_t>;
 extern template class TextModel<wchar_t>;
 #endif
 
-} // namespace toolkit
+} // namespace parvix::toolkit

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace toolkit {
+namespace parvix::toolkit {
 
 struct Colour {
     std::uint8_t red = 0;
@@ -157,4 +157,4 @@ void run_console_command(std::string_view command_line);
 // unless they already lead to a file or a pipe. A no-op where that is always so.
 void connect_console();
 
-} // namespace toolkit
+} // namespace parvix::toolkit

@@ -21,7 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::duration<double, std::milli>;
-namespace gtk = toolkit::gtk;
+namespace gtk = parvix::toolkit::gtk;
 
 void settle() {
     while (gtk_events_pending() != FALSE)

@@ -44,7 +44,7 @@
 
 namespace {
 
-namespace inspect = toolkit::inspect;
+namespace inspect = parvix::toolkit::inspect;
 using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 using Texts = std::array<std::string, 5>; // Bits, Bytes, KB, MB, GB
@@ -75,7 +75,7 @@ Texts convert_with_arithmetic(const std::string& field) {
             std::move(texts.gb)};
 }
 
-std::array<toolkit::Control*, 5> size_fields(const parvix::MainWindow& window) {
+std::array<parvix::toolkit::Control*, 5> size_fields(const parvix::MainWindow& window) {
     return {window.BitsTextbox, window.BytesTextbox, window.KbsTextbox, window.mbTextbox,
             window.gbTextbox};
 }
@@ -158,8 +158,8 @@ void empty_trace() {
 
 // Empties the fields and pastes the value into the Bits field, as the user would.
 void paste(const parvix::MainWindow& window, const std::string& text) {
-    for (toolkit::Control* field : size_fields(window))
-        toolkit::empty(*field);
+    for (parvix::toolkit::Control* field : size_fields(window))
+        parvix::toolkit::empty(*field);
     inspect::type(*window.BitsTextbox, text);
 }
 
@@ -227,7 +227,7 @@ private:
 
     void check_fields() const {
         for (std::size_t i = 0; i < 3; ++i) {
-            if (toolkit::text_of(*size_fields(*window_)[i]) != expected_[i])
+            if (parvix::toolkit::text_of(*size_fields(*window_)[i]) != expected_[i])
                 fail("a field holds the wrong text");
         }
     }
@@ -318,7 +318,7 @@ int main(int argc, char** argv) {
         benchmark.run();
         inspect::close(*window.root);
     });
-    const int status = toolkit::run_event_loop();
+    const int status = parvix::toolkit::run_event_loop();
     std::fclose(stdout);
     if (!options.keep_trace) std::filesystem::remove(options.trace);
     return status;

@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace streams::platform {
+namespace parvix::streams::platform {
 namespace {
 
 volatile std::sig_atomic_t signal_seen = 0;
@@ -155,4 +155,4 @@ void end_as_signalled(int signal_number) noexcept {
     ::raise(signal_number);
 }
 
-} // namespace streams::platform
+} // namespace parvix::streams::platform

@@ -10,7 +10,7 @@
 #include <io.h>
 #include <windows.h>
 
-namespace streams::platform {
+namespace parvix::streams::platform {
 namespace {
 
 volatile LONG signal_seen = 0;
@@ -38,7 +38,7 @@ Target find_target(Stream stream) {
         handle == nullptr)
         return target; // a program without a console and no standard stream
     target.handle = reinterpret_cast<std::intptr_t>(handle);
-    target.crlf = streams::in_text_mode(descriptor);
+    target.crlf = parvix::streams::in_text_mode(descriptor);
     target.never_blocks = false;
     switch (GetFileType(handle)) {
     case FILE_TYPE_DISK: {
@@ -160,4 +160,4 @@ int ending_signal() noexcept {
 
 void end_as_signalled(int) noexcept {}
 
-} // namespace streams::platform
+} // namespace parvix::streams::platform

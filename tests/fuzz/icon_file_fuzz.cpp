@@ -19,10 +19,10 @@ namespace {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const toolkit::IconBytes file(data, data + size);
+    const parvix::toolkit::IconBytes file(data, data + size);
     try {
         std::uint64_t pixels = 0;
-        for (const auto& image : toolkit::decode_icon_file(file)) {
+        for (const auto& image : parvix::toolkit::decode_icon_file(file)) {
             if (image.width < 1 || image.height < 1 || image.width > 256 || image.height > 256)
                 fail("a side beyond 1 to 256");
             if (image.rgba.size() !=
@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             pixels +=
                 static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height);
         }
-        if (pixels > toolkit::icon_limits::most_pixels) fail("more pixels than the budget");
-    } catch (const toolkit::IconFileError&) {
+        if (pixels > parvix::toolkit::icon_limits::most_pixels) fail("more pixels than the budget");
+    } catch (const parvix::toolkit::IconFileError&) {
         // a file that yields no image, said so
     } catch (...) {
         fail("an exception other than IconFileError");

@@ -12,7 +12,7 @@
 
 namespace {
 
-namespace gtk = toolkit::gtk;
+namespace gtk = parvix::toolkit::gtk;
 
 void settle() {
     while (gtk_events_pending() != FALSE)

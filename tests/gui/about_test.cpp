@@ -7,10 +7,10 @@
 namespace {
 
 using namespace scenario;
-using toolkit::Colour;
-using toolkit::colour;
-namespace inspect = toolkit::inspect;
-using Windows = std::vector<toolkit::Window*>;
+using parvix::toolkit::Colour;
+using parvix::toolkit::colour;
+namespace inspect = parvix::toolkit::inspect;
+using Windows = std::vector<parvix::toolkit::Window*>;
 using Requests = std::vector<std::string>;
 
 std::string host() {
@@ -39,7 +39,7 @@ std::string notice_message() {
            "7/17/19";
 }
 
-void expect_about_window(toolkit::Window& about) {
+void expect_about_window(parvix::toolkit::Window& about) {
     EXPECT_EQ(inspect::title(about), "Parvix v1.0 By " + host() + " [ Jorvane ]");
     EXPECT_EQ(inspect::interior(about).width, 450);
     EXPECT_EQ(inspect::interior(about).height, 350);
@@ -64,12 +64,12 @@ void expect_about_window(toolkit::Window& about) {
          "GB\n\n\t  (#_#)\n\t",
          colour("#52FF33"), 17, 197},
     };
-    const std::vector<toolkit::Control*> controls = inspect::controls(about);
+    const std::vector<parvix::toolkit::Control*> controls = inspect::controls(about);
     ASSERT_EQ(controls.size(), labels.size());
     for (std::size_t i = 0; i < labels.size(); ++i) {
         SCOPED_TRACE("About label " + std::to_string(i + 1));
         const inspect::ControlInfo info = inspect::info(*controls[i]);
-        EXPECT_EQ(info.kind, toolkit::Kind::label);
+        EXPECT_EQ(info.kind, parvix::toolkit::Kind::label);
         EXPECT_EQ(info.text, labels[i].text);
         EXPECT_EQ(info.foreground, labels[i].foreground);
         EXPECT_EQ(info.background, colour("#000000"));
@@ -92,12 +92,12 @@ void expect_about_window(toolkit::Window& about) {
 
 TEST_F(Gui, AboutOpensItsWindowAndTheNoticeWhichHoldsOnlyTheMainWindow) {
     run_with_main_window([] {
-        toolkit::Window& root = *main_window().root;
+        parvix::toolkit::Window& root = *main_window().root;
         retype(main_window().BitsTextbox, "5");
         press_about([&] {
             const Windows windows = inspect::windows();
             ASSERT_EQ(windows.size(), 2u);
-            toolkit::Window& about = *windows[1];
+            parvix::toolkit::Window& about = *windows[1];
             expect_about_window(about);
 
             EXPECT_EQ(inspect::notice_title(), "Notice About: Parvix v1.0");
@@ -139,7 +139,7 @@ TEST_F(Gui, EachPressOfAboutOpensOneMoreWindowAndOneVisitAfterTheNotice) {
 TEST_F(Gui, ClosingTheAboutWindowDuringItsNoticeCancelsNothing) {
     run_with_main_window([] {
         press_about([] {
-            toolkit::Window* about = inspect::windows().back();
+            parvix::toolkit::Window* about = inspect::windows().back();
             inspect::close(*about);
             EXPECT_EQ(inspect::windows(), Windows{main_window().root});
         });
@@ -163,7 +163,7 @@ TEST_F(Gui, TheProgramRunsUntilItsLastAboutWindowIsClosed) {
     bool closed_last = false;
     run_with_main_window([&] {
         press_about([] {});
-        toolkit::Window* about = inspect::windows().back();
+        parvix::toolkit::Window* about = inspect::windows().back();
         inspect::close(*main_window().root);
         EXPECT_EQ(inspect::windows(), Windows{about});
         // Only a loop that is still running gets here.

@@ -8,7 +8,7 @@
 namespace {
 
 using namespace scenario;
-namespace inspect = toolkit::inspect;
+namespace inspect = parvix::toolkit::inspect;
 
 // What the real parvix-cli writes on standard output for these arguments.
 std::string console_trace(const std::string& value, const std::string& unit) {

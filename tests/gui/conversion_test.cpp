@@ -8,7 +8,7 @@
 namespace {
 
 using namespace scenario;
-namespace inspect = toolkit::inspect;
+namespace inspect = parvix::toolkit::inspect;
 using test_support::brief;
 using Texts = std::vector<std::string>;
 
@@ -191,13 +191,13 @@ TEST_F(Gui, FullWidthDigitsAreDrawnFromAFontThatHasThem) {
     if (!full_width_font_installed())
         GTEST_SKIP() << "no font with full-width digits is installed (fc-list :charset=ff11)";
     run_with_main_window([] {
-        toolkit::Control& bits = *main_window().BitsTextbox;
+        parvix::toolkit::Control& bits = *main_window().BitsTextbox;
         inspect::key_in(bits, "\uFF11\uFF0C\uFF10\uFF12\uFF14"); // "1,024" at full width
         EXPECT_EQ(text(&bits), "\uFF11\uFF0C\uFF10\uFF12\uFF14");
         EXPECT_EQ(inspect::unknown_glyphs(bits), 0);
         inspect::key_in(bits, "\U0010FFFD"); // private use, in no font
         EXPECT_GT(inspect::unknown_glyphs(bits), 0);
-        toolkit::empty(bits);
+        parvix::toolkit::empty(bits);
         inspect::key_in(bits, "\uFF11\uFF0C\uFF10\uFF12\uFF14");
         inspect::press(*main_window().bitstobytes_button);
         EXPECT_EQ(text(main_window().BytesTextbox), "128");

@@ -9,7 +9,7 @@
 namespace {
 
 using namespace scenario;
-namespace inspect = toolkit::inspect;
+namespace inspect = parvix::toolkit::inspect;
 
 struct Handle {
     HANDLE value = nullptr;

@@ -97,7 +97,7 @@ TEST(OpenInBrowser, HandsTheAddressOverUnchangedAndNeverAsAFileOrThroughAShell) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         StandIns stand_ins(c.on_path);
-        toolkit::open_in_browser(c.address);
+        parvix::toolkit::open_in_browser(c.address);
         EXPECT_EQ(stand_ins.calls(1), std::vector<std::string>{c.call});
         EXPECT_FALSE(fs::exists(stand_ins.folder() / "shell-ran"));
     }
@@ -110,8 +110,8 @@ TEST(OpenInBrowser, HandsTheAddressOverUnchangedAndNeverAsAFileOrThroughAShell) 
 TEST(OpenInBrowser, IgnoresABrowserThatCannotBeStarted) {
     StandIns nothing({});
     testing::internal::CaptureStderr();
-    toolkit::open_in_browser("https://parvix.example");
-    toolkit::open_in_browser("parvix.example");
+    parvix::toolkit::open_in_browser("https://parvix.example");
+    parvix::toolkit::open_in_browser("parvix.example");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -144,7 +144,7 @@ std::string console_output(std::string_view command_line, Sink sink) {
     std::fflush(stdout);
     const int saved = ::dup(STDOUT_FILENO);
     ::dup2(write_end, STDOUT_FILENO);
-    toolkit::run_console_command(command_line);
+    parvix::toolkit::run_console_command(command_line);
     std::fflush(stdout);
     ::dup2(saved, STDOUT_FILENO);
     ::close(saved);

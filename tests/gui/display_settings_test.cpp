@@ -12,9 +12,9 @@
 namespace {
 
 using namespace scenario;
-using toolkit::Colour;
-using toolkit::colour;
-namespace inspect = toolkit::inspect;
+using parvix::toolkit::Colour;
+using parvix::toolkit::colour;
+namespace inspect = parvix::toolkit::inspect;
 
 std::uint32_t rgb(Colour c) {
     return static_cast<std::uint32_t>(c.red) << 16 | static_cast<std::uint32_t>(c.green) << 8 |
@@ -164,7 +164,7 @@ void expect_looks(const Picture& shot, const std::vector<Look>& rows) {
         const std::set<std::uint32_t> seen = shot.colours_in(info.geometry);
         const inspect::Geometry& at = info.geometry;
         const inspect::Geometry probe =
-            info.kind == toolkit::Kind::button
+            info.kind == parvix::toolkit::Kind::button
                 ? inspect::Geometry{at.x + 2, at.y + at.height / 2, 1, 1}
                 : inspect::Geometry{at.x + at.width / 2, at.y, 1, 1};
         EXPECT_EQ(shot.colours_in(probe), std::set<std::uint32_t>{row.inside})
@@ -227,7 +227,7 @@ TEST_F(Gui, InHighContrastButtonsAndLabelsTakeTheSystemsColours) {
 
 TEST_F(Gui, AfterAMoveTo144DpiTheWindowIsDrawnAnewAtTheNewSize) {
     run_with_main_window([] {
-        toolkit::Window& root = *main_window().root;
+        parvix::toolkit::Window& root = *main_window().root;
         const HWND window = main_window_handle();
         ASSERT_NE(window, nullptr);
         // The focus in the Bits field, so that it has a caret.
@@ -248,7 +248,7 @@ TEST_F(Gui, AfterAMoveTo144DpiTheWindowIsDrawnAnewAtTheNewSize) {
         EXPECT_EQ(interior.width, 243);
         EXPECT_EQ(interior.height, 782);
         // Every control at its place times 1.5.
-        const std::vector<toolkit::Control*> controls = inspect::controls(root);
+        const std::vector<parvix::toolkit::Control*> controls = inspect::controls(root);
         const std::vector<std::pair<int, int>> places = {
             {45, 446}, {28, 466}, {10, 486}, {45, 5},   {109, 5},  {43, 305}, {46, 334},
             {51, 363}, {50, 393}, {60, 422}, {15, 10},  {15, 36},  {15, 70},  {15, 96},
@@ -305,9 +305,9 @@ TEST_F(Gui, AtEveryDpiTheAboutWindowHoldsItsWholeText) {
         SCOPED_TRACE(std::to_string(dpi) + " DPI");
         run_with_main_window([&] {
             press_about([&] {
-                const std::vector<toolkit::Window*> windows = inspect::windows();
+                const std::vector<parvix::toolkit::Window*> windows = inspect::windows();
                 ASSERT_EQ(windows.size(), 2u);
-                toolkit::Window& about = *windows[1];
+                parvix::toolkit::Window& about = *windows[1];
                 const std::string title = inspect::title(about);
                 const HWND window =
                     FindWindowW(L"ToolkitWindow", std::wstring(title.begin(), title.end()).c_str());

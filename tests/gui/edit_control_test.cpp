@@ -17,10 +17,10 @@
 namespace {
 
 using namespace scenario;
-namespace inspect = toolkit::inspect;
+namespace inspect = parvix::toolkit::inspect;
 
 // The field's window, found as a screen reader finds it: the one with the keyboard focus.
-HWND window_of(toolkit::Control& field) {
+HWND window_of(parvix::toolkit::Control& field) {
     inspect::select(field, inspect::selection(field));
     return GetFocus();
 }
@@ -252,7 +252,7 @@ TEST_F(Gui, FieldAnswersTheEditMessages) {
 // What the messages change together: the clipboard, the undo record, the limit, read-only.
 TEST_F(Gui, FieldMessagesWorkTogetherAsInAnEditControl) {
     run_with_main_window([] {
-        toolkit::Control& bits = *main_window().BitsTextbox;
+        parvix::toolkit::Control& bits = *main_window().BitsTextbox;
         const HWND field = window_of(bits);
         SetWindowTextW(field, L"hello");
         SendMessageW(field, EM_SETSEL, 1, 3);
@@ -331,14 +331,14 @@ TEST_F(Gui, FieldNotifiesItsParentAndTakesItsColoursAsAnEditControlDoes) {
         inspect::key_in(*main_window().BitsTextbox, "7");
         EXPECT_EQ(notifications, (Heard{{EN_UPDATE, bits}, {EN_CHANGE, bits}}));
         notifications.clear();
-        toolkit::put_text(*main_window().BitsTextbox, "12");
+        parvix::toolkit::put_text(*main_window().BitsTextbox, "12");
         EXPECT_EQ(notifications, (Heard{{EN_UPDATE, bits}, {EN_CHANGE, bits}}));
         notifications.clear();
         SetFocus(bytes);
         EXPECT_EQ(notifications, (Heard{{EN_KILLFOCUS, bits}, {EN_SETFOCUS, bytes}}));
 
         colour_requests.clear();
-        toolkit::empty(*main_window().BitsTextbox);
+        parvix::toolkit::empty(*main_window().BitsTextbox);
         UpdateWindow(bits);
         EXPECT_EQ(colour_requests, std::vector<HWND>{bits});
         const HDC dc = GetDC(bits);
@@ -386,31 +386,35 @@ void CALLBACK record_event(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, L
 TEST_F(Gui, FieldTellsScreenReadersOfChangesToItsTextAndSelection) {
     struct EventRow {
         const char* what;
-        void (*act)(toolkit::Control&);
+        void (*act)(parvix::toolkit::Control&);
         bool value_changes;
         bool selection_changes;
     };
     const std::vector<EventRow> rows = {
-        {"the program puts a text", [](toolkit::Control& f) { toolkit::put_text(f, "125"); }, true,
-         false},
-        {"typing", [](toolkit::Control& f) { inspect::key_in(f, "7"); }, true, true},
+        {"the program puts a text",
+         [](parvix::toolkit::Control& f) { parvix::toolkit::put_text(f, "125"); }, true, false},
+        {"typing", [](parvix::toolkit::Control& f) { inspect::key_in(f, "7"); }, true, true},
         {"a caret move",
-         [](toolkit::Control&) { inspect::press_key(*main_window().root, inspect::Key::home); },
+         [](parvix::toolkit::Control&) {
+             inspect::press_key(*main_window().root, inspect::Key::home);
+         },
          false, true},
         {"selecting",
-         [](toolkit::Control& f) {
+         [](parvix::toolkit::Control& f) {
              inspect::select(f, {0, 2});
          },
          false, true},
         {"deleting",
-         [](toolkit::Control&) { inspect::press_key(*main_window().root, inspect::Key::delete_); },
+         [](parvix::toolkit::Control&) {
+             inspect::press_key(*main_window().root, inspect::Key::delete_);
+         },
          true, true},
     };
     // The events reach the hook through the event loop: each row is checked on its next turn.
     static std::function<void(std::size_t)> act_then_check;
     static HWINEVENTHOOK hook = nullptr;
     act_then_check = [&rows](std::size_t at) {
-        toolkit::Control& bits = *main_window().BitsTextbox;
+        parvix::toolkit::Control& bits = *main_window().BitsTextbox;
         if (at == rows.size()) {
             UnhookWinEvent(hook);
             return close_all_windows();
@@ -430,9 +434,9 @@ TEST_F(Gui, FieldTellsScreenReadersOfChangesToItsTextAndSelection) {
         });
     };
     run_with_main_window([&] {
-        toolkit::Control& bits = *main_window().BitsTextbox;
+        parvix::toolkit::Control& bits = *main_window().BitsTextbox;
         events_from = window_of(bits);
-        toolkit::put_text(bits, "1000");
+        parvix::toolkit::put_text(bits, "1000");
         hook = SetWinEventHook(EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_TEXTSELECTIONCHANGED, nullptr,
                                record_event, GetCurrentProcessId(), GetCurrentThreadId(),
                                WINEVENT_OUTOFCONTEXT);
@@ -468,7 +472,7 @@ TEST_F(Gui, FieldCaretIsAsWideAsTheSystemSays) {
 // the end of a text longer than the field shows.
 TEST_F(Gui, FieldDragPastAnEdgeScrollsUntilTheEnd) {
     run_with_main_window([] {
-        toolkit::Control& bits = *main_window().BitsTextbox;
+        parvix::toolkit::Control& bits = *main_window().BitsTextbox;
         const HWND field = window_of(bits);
         const std::wstring text(40, L'8');
         SetWindowTextW(field, text.c_str());
@@ -594,7 +598,7 @@ struct Accessible {
 };
 
 // What a screen reader reads of a field: its accessible object's role, name and value.
-Accessible read_as_a_screen_reader(toolkit::Control& field) {
+Accessible read_as_a_screen_reader(parvix::toolkit::Control& field) {
     Accessible read;
     IAccessible* object = nullptr;
     read.found = AccessibleObjectFromWindow(window_of(field), static_cast<DWORD>(OBJID_CLIENT),
@@ -622,9 +626,9 @@ TEST_F(Gui, ScreenReadersGetAnObjectForEachField) {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         for (const auto& [field, caption] : fields_and_captions()) {
             SCOPED_TRACE(std::string(caption.begin(), caption.end()));
-            toolkit::put_text(*(main_window().*field), "1000000");
+            parvix::toolkit::put_text(*(main_window().*field), "1000000");
             EXPECT_EQ(read_as_a_screen_reader(*(main_window().*field)).found, S_OK);
-            EXPECT_EQ(toolkit::text_of(*(main_window().*field)), "1000000");
+            EXPECT_EQ(parvix::toolkit::text_of(*(main_window().*field)), "1000000");
         }
         CoUninitialize();
         close_all_windows();
@@ -639,8 +643,8 @@ TEST_F(Gui, AScreenReaderReadsEachFieldAsAnEditNamedAfterItsCaption) {
     run_with_main_window([] {
         std::wstring command = L"\"" + beside_this_program(L"parvix_screen_reader.exe") + L"\"";
         for (const auto& [field, caption] : fields_and_captions()) {
-            toolkit::Control& control = *(main_window().*field);
-            toolkit::put_text(control, "1000000");
+            parvix::toolkit::Control& control = *(main_window().*field);
+            parvix::toolkit::put_text(control, "1000000");
             command += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(window_of(control)));
         }
         const std::string read = output_of(command);

@@ -14,7 +14,7 @@
 namespace {
 
 using namespace scenario;
-namespace inspect = toolkit::inspect;
+namespace inspect = parvix::toolkit::inspect;
 using inspect::Key;
 
 struct Marked {
@@ -75,7 +75,7 @@ Step menu(std::string item) {
     return {Step::What::menu, Key::left, 0, std::move(item), 0};
 }
 
-void perform(toolkit::Control& field, const Step& step) {
+void perform(parvix::toolkit::Control& field, const Step& step) {
     switch (step.what) {
     case Step::What::key:
         return inspect::press_key(*main_window().root, step.key, step.modifiers);
@@ -190,20 +190,21 @@ const std::vector<Row>& key_table() {
 
 TEST_F(Gui, FieldKeysMouseAndMenuEditAsTheDesktopsFieldsDo) {
     run_with_main_window([] {
-        toolkit::Control& field = *main_window().BitsTextbox;
+        parvix::toolkit::Control& field = *main_window().BitsTextbox;
         for (const Row& row : key_table()) {
             const std::string& expected =
                 on_linux && row.expected_on_linux ? *row.expected_on_linux : row.expected;
             SCOPED_TRACE("from \"" + row.start + "\", expecting \"" + expected + "\"");
             const Marked start = unmarked(row.start);
-            toolkit::put_text(field, start.text);
+            parvix::toolkit::put_text(field, start.text);
             inspect::select(field, start.selection);
-            const std::string before = marked(toolkit::text_of(field), inspect::selection(field));
+            const std::string before =
+                marked(parvix::toolkit::text_of(field), inspect::selection(field));
             EXPECT_EQ(before, row.start);
             if (before != row.start) continue; // the row cannot start where it means to
             for (const Step& step : row.steps)
                 perform(field, step);
-            EXPECT_EQ(marked(toolkit::text_of(field), inspect::selection(field)), expected);
+            EXPECT_EQ(marked(parvix::toolkit::text_of(field), inspect::selection(field)), expected);
         }
         close_all_windows();
     });
@@ -226,14 +227,14 @@ TEST_F(Gui, FieldContextMenuEnablesWhatCanAct) {
     };
     const std::vector<std::string> items = {"Undo", "Cut", "Copy", "Paste", "Delete", "Select All"};
     run_with_main_window([&] {
-        toolkit::Control& field = *main_window().BitsTextbox;
-        toolkit::put_text(field, "on the clipboard");
+        parvix::toolkit::Control& field = *main_window().BitsTextbox;
+        parvix::toolkit::put_text(field, "on the clipboard");
         inspect::select(field, {0, 2});
         inspect::press_key(*main_window().root, Key::c, inspect::control);
         for (const MenuRow& row : rows) {
             SCOPED_TRACE("in \"" + row.start + "\"");
             const Marked start = unmarked(row.start);
-            toolkit::put_text(field, start.text);
+            parvix::toolkit::put_text(field, start.text);
             inspect::select(field, start.selection);
             for (const Step& step : row.before)
                 perform(field, step);
@@ -243,7 +244,8 @@ TEST_F(Gui, FieldContextMenuEnablesWhatCanAct) {
                     std::find(row.enabled.begin(), row.enabled.end(), item) != row.enabled.end();
                 expected.push_back({item, enabled});
             }
-            const std::string before = marked(toolkit::text_of(field), inspect::selection(field));
+            const std::string before =
+                marked(parvix::toolkit::text_of(field), inspect::selection(field));
             std::vector<inspect::MenuItem> shown;
             inspect::open_context_menu(field, [&] {
                 shown = inspect::context_menu();
@@ -251,7 +253,7 @@ TEST_F(Gui, FieldContextMenuEnablesWhatCanAct) {
             });
             EXPECT_EQ(shown, expected);
             EXPECT_FALSE(inspect::context_menu_open());
-            EXPECT_EQ(marked(toolkit::text_of(field), inspect::selection(field)),
+            EXPECT_EQ(marked(parvix::toolkit::text_of(field), inspect::selection(field)),
                       before); // dismissed: nothing done
         }
         close_all_windows();
@@ -261,12 +263,12 @@ TEST_F(Gui, FieldContextMenuEnablesWhatCanAct) {
 // The keyboard opens the menu too: the Menu key, and Shift+F10.
 TEST_F(Gui, FieldContextMenuOpensFromTheKeyboard) {
     run_with_main_window([] {
-        toolkit::Control& field = *main_window().BitsTextbox;
+        parvix::toolkit::Control& field = *main_window().BitsTextbox;
         for (const unsigned modifiers :
              {unsigned{inspect::no_modifiers}, unsigned{inspect::shift}}) {
             const Key key = modifiers == inspect::shift ? Key::f10 : Key::menu;
             SCOPED_TRACE(key == Key::f10 ? "Shift+F10" : "Menu");
-            toolkit::put_text(field, "12");
+            parvix::toolkit::put_text(field, "12");
             inspect::select(field, {0, 2});
             bool seen = false;
             inspect::later([&] {
@@ -276,7 +278,7 @@ TEST_F(Gui, FieldContextMenuOpensFromTheKeyboard) {
             inspect::press_key(*main_window().root, key, modifiers);
             EXPECT_TRUE(seen);
             EXPECT_FALSE(inspect::context_menu_open());
-            EXPECT_EQ(toolkit::text_of(field), "12");
+            EXPECT_EQ(parvix::toolkit::text_of(field), "12");
         }
         close_all_windows();
     });

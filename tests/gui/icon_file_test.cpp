@@ -13,8 +13,8 @@
 
 namespace {
 
-using toolkit::IconFileError;
-using toolkit::read_icon_file;
+using parvix::toolkit::IconFileError;
+using parvix::toolkit::read_icon_file;
 using namespace icon_bytes;
 
 class IconFile : public testing::Test {
@@ -35,7 +35,7 @@ private:
                                   ("parvix-icon-test-" + std::to_string(::getpid()) + ".ico");
 };
 
-Rgba pixels_of(const toolkit::IconImage& image) {
+Rgba pixels_of(const parvix::toolkit::IconImage& image) {
     EXPECT_EQ(image.rgba.size(), static_cast<std::size_t>(image.width * image.height * 4));
     return Rgba(image.rgba.begin(), image.rgba.end());
 }
@@ -100,7 +100,7 @@ TEST_F(IconFile, TheProgramsIconHoldsSixSizesUpTo256) {
     }
     ASSERT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64, 256}));
     // The middle of the largest is the arrow's cyan, fully opaque.
-    const toolkit::IconImage& largest = images.back();
+    const parvix::toolkit::IconImage& largest = images.back();
     ASSERT_EQ(largest.rgba.size(), 256u * 256u * 4u);
     const unsigned char* middle = largest.rgba.data() + (128 * 256 + 128) * 4;
     EXPECT_EQ(std::vector<int>(middle, middle + 4), (std::vector<int>{0x33, 0xFF, 0xE9, 0xFF}));
@@ -195,7 +195,7 @@ TEST_F(IconFile, KeepsEntriesOnlyUpToTheirPixelBudget) {
         Bytes file;
         std::size_t images;
     };
-    const std::size_t fit = toolkit::icon_limits::most_pixels / (256 * 256);
+    const std::size_t fit = parvix::toolkit::icon_limits::most_pixels / (256 * 256);
     const std::vector<Case> cases = {
         {"64 bitmaps of 256 x 256: those that fit", icon_file_sharing(plain_bitmap(256), 64), fit},
         {"64 bitmaps of 16 x 16: all", icon_file_sharing(plain_bitmap(16), 64), 64},

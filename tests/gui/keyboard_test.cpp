@@ -11,12 +11,12 @@
 namespace {
 
 using namespace scenario;
-namespace inspect = toolkit::inspect;
+namespace inspect = parvix::toolkit::inspect;
 using inspect::Key;
 using Texts = std::vector<std::string>;
 
 // The controls that take the keyboard, in the window's reading order.
-std::vector<toolkit::Control*> reading_order() {
+std::vector<parvix::toolkit::Control*> reading_order() {
     const parvix::MainWindow& w = main_window();
     return {w.btn,           w.clear_button,       w.BitsTextbox,
             w.BytesTextbox,  w.KbsTextbox,         w.mbTextbox,
@@ -24,10 +24,10 @@ std::vector<toolkit::Control*> reading_order() {
             w.kbtomb_button, w.mbtogb_button,      w.about_button};
 }
 
-std::string name_of(const toolkit::Control* control) {
+std::string name_of(const parvix::toolkit::Control* control) {
     if (control == nullptr) return "nothing";
     const inspect::ControlInfo shown = inspect::info(*control);
-    return shown.kind == toolkit::Kind::field ? shown.caption + " field" : shown.text;
+    return shown.kind == parvix::toolkit::Kind::field ? shown.caption + " field" : shown.text;
 }
 
 TEST_F(Gui, TheKeyboardStartsInTheBitsFieldAndTypingGoesThere) {
@@ -51,9 +51,9 @@ TEST_F(Gui, TabAndShiftTabWalkTheControlsInReadingOrder) {
          {Walk{"Tab", inspect::no_modifiers, 1}, Walk{"Shift+Tab", inspect::shift, -1}}) {
         SCOPED_TRACE(walk.what);
         run_with_main_window([&] {
-            const std::vector<toolkit::Control*> order = reading_order();
+            const std::vector<parvix::toolkit::Control*> order = reading_order();
             const int count = static_cast<int>(order.size());
-            toolkit::give_focus(*main_window().btn);
+            parvix::toolkit::give_focus(*main_window().btn);
             std::vector<std::string> visited;
             std::vector<std::string> expected;
             for (int press = 1; press <= count; ++press) {
@@ -132,7 +132,7 @@ TEST_F(Gui, ReturnPressesTheFocusedButtonOrTheButtonOfTheFieldsUnit) {
                 pressed_trace = testing::internal::GetCapturedStdout();
             }
             fill_size_fields(row.before);
-            toolkit::give_focus(*(main_window().*row.focus));
+            parvix::toolkit::give_focus(*(main_window().*row.focus));
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();
             inspect::press_key(*main_window().root, Key::enter);
@@ -179,7 +179,7 @@ TEST_F(Gui, AFailedCommandShowsItsLineBesideTheControlConcernedUntilTheNextInput
             run_with_main_window([&] {
                 harness::block_log_file();
                 fill_size_fields({failure.bits, "12k", "", "", ""});
-                toolkit::give_focus(*main_window().BitsTextbox);
+                parvix::toolkit::give_focus(*main_window().BitsTextbox);
                 const int warnings = inspect::warnings_sounded();
                 testing::internal::CaptureStderr();
                 inspect::press(*(main_window().*failure.button));
@@ -212,7 +212,7 @@ TEST_F(Gui, EscapeDismissesTheNoticeFromWhicheverWindowHasTheKeyboard) {
         SCOPED_TRACE(from_main_window ? "the main window" : "the About window");
         run_with_main_window([&] {
             press_about([&] {
-                toolkit::Window& window =
+                parvix::toolkit::Window& window =
                     from_main_window ? *main_window().root : *inspect::windows().back();
                 inspect::press_key(window, inspect::Key::escape);
                 EXPECT_FALSE(inspect::notice_open());

@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // The tests capture standard output and error around each press and read them at once;
     // the writer's own threads and queues have tests of their own.
-    streams::write_in_the_callers_thread();
+    parvix::streams::write_in_the_callers_thread();
     // Listing the tests (CTest does so at build time) needs no display.
     if (!GTEST_FLAG_GET(list_tests)) {
         if (const auto reason = harness::cannot_run()) {

@@ -18,10 +18,10 @@
 namespace {
 
 using namespace scenario;
-using toolkit::Colour;
-using toolkit::colour;
-using toolkit::Kind;
-namespace inspect = toolkit::inspect;
+using parvix::toolkit::Colour;
+using parvix::toolkit::colour;
+using parvix::toolkit::Kind;
+namespace inspect = parvix::toolkit::inspect;
 
 std::string host() {
     return std::string(parvix::website.substr(std::string_view("https://").size()));
@@ -73,8 +73,8 @@ std::vector<Expected> main_window_table() {
 
 TEST_F(Gui, MainWindowIsAFixedBlackWindowWithTitleAndIcon) {
     run_with_main_window([] {
-        toolkit::Window& root = *main_window().root;
-        EXPECT_EQ(inspect::windows(), std::vector<toolkit::Window*>{&root});
+        parvix::toolkit::Window& root = *main_window().root;
+        EXPECT_EQ(inspect::windows(), std::vector<parvix::toolkit::Window*>{&root});
         EXPECT_EQ(inspect::title(root),
                   "File Size Measurement Converter [By " + host() + "] Jorvane");
         EXPECT_EQ(inspect::interior(root).width, 162);
@@ -88,7 +88,8 @@ TEST_F(Gui, MainWindowIsAFixedBlackWindowWithTitleAndIcon) {
 
 TEST_F(Gui, MainWindowHoldsTheTwentyControlsInTheirPlaces) {
     run_with_main_window([] {
-        const std::vector<toolkit::Control*> controls = inspect::controls(*main_window().root);
+        const std::vector<parvix::toolkit::Control*> controls =
+            inspect::controls(*main_window().root);
         const std::vector<Expected> table = main_window_table();
         ASSERT_EQ(controls.size(), table.size());
         std::optional<inspect::Geometry> first_field;
@@ -126,7 +127,7 @@ TEST_F(Gui, EachFieldIsNamedAfterTheLabelAboveIt) {
     run_with_main_window([] {
         std::vector<inspect::ControlInfo> labels;
         std::vector<inspect::ControlInfo> fields;
-        for (toolkit::Control* control : inspect::controls(*main_window().root)) {
+        for (parvix::toolkit::Control* control : inspect::controls(*main_window().root)) {
             const inspect::ControlInfo info = inspect::info(*control);
             if (info.kind == Kind::label) labels.push_back(info);
             if (info.kind == Kind::field) fields.push_back(info);
@@ -152,7 +153,7 @@ TEST_F(Gui, EachFieldIsNamedAfterTheLabelAboveIt) {
 // Tab order and Return are in keyboard_test.cpp.
 TEST_F(Gui, EscapeInAFieldRunsNothing) {
     run_with_main_window([] {
-        toolkit::Window& root = *main_window().root;
+        parvix::toolkit::Window& root = *main_window().root;
         retype(main_window().BitsTextbox, "8");
         inspect::press(*main_window().BitsTextbox);
         ASSERT_EQ(inspect::focused(root), main_window().BitsTextbox);
@@ -161,7 +162,7 @@ TEST_F(Gui, EscapeInAFieldRunsNothing) {
         inspect::press_key(root, inspect::Key::escape);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(size_field_texts(), (std::vector<std::string>{"8", "", "", "", ""}));
-        EXPECT_EQ(inspect::windows(), std::vector<toolkit::Window*>{&root})
+        EXPECT_EQ(inspect::windows(), std::vector<parvix::toolkit::Window*>{&root})
             << "Escape closes nothing";
         close_all_windows();
     });

@@ -54,8 +54,8 @@ TEST_F(Gui, APasteInsertsOnlyWellFormedTextUpToTheFirstNul) {
     run_with_main_window([&] {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
-            toolkit::empty(*main_window().BitsTextbox);
-            toolkit::inspect::paste(*main_window().BitsTextbox, c.pasted);
+            parvix::toolkit::empty(*main_window().BitsTextbox);
+            parvix::toolkit::inspect::paste(*main_window().BitsTextbox, c.pasted);
             EXPECT_EQ(text(main_window().BitsTextbox), c.field);
         }
         close_all_windows();

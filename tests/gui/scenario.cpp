@@ -68,48 +68,49 @@ parvix::MainWindow& main_window() {
 void run_with_main_window(std::function<void()> first, std::chrono::seconds limit) {
     Watchdog watchdog(limit);
     built.emplace();
-    toolkit::inspect::later(std::move(first));
-    EXPECT_EQ(toolkit::run_event_loop(), 0);
-    EXPECT_TRUE(toolkit::inspect::windows().empty());
+    parvix::toolkit::inspect::later(std::move(first));
+    EXPECT_EQ(parvix::toolkit::run_event_loop(), 0);
+    EXPECT_TRUE(parvix::toolkit::inspect::windows().empty());
 }
 
 void press_about(std::function<void()> during) {
     bool ran = false;
-    toolkit::inspect::later([&] {
+    parvix::toolkit::inspect::later([&] {
         ran = true;
-        ASSERT_TRUE(toolkit::inspect::notice_open()) << "no notice while About runs";
+        ASSERT_TRUE(parvix::toolkit::inspect::notice_open()) << "no notice while About runs";
         during();
-        if (toolkit::inspect::notice_open()) toolkit::inspect::dismiss_notice();
+        if (parvix::toolkit::inspect::notice_open()) parvix::toolkit::inspect::dismiss_notice();
     });
-    toolkit::inspect::press(*main_window().about_button);
+    parvix::toolkit::inspect::press(*main_window().about_button);
     EXPECT_TRUE(ran);
-    EXPECT_FALSE(toolkit::inspect::notice_open());
+    EXPECT_FALSE(parvix::toolkit::inspect::notice_open());
 }
 
-void expect_about_holds_its_whole_text(toolkit::Window& about, double scale) {
+void expect_about_holds_its_whole_text(parvix::toolkit::Window& about, double scale) {
     const auto scaled = [scale](int pixels) {
         return static_cast<int>(std::lround(pixels * scale));
     };
-    const toolkit::inspect::Geometry interior = toolkit::inspect::interior(about);
+    const parvix::toolkit::inspect::Geometry interior = parvix::toolkit::inspect::interior(about);
     EXPECT_EQ(interior.width, scaled(450));
     EXPECT_EQ(interior.height, scaled(350));
-    const std::vector<toolkit::Control*> controls = toolkit::inspect::controls(about);
+    const std::vector<parvix::toolkit::Control*> controls =
+        parvix::toolkit::inspect::controls(about);
     ASSERT_EQ(controls.size(), 5u);
-    for (toolkit::Control* control : controls) {
-        const toolkit::inspect::ControlInfo info = toolkit::inspect::info(*control);
+    for (parvix::toolkit::Control* control : controls) {
+        const parvix::toolkit::inspect::ControlInfo info = parvix::toolkit::inspect::info(*control);
         SCOPED_TRACE("\"" + info.text + "\"");
-        const toolkit::inspect::Geometry& at = info.geometry;
+        const parvix::toolkit::inspect::Geometry& at = info.geometry;
         EXPECT_GE(at.x, 0);
         EXPECT_GE(at.y, 0);
         EXPECT_LE(at.x + at.width, interior.width);
         EXPECT_LE(at.y + at.height, interior.height);
     }
-    EXPECT_GE(toolkit::inspect::info(*controls.back()).geometry.height, 8 * scaled(14));
+    EXPECT_GE(parvix::toolkit::inspect::info(*controls.back()).geometry.height, 8 * scaled(14));
 }
 
 void close_all_windows() {
-    for (toolkit::Window* window : toolkit::inspect::windows())
-        toolkit::inspect::close(*window);
+    for (parvix::toolkit::Window* window : parvix::toolkit::inspect::windows())
+        parvix::toolkit::inspect::close(*window);
 }
 
 std::vector<std::string> settled_browser_requests(std::size_t expected) {
@@ -117,22 +118,22 @@ std::vector<std::string> settled_browser_requests(std::size_t expected) {
     return harness::browser_requests(expected + 1, std::chrono::milliseconds(300));
 }
 
-std::string text(const toolkit::Control* field) {
-    return toolkit::text_of(*field);
+std::string text(const parvix::toolkit::Control* field) {
+    return parvix::toolkit::text_of(*field);
 }
 
-void retype(toolkit::Control* field, std::string_view text) {
-    toolkit::empty(*field);
-    toolkit::inspect::type(*field, text);
+void retype(parvix::toolkit::Control* field, std::string_view text) {
+    parvix::toolkit::empty(*field);
+    parvix::toolkit::inspect::type(*field, text);
 }
 
-std::vector<toolkit::Control*> size_fields() {
+std::vector<parvix::toolkit::Control*> size_fields() {
     return {main_window().BitsTextbox, main_window().BytesTextbox, main_window().KbsTextbox,
             main_window().mbTextbox, main_window().gbTextbox};
 }
 
 void fill_size_fields(const std::vector<std::string>& texts) {
-    const std::vector<toolkit::Control*> fields = size_fields();
+    const std::vector<parvix::toolkit::Control*> fields = size_fields();
     if (texts.size() != fields.size())
         throw std::invalid_argument("five texts fill the five fields");
     for (std::size_t i = 0; i < fields.size(); ++i)
@@ -141,7 +142,7 @@ void fill_size_fields(const std::vector<std::string>& texts) {
 
 std::vector<std::string> size_field_texts() {
     std::vector<std::string> texts;
-    for (const toolkit::Control* field : size_fields())
+    for (const parvix::toolkit::Control* field : size_fields())
         texts.push_back(text(field));
     return texts;
 }

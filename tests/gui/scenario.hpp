@@ -41,20 +41,20 @@ void close_all_windows();
 // its interior 450 x 350 scaled, every label down to the last "(#_#)" and the line below it
 // inside that interior, and the last label as tall as its eight lines of the 14-point font,
 // not squeezed to fit.
-void expect_about_holds_its_whole_text(toolkit::Window& about, double scale);
+void expect_about_holds_its_whole_text(parvix::toolkit::Window& about, double scale);
 
 // The addresses the browser was asked to open, once `expected` of them have arrived (or five
 // seconds have passed) and a little longer, so that one too many shows.
 std::vector<std::string> settled_browser_requests(std::size_t expected);
 
 // What a field shows.
-std::string text(const toolkit::Control* field);
+std::string text(const parvix::toolkit::Control* field);
 
 // Puts `text` into an empty field as a user would type it.
-void retype(toolkit::Control* field, std::string_view text);
+void retype(parvix::toolkit::Control* field, std::string_view text);
 
 // The five size fields, Bits to GB.
-std::vector<toolkit::Control*> size_fields();
+std::vector<parvix::toolkit::Control*> size_fields();
 std::vector<std::string> size_field_texts();
 
 // Puts the five texts, Bits to GB, into the five size fields as a user would type them.

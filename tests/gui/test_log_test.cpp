@@ -8,7 +8,7 @@
 namespace {
 
 using namespace scenario;
-namespace inspect = toolkit::inspect;
+namespace inspect = parvix::toolkit::inspect;
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 using test_support::read_file;

@@ -19,7 +19,7 @@
 namespace {
 
 using namespace scenario;
-namespace inspect = toolkit::inspect;
+namespace inspect = parvix::toolkit::inspect;
 
 // ---- A connection of the test's own to the X server ----------------------------------------
 struct CloseDisplay {
@@ -76,7 +76,7 @@ public:
             for (const unsigned long window : property(root(), "_NET_CLIENT_LIST", XA_WINDOW)) {
                 if (title(window) == wanted) return window;
             }
-            toolkit::inspect::wait_for_events(std::chrono::milliseconds(20));
+            parvix::toolkit::inspect::wait_for_events(std::chrono::milliseconds(20));
         }
         return std::nullopt;
     }
@@ -216,8 +216,8 @@ private:
 // Whether the caret of the focused Bits field was seen shown, hidden, then shown again, within
 // `patience`, sampled as the event loop runs.
 bool caret_blinked(std::chrono::milliseconds patience) {
-    toolkit::Control& bits = *main_window().BitsTextbox;
-    toolkit::give_focus(bits);
+    parvix::toolkit::Control& bits = *main_window().BitsTextbox;
+    parvix::toolkit::give_focus(bits);
     // The caret shows once the window has the keyboard, which the window manager gives it when
     // it has mapped the window; only then can it be seen blinking.
     bool shown = false;
@@ -352,7 +352,8 @@ TEST_F(Gui, TheMainWindowScalesWithXftDpiAndHoldsItsControls) {
             const inspect::Geometry interior = inspect::interior(*main_window().root);
             EXPECT_EQ(interior.width, scaled(162));
             EXPECT_EQ(interior.height, scaled(521));
-            const std::vector<toolkit::Control*> controls = inspect::controls(*main_window().root);
+            const std::vector<parvix::toolkit::Control*> controls =
+                inspect::controls(*main_window().root);
             ASSERT_EQ(controls.size(), 20u);
             // The fields, the widest controls, end 15 pixels short of the right edge at 96 DPI
             // on Windows; here too they must end inside it.
@@ -367,7 +368,7 @@ TEST_F(Gui, TheMainWindowScalesWithXftDpiAndHoldsItsControls) {
                 EXPECT_EQ(info.geometry.y, scaled(places[i].second));
                 EXPECT_LE(info.geometry.x + info.geometry.width, interior.width);
                 EXPECT_LE(info.geometry.y + info.geometry.height, interior.height);
-                if (info.kind == toolkit::Kind::field) {
+                if (info.kind == parvix::toolkit::Kind::field) {
                     EXPECT_EQ(info.border, scaled(5));
                 }
             }
@@ -389,9 +390,9 @@ TEST_F(Gui, AtEveryXftDpiTheAboutWindowHoldsItsWholeText) {
         const XResources set(resources);
         run_with_main_window([&] {
             press_about([&] {
-                const std::vector<toolkit::Window*> windows = inspect::windows();
+                const std::vector<parvix::toolkit::Window*> windows = inspect::windows();
                 ASSERT_EQ(windows.size(), 2u);
-                toolkit::Window& about = *windows[1];
+                parvix::toolkit::Window& about = *windows[1];
                 expect_about_holds_its_whole_text(about, scale);
             });
             close_all_windows();

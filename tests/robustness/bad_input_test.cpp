@@ -10,7 +10,7 @@
 namespace {
 
 using namespace scenario;
-namespace inspect = toolkit::inspect;
+namespace inspect = parvix::toolkit::inspect;
 using expected::Source;
 using Texts = std::vector<std::string>;
 using test_support::brief;

@@ -4,7 +4,7 @@
 #include "tests/gui/scenario.hpp"
 #include "tests/robustness/expected_conversion.hpp"
 
-inline toolkit::Control* button_for(expected::Source source) {
+inline parvix::toolkit::Control* button_for(expected::Source source) {
     switch (source) {
     case expected::Source::bits:
         return scenario::main_window().bitstobytes_button;

@@ -17,7 +17,7 @@
 namespace {
 
 using namespace scenario;
-namespace inspect = toolkit::inspect;
+namespace inspect = parvix::toolkit::inspect;
 using expected::Source;
 using Texts = std::vector<std::string>;
 

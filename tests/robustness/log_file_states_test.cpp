@@ -79,9 +79,9 @@ TEST_F(Gui, ALogThatTakesNotTheWholeRecordKeepsNoneOfIt) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             c.make();
-            toolkit::put_text(*scenario::main_window().BitsTextbox, c.bits);
+            parvix::toolkit::put_text(*scenario::main_window().BitsTextbox, c.bits);
             testing::internal::CaptureStderr();
-            toolkit::inspect::press(*scenario::main_window().btn);
+            parvix::toolkit::inspect::press(*scenario::main_window().btn);
             const std::string errors = testing::internal::GetCapturedStderr();
             EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
             EXPECT_NE(errors.find("\"Convert\""), std::string::npos) << errors;
@@ -94,9 +94,9 @@ TEST_F(Gui, ALogThatTakesNotTheWholeRecordKeepsNoneOfIt) {
             // With room and a regular file, the next press appends the whole record.
             if (!c.read_back) fs::remove(log);
             fs::remove(small.path() / "filler");
-            toolkit::put_text(*scenario::main_window().BitsTextbox, "5");
+            parvix::toolkit::put_text(*scenario::main_window().BitsTextbox, "5");
             testing::internal::CaptureStderr();
-            toolkit::inspect::press(*scenario::main_window().btn);
+            parvix::toolkit::inspect::press(*scenario::main_window().btn);
             EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
             const std::string appended = read_file(log);
             EXPECT_TRUE(appended == c.log_after + "It worked! HFS! 5")

@@ -24,7 +24,7 @@ inline void refused_then_appended(const std::string& log_before,
         scenario::fill_size_fields(fields);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        toolkit::inspect::press(*scenario::main_window().btn);
+        parvix::toolkit::inspect::press(*scenario::main_window().btn);
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_TRUE(test_support::one_diagnostic_line(errors, "Convert"));
@@ -33,7 +33,7 @@ inline void refused_then_appended(const std::string& log_before,
         EXPECT_EQ(test_support::read_file(harness::log_file()), log_before);
 
         testing::internal::CaptureStderr();
-        toolkit::inspect::press(*scenario::main_window().btn);
+        parvix::toolkit::inspect::press(*scenario::main_window().btn);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(test_support::read_file(harness::log_file()),
                   log_before + "It worked! HFS! 1,024");

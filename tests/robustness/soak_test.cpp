@@ -18,7 +18,7 @@
 namespace {
 
 using namespace scenario;
-namespace inspect = toolkit::inspect;
+namespace inspect = parvix::toolkit::inspect;
 namespace fs = std::filesystem;
 using expected::Source;
 using Texts = std::vector<std::string>;
@@ -135,7 +135,7 @@ private:
     void conversion(Source source, const std::string& text,
                     const std::optional<expected::Decimal>& value) {
         last_ = std::string(expected::caption(source)) + " with \"" + brief(text) + "\"";
-        toolkit::Control* field = size_fields()[static_cast<std::size_t>(source)];
+        parvix::toolkit::Control* field = size_fields()[static_cast<std::size_t>(source)];
         retype(field, text);
         shown_[static_cast<std::size_t>(source)] = text;
         inspect::press(*button_for(source));
@@ -223,8 +223,8 @@ private:
     }
 
     void empty_fields() {
-        for (toolkit::Control* field : size_fields())
-            toolkit::empty(*field);
+        for (parvix::toolkit::Control* field : size_fields())
+            parvix::toolkit::empty(*field);
     }
 
     std::mt19937 random_;

@@ -58,9 +58,9 @@ pid_t start_child(int out, int err, const std::function<bool()>& work,
         ::dup2(err, 2);
         for (const int descriptor : close_in_child)
             ::close(descriptor);
-        streams::prepare_standard_streams();
+        parvix::streams::prepare_standard_streams();
         const bool fine = work();
-        streams::finish_output();
+        parvix::streams::finish_output();
         std::_Exit(fine ? 0 : 1);
     }
     return child;
@@ -78,7 +78,7 @@ struct Lent {
     explicit Lent(std::string value)
         : text(std::make_shared<const std::string>(std::move(value))) {}
     void hand_over() const {
-        streams::LentTrace trace(text);
+        parvix::streams::LentTrace trace(text);
         trace(*text);
     }
 };
@@ -114,13 +114,13 @@ TEST(Writer, EveryOrderOfLendWriteFlushAndStop) {
                         lent.hand_over();
                         break;
                     case Step::write:
-                        streams::write_output(written);
+                        parvix::streams::write_output(written);
                         break;
                     case Step::flush:
-                        if (!streams::flush_output(10s)) return false;
+                        if (!parvix::streams::flush_output(10s)) return false;
                         break;
                     case Step::stop:
-                        streams::finish_output();
+                        parvix::streams::finish_output();
                         break;
                     }
                 }
@@ -165,9 +165,9 @@ TEST(Writer, AReaderAtTwentyBytesASecondLosesNothing) {
     const pid_t child = start_child(ends[1], null,
                                     [&] {
                                         const Clock::time_point began = Clock::now();
-                                        streams::write_output(want);
+                                        parvix::streams::write_output(want);
                                         const bool prompt = Clock::now() - began < 200ms;
-                                        return streams::flush_output(60s) && prompt;
+                                        return parvix::streams::flush_output(60s) && prompt;
                                     },
                                     {ends[0]});
     ::close(ends[1]);
@@ -208,18 +208,18 @@ TEST(Writer, PastTheCapWholeLinesAreKeptAndTheDropIsSaidOnce) {
             trace += line;
         const Lent lent(trace);
         const int traces = 9; // 72 MiB: past 64 MiB
-        const pid_t child = start_child(ends[1], err,
-                                        [&] {
-                                            const Clock::time_point began = Clock::now();
-                                            for (int i = 0; i < traces; ++i)
-                                                lent.hand_over();
-                                            const bool prompt = Clock::now() - began < 500ms;
-                                            if (streams::queue_cap() != std::size_t{64} << 20)
-                                                return false;
-                                            // Now the reader reads: everything kept arrives.
-                                            return streams::flush_output(60s) == false && prompt;
-                                        },
-                                        {ends[0]});
+        const pid_t child =
+            start_child(ends[1], err,
+                        [&] {
+                            const Clock::time_point began = Clock::now();
+                            for (int i = 0; i < traces; ++i)
+                                lent.hand_over();
+                            const bool prompt = Clock::now() - began < 500ms;
+                            if (parvix::streams::queue_cap() != std::size_t{64} << 20) return false;
+                            // Now the reader reads: everything kept arrives.
+                            return parvix::streams::flush_output(60s) == false && prompt;
+                        },
+                        {ends[0]});
         ::close(ends[1]);
         if (!shared) ::close(err);
         std::this_thread::sleep_for(1s);
@@ -258,10 +258,10 @@ TEST(Writer, TheEndIsPromptAndSaysWhatWasLeft) {
     const std::string text(1000000, '3');
     const pid_t child = start_child(ends[1], err,
                                     [&] {
-                                        streams::write_output(text);
+                                        parvix::streams::write_output(text);
                                         std::this_thread::sleep_for(200ms);
                                         const Clock::time_point began = Clock::now();
-                                        streams::finish_output();
+                                        parvix::streams::finish_output();
                                         return Clock::now() - began < 1s;
                                     },
                                     {});
@@ -290,11 +290,11 @@ TEST(Writer, AStuckStreamCostsTheOtherNothing) {
                                         [&] {
                                             for (int i = 0; i < 5; ++i) {
                                                 if (stuck_error) {
-                                                    streams::write_error(lines);
-                                                    streams::write_output(lines);
+                                                    parvix::streams::write_error(lines);
+                                                    parvix::streams::write_output(lines);
                                                 } else {
-                                                    streams::write_output(lines);
-                                                    streams::write_error(lines);
+                                                    parvix::streams::write_output(lines);
+                                                    parvix::streams::write_error(lines);
                                                 }
                                             }
                                             std::this_thread::sleep_for(500ms);
@@ -341,11 +341,11 @@ TEST(Writer, AFileSizeLimitIsARefusalSaidOnce) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ::dup2(file, 1);
         ::dup2(err, 2);
-        streams::prepare_standard_streams();
+        parvix::streams::prepare_standard_streams();
         for (int i = 0; i < 3; ++i)
-            streams::write_output(std::string(50000, '1') + "\n");
-        streams::flush_output(10s);
-        streams::finish_output();
+            parvix::streams::write_output(std::string(50000, '1') + "\n");
+        parvix::streams::flush_output(10s);
+        parvix::streams::finish_output();
         std::_Exit(0);
     }
     ::close(file);

@@ -22,7 +22,7 @@ void throws_an_int() {
 TEST(Report, ACommandsFailureIsOneLineNamingItAndTheReason) {
     struct Row {
         const char* what;
-        toolkit::Command command;
+        parvix::toolkit::Command command;
         std::string errors;
     };
     const Row rows[] = {
@@ -38,7 +38,8 @@ TEST(Report, ACommandsFailureIsOneLineNamingItAndTheReason) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         testing::internal::CaptureStderr();
-        const std::string shown = toolkit::report::run_command("Bits To Bytes", row.command);
+        const std::string shown =
+            parvix::toolkit::report::run_command("Bits To Bytes", row.command);
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(errors, row.errors);
         // The window shows the same line, without its line break.
@@ -49,8 +50,8 @@ TEST(Report, ACommandsFailureIsOneLineNamingItAndTheReason) {
 TEST(Report, GuardedWorkSaysWhetherItReturned) {
     int ran = 0;
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(toolkit::report::run_guarded("a step", [&] { ++ran; }));
-    EXPECT_FALSE(toolkit::report::run_guarded("a step", [&] {
+    EXPECT_TRUE(parvix::toolkit::report::run_guarded("a step", [&] { ++ran; }));
+    EXPECT_FALSE(parvix::toolkit::report::run_guarded("a step", [&] {
         ++ran;
         throw std::runtime_error("went wrong");
     }));
@@ -60,8 +61,8 @@ TEST(Report, GuardedWorkSaysWhetherItReturned) {
 
 TEST(Report, AnUnreadableIconSaysWhatTheWindowShowsInstead) {
     testing::internal::CaptureStderr();
-    toolkit::report::icon_not_read("code.ico", "it is not an icon file", true);
-    toolkit::report::icon_not_read("code.ico", "it is a folder", false);
+    parvix::toolkit::report::icon_not_read("code.ico", "it is not an icon file", true);
+    parvix::toolkit::report::icon_not_read("code.ico", "it is a folder", false);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "parvix: cannot read the icon file \"code.ico\": it is not an icon file; the window "
               "shows the built-in icon\n"

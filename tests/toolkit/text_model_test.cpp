@@ -15,8 +15,8 @@
 
 namespace {
 
-using toolkit::Habits;
-using Utf8 = toolkit::TextModel<char>;
+using parvix::toolkit::Habits;
+using Utf8 = parvix::toolkit::TextModel<char>;
 
 Utf8 model_of(std::string_view marked, Habits habits) {
     std::string text;
@@ -78,8 +78,8 @@ struct Row {
     std::string expected;
 };
 
-constexpr Habits on_windows = toolkit::windows_habits;
-constexpr Habits on_linux = toolkit::linux_habits;
+constexpr Habits on_windows = parvix::toolkit::windows_habits;
+constexpr Habits on_linux = parvix::toolkit::linux_habits;
 
 // U+3000, the ideographic space, is white space; "é" is two bytes, "€" three, "😀" four.
 const std::vector<Row>& table() {
@@ -156,7 +156,7 @@ TEST(TextModel, PutTextStartsAtTheStartWithNothingToUndo) {
     model.put("1024");
     EXPECT_FALSE(model.can_undo());
     EXPECT_EQ(marked(model), "|1024");
-    const toolkit::Changed changed = model.undo();
+    const parvix::toolkit::Changed changed = model.undo();
     EXPECT_FALSE(changed.text);
     EXPECT_EQ(model.text(), "1024");
 }
@@ -165,19 +165,19 @@ TEST(TextModel, PutTextStartsAtTheStartWithNothingToUndo) {
 // characters went.
 TEST(TextModel, ChangesSayWhereAndHowMuch) {
     Utf8 model = model_of("a^😀é|b", on_linux);
-    const toolkit::Changed typed = model.replace_selection("xy");
+    const parvix::toolkit::Changed typed = model.replace_selection("xy");
     EXPECT_TRUE(typed.text);
     EXPECT_EQ(typed.at, 1u);
     EXPECT_EQ(typed.removed, 6u);
     EXPECT_EQ(typed.removed_characters, 2u);
     EXPECT_EQ(typed.inserted, 2u);
-    const toolkit::Changed undone = model.undo();
+    const parvix::toolkit::Changed undone = model.undo();
     EXPECT_EQ(undone.at, 1u);
     EXPECT_EQ(undone.removed, 2u);
     EXPECT_EQ(undone.removed_characters, 2u);
     EXPECT_EQ(undone.inserted, 6u);
     EXPECT_EQ(model.text(), "a😀éb");
-    const toolkit::Changed moved = model.select(0, 0);
+    const parvix::toolkit::Changed moved = model.select(0, 0);
     EXPECT_FALSE(moved.text);
     EXPECT_TRUE(moved.selection);
     EXPECT_FALSE(model.select(0, 0).selection);
@@ -283,7 +283,7 @@ struct Plain {
 };
 
 template <class Unit>
-std::size_t units_before(const toolkit::TextModel<Unit>& model, std::size_t characters) {
+std::size_t units_before(const parvix::toolkit::TextModel<Unit>& model, std::size_t characters) {
     std::size_t at = 0;
     for (std::size_t i = 0; i < characters; ++i)
         at = model.next_character(at);
@@ -291,8 +291,8 @@ std::size_t units_before(const toolkit::TextModel<Unit>& model, std::size_t char
 }
 
 template <class Unit>
-std::size_t characters_before(const toolkit::TextModel<Unit>& model, std::size_t at) {
-    return toolkit::TextModel<Unit>::characters_in(
+std::size_t characters_before(const parvix::toolkit::TextModel<Unit>& model, std::size_t at) {
+    return parvix::toolkit::TextModel<Unit>::characters_in(
         std::basic_string_view<Unit>(model.text()).substr(0, at));
 }
 
@@ -309,8 +309,8 @@ TEST(TextModel, RandomEditsAgreeWithAPlainModelInBothEncodings) {
             Plain plain{habits, {}, 0, 0};
             for (std::size_t n = pick(12); n > 0; --n)
                 plain.text += alphabet[pick(alphabet.size())];
-            toolkit::TextModel<char> utf8(habits);
-            toolkit::TextModel<char16_t> utf16(habits);
+            parvix::toolkit::TextModel<char> utf8(habits);
+            parvix::toolkit::TextModel<char16_t> utf16(habits);
             utf8.put(utf8_of(plain.text));
             utf16.put(utf16_of(plain.text));
             for (int step = 0; step < 30; ++step) {
@@ -383,8 +383,8 @@ TEST(TextModel, RandomEditsAgreeWithAPlainModelInBothEncodings) {
             ASSERT_EQ(utf16.text(), utf16_of(decoded(utf8.text())));
             ASSERT_EQ(characters_before(utf8, utf8.caret()),
                       characters_before(utf16, utf16.caret()));
-            ASSERT_EQ(toolkit::TextModel<char>::characters_in(utf8.text()),
-                      toolkit::TextModel<char16_t>::characters_in(utf16.text()));
+            ASSERT_EQ(parvix::toolkit::TextModel<char>::characters_in(utf8.text()),
+                      parvix::toolkit::TextModel<char16_t>::characters_in(utf16.text()));
         }
     }
 }

@@ -20,9 +20,9 @@ LRESULT throwing_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
 TEST(WindowClass, IsRegisteredOnceAndAgainFoundByName) {
     const WNDCLASSEXW description{.lpfnWndProc = DefWindowProcW,
                                   .lpszClassName = L"ParvixTestOnce"};
-    const ATOM first = toolkit::win32::register_window_class(description);
+    const ATOM first = parvix::toolkit::win32::register_window_class(description);
     EXPECT_NE(first, 0);
-    EXPECT_EQ(toolkit::win32::register_window_class(description), first);
+    EXPECT_EQ(parvix::toolkit::win32::register_window_class(description), first);
 }
 
 TEST(WindowClass, ThatCannotBeRegisteredThrowsWithItsNameAndTheReason) {
@@ -30,7 +30,7 @@ TEST(WindowClass, ThatCannotBeRegisteredThrowsWithItsNameAndTheReason) {
     const WNDCLASSEXW description{
         .lpfnWndProc = DefWindowProcW, .cbClsExtra = -1, .lpszClassName = L"ParvixTestRefused"};
     try {
-        toolkit::win32::register_window_class(description);
+        parvix::toolkit::win32::register_window_class(description);
         ADD_FAILURE() << "registered a class with negative extra bytes";
     } catch (const std::runtime_error& failure) {
         const std::string message = failure.what();
@@ -40,8 +40,8 @@ TEST(WindowClass, ThatCannotBeRegisteredThrowsWithItsNameAndTheReason) {
 }
 
 TEST(WindowClass, ProcedureLetsNoExceptionOutAndSaysWhatHappened) {
-    const ATOM atom = toolkit::win32::register_window_class({
-        .lpfnWndProc = toolkit::win32::guarded<throwing_procedure>,
+    const ATOM atom = parvix::toolkit::win32::register_window_class({
+        .lpfnWndProc = parvix::toolkit::win32::guarded<throwing_procedure>,
         .lpszClassName = L"ParvixTestGuarded",
     });
     const HWND hwnd = CreateWindowExW(0, MAKEINTATOM(atom), L"", 0, 0, 0, 0, 0, HWND_MESSAGE,

@@ -85,14 +85,14 @@ protected:
 };
 
 TEST_F(ConsoleCommand, RunsNothingWithoutAConsole) {
-    toolkit::run_console_command(echo_into(file("ran")));
+    parvix::toolkit::run_console_command(echo_into(file("ran")));
     EXPECT_FALSE(appears(file("ran"), std::chrono::seconds(2)));
 }
 
 TEST_F(ConsoleCommand, RunsInTheConsoleWithoutTheAutoRunCommand) {
     ASSERT_NE(AllocConsole(), 0);
     const HangingAutoRun autorun(file("autorun"));
-    toolkit::run_console_command(echo_into(file("ran")));
+    parvix::toolkit::run_console_command(echo_into(file("ran")));
     EXPECT_TRUE(fs::exists(file("ran"))) << "the command had ended when the call returned";
     EXPECT_FALSE(fs::exists(file("autorun")));
 }
@@ -100,7 +100,7 @@ TEST_F(ConsoleCommand, RunsInTheConsoleWithoutTheAutoRunCommand) {
 TEST_F(ConsoleCommand, WaitsForALongCommandOnlyAFewSeconds) {
     ASSERT_NE(AllocConsole(), 0);
     // Five pings take four seconds, more than start-up waits.
-    toolkit::run_console_command("ping -n 5 127.0.0.1 >nul & " + echo_into(file("late")));
+    parvix::toolkit::run_console_command("ping -n 5 127.0.0.1 >nul & " + echo_into(file("late")));
     EXPECT_FALSE(fs::exists(file("late"))) << "returned only when the command had ended";
     EXPECT_TRUE(appears(file("late"), std::chrono::seconds(30))) << "the command went on";
 }

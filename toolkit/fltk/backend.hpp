@@ -1,5 +1,5 @@
-// The FLTK shapes behind toolkit::Window and toolkit::Control, shared by toolkit.cpp and
-// inspect.cpp. Nothing outside toolkit/fltk/ includes this.
+// The FLTK shapes behind parvix::toolkit::Window and parvix::toolkit::Control, shared by
+// toolkit.cpp and inspect.cpp. Nothing outside toolkit/fltk/ includes this.
 #pragma once
 
 #include "toolkit/toolkit.hpp"
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace toolkit {
+namespace parvix::toolkit {
 
 struct Control {
     ControlArgs args;
@@ -123,4 +123,4 @@ extern double layout_scale;
 int scaled(int pixels);
 
 } // namespace fltk
-} // namespace toolkit
+} // namespace parvix::toolkit

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace toolkit::fltk {
+namespace parvix::toolkit::fltk {
 
 namespace {
 
@@ -223,4 +223,4 @@ const Fl_Menu_Item* open_field_menu() {
     return menu_up;
 }
 
-} // namespace toolkit::fltk
+} // namespace parvix::toolkit::fltk

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace toolkit {
+namespace parvix::toolkit {
 namespace fltk {
 namespace {
 
@@ -109,4 +109,4 @@ void sound_warning() {
     fl_beep(FL_BEEP_ERROR);
 }
 
-} // namespace toolkit
+} // namespace parvix::toolkit

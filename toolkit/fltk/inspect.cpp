@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace toolkit::inspect {
+namespace parvix::toolkit::inspect {
 namespace {
 
 Window& mutable_window(const Window& window) {
@@ -414,4 +414,4 @@ void paste(Control& field, std::string_view bytes) {
     Fl::paste(widget, 1); // as Ctrl+V: the text arrives as FL_PASTE
 }
 
-} // namespace toolkit::inspect
+} // namespace parvix::toolkit::inspect

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace toolkit {
+namespace parvix::toolkit {
 namespace fltk {
 namespace {
 
@@ -134,4 +134,4 @@ void show_notice(Window& owner, std::string_view title, std::string_view message
     fltk::showing = outer;
 }
 
-} // namespace toolkit
+} // namespace parvix::toolkit

@@ -25,7 +25,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace toolkit {
+namespace parvix::toolkit {
 namespace fltk {
 namespace {
 
@@ -541,4 +541,4 @@ int run_event_loop() {
     return 0;
 }
 
-} // namespace toolkit
+} // namespace parvix::toolkit

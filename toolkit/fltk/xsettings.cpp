@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace toolkit::fltk {
+namespace parvix::toolkit::fltk {
 
 namespace {
 
@@ -102,4 +102,4 @@ std::optional<int> caret_blink_cycle_ms() {
     return std::max(*cycle, 100); // no faster than ten times a second
 }
 
-} // namespace toolkit::fltk
+} // namespace parvix::toolkit::fltk

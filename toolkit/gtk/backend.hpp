@@ -1,5 +1,5 @@
-// The GTK 3 shapes behind toolkit::Window and toolkit::Control, shared by the backend's files
-// and inspect.cpp. Nothing outside toolkit/gtk/ includes this.
+// The GTK 3 shapes behind parvix::toolkit::Window and parvix::toolkit::Control, shared by the
+// backend's files and inspect.cpp. Nothing outside toolkit/gtk/ includes this.
 #pragma once
 
 #include "toolkit/toolkit.hpp"
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace toolkit {
+namespace parvix::toolkit {
 
 struct Window;
 
@@ -101,4 +101,4 @@ int scaled(int pixels);
 std::string css_font(const Font& font, int pixels);
 
 } // namespace gtk
-} // namespace toolkit
+} // namespace parvix::toolkit

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace toolkit::gtk {
+namespace parvix::toolkit::gtk {
 namespace {
 
 #ifdef GDK_WINDOWING_X11
@@ -73,4 +73,4 @@ double screen_scale() {
     return 1.0;
 }
 
-} // namespace toolkit::gtk
+} // namespace parvix::toolkit::gtk

@@ -1,7 +1,7 @@
 // The one switch between X11 and Wayland (display.cpp).
 #pragma once
 
-namespace toolkit::gtk {
+namespace parvix::toolkit::gtk {
 
 // Once, after GTK has opened the display.
 void prepare_display();
@@ -10,4 +10,4 @@ void prepare_display();
 // on Wayland 1, since the compositor scales the surface and GDK draws at its scale.
 double screen_scale();
 
-} // namespace toolkit::gtk
+} // namespace parvix::toolkit::gtk

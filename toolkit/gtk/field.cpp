@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <tuple>
 
-namespace toolkit::gtk {
+namespace parvix::toolkit::gtk {
 
 namespace {
 
@@ -66,7 +66,7 @@ GtkWidget* menu_up = nullptr;
 
 struct ParvixField {
     GtkDrawingArea parent;
-    toolkit::gtk::FieldState* state;
+    parvix::toolkit::gtk::FieldState* state;
 };
 
 struct ParvixFieldClass {
@@ -1528,4 +1528,4 @@ int unknown_glyphs(GtkWidget* field) {
     return pango_layout_get_unknown_glyphs_count(shown_layout(field));
 }
 
-} // namespace toolkit::gtk
+} // namespace parvix::toolkit::gtk

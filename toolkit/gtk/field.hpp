@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace toolkit::gtk {
+namespace parvix::toolkit::gtk {
 
 struct FieldArgs {
     int width_in_characters = 20;    // natural width in average characters of the font
@@ -71,4 +71,4 @@ std::string field_shown_text(GtkWidget* field);
 // Pango's count of unknown glyphs in the text as laid out for the visible part now.
 int unknown_glyphs(GtkWidget* field);
 
-} // namespace toolkit::gtk
+} // namespace parvix::toolkit::gtk

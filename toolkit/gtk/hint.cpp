@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-namespace toolkit {
+namespace parvix::toolkit {
 namespace gtk {
 namespace {
 
@@ -137,4 +137,4 @@ void sound_warning() {
         gdk_display_beep(display);
 }
 
-} // namespace toolkit
+} // namespace parvix::toolkit

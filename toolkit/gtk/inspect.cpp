@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace toolkit::inspect {
+namespace parvix::toolkit::inspect {
 namespace {
 
 // The server's "now": a time from the program's own clock would lie ahead of the X server's,
@@ -616,4 +616,4 @@ int unknown_glyphs(const Control& field) {
     return gtk::unknown_glyphs(field_widget(field));
 }
 
-} // namespace toolkit::inspect
+} // namespace parvix::toolkit::inspect

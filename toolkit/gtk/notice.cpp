@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace toolkit {
+namespace parvix::toolkit {
 namespace gtk {
 namespace {
 
@@ -167,4 +167,4 @@ void show_notice(Window& owner, std::string_view title, std::string_view message
     if (gtk::quitting()) gtk::close_windows_left();
 }
 
-} // namespace toolkit
+} // namespace parvix::toolkit

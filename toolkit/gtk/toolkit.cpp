@@ -41,7 +41,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace toolkit {
+namespace parvix::toolkit {
 namespace gtk {
 namespace {
 
@@ -498,4 +498,4 @@ int run_event_loop() {
     return 0;
 }
 
-} // namespace toolkit
+} // namespace parvix::toolkit

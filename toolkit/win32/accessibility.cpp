@@ -9,7 +9,7 @@
 #include <oleacc.h>
 #include <string>
 
-namespace toolkit::win32 {
+namespace parvix::toolkit::win32 {
 
 namespace {
 
@@ -121,4 +121,4 @@ void forget_accessible_field(HWND field) noexcept {
     }
 }
 
-} // namespace toolkit::win32
+} // namespace parvix::toolkit::win32

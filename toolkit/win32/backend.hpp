@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace toolkit::win32 {
+namespace parvix::toolkit::win32 {
 
 struct DeleteGdiObject {
     void operator()(void* object) const { DeleteObject(static_cast<HGDIOBJ>(object)); }
@@ -53,9 +53,9 @@ LRESULT CALLBACK guarded(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-} // namespace toolkit::win32
+} // namespace parvix::toolkit::win32
 
-namespace toolkit {
+namespace parvix::toolkit {
 
 struct Control {
     Window& window;
@@ -82,9 +82,9 @@ struct Window {
     bool icon_from_file = false; // the icons came from the icon file, not the executable
 };
 
-} // namespace toolkit
+} // namespace parvix::toolkit
 
-namespace toolkit::win32 {
+namespace parvix::toolkit::win32 {
 
 // Every window the program has created, in order, open or not: the program may keep
 // references to closed windows and their controls, so none is ever freed.
@@ -148,4 +148,4 @@ const Control* hint_control();
 // How often the warning has sounded, for the tests.
 int warnings_sounded();
 
-} // namespace toolkit::win32
+} // namespace parvix::toolkit::win32

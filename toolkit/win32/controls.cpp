@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace toolkit::win32 {
+namespace parvix::toolkit::win32 {
 
 namespace {
 
@@ -208,9 +208,9 @@ void place_in_reading_order(Control& control) {
     SetWindowPos(control.hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-} // namespace toolkit::win32
+} // namespace parvix::toolkit::win32
 
-namespace toolkit {
+namespace parvix::toolkit {
 
 using namespace win32;
 
@@ -256,4 +256,4 @@ void put_text(Control& field, std::string_view text) {
     set_field_text(live_field(field), text);
 }
 
-} // namespace toolkit
+} // namespace parvix::toolkit

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-namespace toolkit::win32 {
+namespace parvix::toolkit::win32 {
 
 namespace {
 
@@ -776,4 +776,4 @@ HMENU open_field_menu() {
     return open_menu;
 }
 
-} // namespace toolkit::win32
+} // namespace parvix::toolkit::win32

@@ -6,7 +6,7 @@
 #include <commctrl.h>
 #include <string>
 
-namespace toolkit::win32 {
+namespace parvix::toolkit::win32 {
 
 namespace {
 
@@ -54,9 +54,9 @@ int warnings_sounded() {
     return warnings;
 }
 
-} // namespace toolkit::win32
+} // namespace parvix::toolkit::win32
 
-namespace toolkit {
+namespace parvix::toolkit {
 
 using namespace win32;
 
@@ -101,4 +101,4 @@ void sound_warning() {
     MessageBeep(MB_ICONWARNING);
 }
 
-} // namespace toolkit
+} // namespace parvix::toolkit

@@ -16,9 +16,9 @@
 #include <string>
 #include <utility>
 
-namespace toolkit::inspect {
+namespace parvix::toolkit::inspect {
 
-using namespace toolkit::win32;
+using namespace parvix::toolkit::win32;
 
 namespace {
 
@@ -549,4 +549,4 @@ void after(std::chrono::milliseconds delay, std::function<void()> step) {
              static_cast<UINT>(std::max<std::int64_t>(delay.count(), USER_TIMER_MINIMUM)), nullptr);
 }
 
-} // namespace toolkit::inspect
+} // namespace parvix::toolkit::inspect

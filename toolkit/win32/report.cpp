@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace toolkit::win32 {
+namespace parvix::toolkit::win32 {
 
 ATOM register_window_class(WNDCLASSEXW description) {
     description.cbSize = sizeof description;
@@ -39,9 +39,9 @@ void run_command(const Control& control) noexcept {
     report::run_guarded("showing the hint", [&] { show_hint(*beside, failure); });
 }
 
-} // namespace toolkit::win32
+} // namespace parvix::toolkit::win32
 
-namespace toolkit::report {
+namespace parvix::toolkit::report {
 
 std::string system_reason(int error) {
     return win32::system_message(static_cast<DWORD>(error));
@@ -57,4 +57,4 @@ void to_debugger(std::string_view line) noexcept {
     }
 }
 
-} // namespace toolkit::report
+} // namespace parvix::toolkit::report

@@ -6,7 +6,7 @@
 #include <shlwapi.h>
 #include <string>
 
-namespace toolkit::win32 {
+namespace parvix::toolkit::win32 {
 
 namespace {
 
@@ -117,9 +117,9 @@ bool leads_to_file_or_pipe(DWORD which) {
 
 } // namespace
 
-} // namespace toolkit::win32
+} // namespace parvix::toolkit::win32
 
-namespace toolkit {
+namespace parvix::toolkit {
 
 using namespace win32;
 
@@ -158,4 +158,4 @@ void connect_console() {
     if (!error) std::freopen("CONOUT$", "w", stderr);
 }
 
-} // namespace toolkit
+} // namespace parvix::toolkit

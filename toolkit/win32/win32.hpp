@@ -7,7 +7,7 @@
 #include "platform/windows/system.hpp"
 #include "platform/windows/unicode.hpp"
 
-namespace toolkit::win32 {
+namespace parvix::toolkit::win32 {
 
 using parvix::windows::CloseHandleOnExit;
 using parvix::windows::narrow;
@@ -15,4 +15,4 @@ using parvix::windows::system_message;
 using parvix::windows::widen;
 using parvix::windows::widen_into;
 
-} // namespace toolkit::win32
+} // namespace parvix::toolkit::win32

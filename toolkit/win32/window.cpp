@@ -34,7 +34,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace toolkit::win32 {
+namespace parvix::toolkit::win32 {
 
 namespace {
 
@@ -447,9 +447,9 @@ HFONT font_for(Window& window, const std::optional<Font>& font) {
     return window.fonts.back().second.get();
 }
 
-} // namespace toolkit::win32
+} // namespace parvix::toolkit::win32
 
-namespace toolkit {
+namespace parvix::toolkit {
 
 using namespace win32;
 
@@ -512,4 +512,4 @@ int run_event_loop() {
     return 0;
 }
 
-} // namespace toolkit
+} // namespace parvix::toolkit
