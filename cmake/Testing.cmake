@@ -32,9 +32,10 @@ include(GoogleTest)
 # would mean running the Windows program at build time.
 #
 # DESKTOP: the tests need the X server of DISPLAY, start in the build folder where code.ico is,
-# and are labelled "gui". Natively, the leak check skips FLTK's font cache; under Wine, they run
-# in the prefix prepared with the browser stand-in (tests/windows), with the program's manifest
-# linked in, as parvix.exe has it, and one at a time on the display.
+# and are labelled "gui". Natively, the leak check skips what GTK and the libraries below it
+# keep for the process's life (tests/gui/lsan.supp); under Wine, they run in the prefix
+# prepared with the browser stand-in (tests/windows), with the program's manifest linked in, as
+# parvix.exe has it, and one at a time on the display.
 #
 # EACH_ARITHMETIC_PATH: every test is added once for each way the arithmetic can take through
 # decimal text on this processor family (portable, and on x86-64 sse2 and avx2), named after
