@@ -50,14 +50,9 @@ else()
     # program's application id too, and so the desktop file's name, by which a Wayland
     # compositor finds the window's icon.
     set(PARVIX_APPSTREAM_ID example.parvix.Parvix)
-    # The window class by which desktops tie a window to the entry: the GTK program's is its
-    # application id (the instance part of WM_CLASS; KDE compares the class part, which differs
-    # only in case).
-    if(PARVIX_LINUX_TOOLKIT STREQUAL "fltk")
-        set(PARVIX_WINDOW_CLASS Parvix)
-    else()
-        set(PARVIX_WINDOW_CLASS ${PARVIX_APPSTREAM_ID})
-    endif()
+    # The window class by which desktops tie a window to the entry: the application id (the
+    # instance part of WM_CLASS; KDE compares the class part, which differs only in case).
+    set(PARVIX_WINDOW_CLASS ${PARVIX_APPSTREAM_ID})
     configure_file(packaging/linux/${PARVIX_APPSTREAM_ID}.desktop.in
                    ${generated}/${PARVIX_APPSTREAM_ID}.desktop @ONLY)
     configure_file(packaging/linux/parvix.metainfo.xml.in

@@ -22,11 +22,8 @@
 #include <windows.h>
 // psapi.h needs the types of windows.h.
 #include <psapi.h>
-#elif defined(PARVIX_TOOLKIT_GTK)
-#include <gtk/gtk.h>
 #else
-#include <FL/Fl.H>
-#include <FL/x.H>
+#include <gtk/gtk.h>
 #endif
 
 #include <algorithm>
@@ -108,7 +105,6 @@ void reset_peak() {} // Windows keeps the peak since the start; the memory round
 #else
 // Draws what has changed in the program's windows now, and waits until the display server has
 // drawn it.
-#ifdef PARVIX_TOOLKIT_GTK
 void draw_now() {
     // The frame clock would paint on its next frame; this paints at once, as GTK 3 still can.
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -116,12 +112,6 @@ void draw_now() {
     G_GNUC_END_IGNORE_DEPRECATIONS
     gdk_display_sync(gdk_display_get_default());
 }
-#else
-void draw_now() {
-    Fl::flush();
-    XSync(fl_display, False);
-}
-#endif
 
 Resident resident() {
     Resident figures;

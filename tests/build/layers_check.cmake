@@ -53,7 +53,7 @@ set(rules
 # Outside a backend, nothing includes a backend's headers: the program and the layer's shared
 # files reach a backend through toolkit/toolkit.hpp (and tests through toolkit/inspect.hpp).
 # "toolkit/." stands for the layer's own files, without its backends' folders.
-set(backends win32 fltk gtk)
+set(backends win32 gtk)
 set(outside_backends app about testlog texts convert cli streams platform toolkit/.)
 foreach(folder IN LISTS outside_backends)
     foreach(backend IN LISTS backends)

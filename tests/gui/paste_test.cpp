@@ -22,11 +22,7 @@ TEST_F(Gui, APasteInsertsOnlyWellFormedTextUpToTheFirstNul) {
         {"digits", "1,024", "1,024"},
         {"text beyond ASCII", "8 \xC2\xB5s \xE2\x9C\x93 \xF0\x9F\x98\x80",
          "8 \xC2\xB5s \xE2\x9C\x93 \xF0\x9F\x98\x80"},
-#ifdef PARVIX_TOOLKIT_FLTK
-        {"trailing blanks, which FLTK drops", "12  ", "12"},
-#else
         {"trailing blanks", "12  ", "12  "},
-#endif
         // up to the first NUL
         {"a NUL inside",
          std::string("12\0"
