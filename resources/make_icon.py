@@ -6,8 +6,8 @@ the one byte they make (a green block as tall as the column of bits). Each size 
 the same shapes with 4x4 supersampling, so the small sizes stay crisp without hand-tuned
 pixels. The entries up to 64 pixels are 32-bit BGRA bitmaps with their AND mask, which every
 Windows version understands; the 256-pixel one, which Explorer and the taskbar take at high
-DPI, is a PNG image, as Windows stores that size, and a quarter of a bitmap's bytes. FLTK's
-reader in toolkit/fltk/ reads both kinds.
+DPI, is a PNG image, as Windows stores that size, and a quarter of a bitmap's bytes. The Linux
+program's reader, toolkit/icon_file.cpp, reads both kinds.
 
 Usage: make_icon.py [OUTPUT]   (default: code.ico beside this script). Standard library only.
 """

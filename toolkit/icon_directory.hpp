@@ -1,7 +1,7 @@
 // The part of reading a Windows icon file (.ico) that both backends share: the file's bytes,
 // read with bounds, and the entries of its directory that are safe to decode. Nothing here
-// decodes a picture; FLTK's reader (Linux) and the system (Windows) do, and only what passed
-// these checks reaches them.
+// decodes a picture; toolkit/icon_file.hpp (Linux) and the system (Windows) do, and only what
+// passed these checks reaches them.
 #pragma once
 
 #include <cstddef>

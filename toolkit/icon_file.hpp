@@ -1,5 +1,5 @@
-// Reads a Windows icon file (.ico) into RGBA pixels that the Linux toolkits can show: neither
-// FLTK 1.3 nor GTK decodes one with the checks that toolkit/icon_directory.hpp makes first.
+// Reads a Windows icon file (.ico) into RGBA pixels that GTK can show: GTK's own loaders do not
+// decode one with the checks that toolkit/icon_directory.hpp makes first.
 #pragma once
 
 #include "toolkit/icon_directory.hpp"

@@ -1,6 +1,6 @@
 // The desktop, as far as Parvix needs it: top-level windows with labels, push buttons and
 // single-line entry fields at absolute positions, a notice box, the event loop, the web
-// browser and the command interpreter. Two backends implement this header: FLTK on Linux and
+// browser and the command interpreter. Two backends implement this header: GTK 3 on Linux and
 // the Win32 API on Windows. No type of either toolkit appears here.
 //
 // Texts cross this interface as UTF-8. Everything here runs on the one thread that runs the
@@ -48,7 +48,7 @@ consteval Colour colour(std::string_view hex) {
 // command reads, else the control that ran it), and goes on.
 using Command = std::function<void()>;
 
-// A font's size counts points as FLTK does: one a pixel at 96 DPI, scaled with the window's
+// A font's size counts points as pixels at 96 DPI, one each, scaled with the window's
 // DPI as its interior is. So the text is as large on both systems and keeps its place in a
 // layout of fixed pixels: at 14 printer's points (19 pixels at 96 DPI) the eight lines of the
 // About window's last label would run past its 350-pixel interior, and the last "(#_#)" with
@@ -61,7 +61,7 @@ struct Font {
 // A top-level window. The layer owns it; it lives until the user closes it.
 //
 // A reference to a window that has been closed, or to one of its controls, must not be used
-// again: the FLTK backend deletes the window with its controls when it closes, so such a
+// again: the GTK backend deletes the window with its controls soon after it closes, so such a
 // reference dangles. The Win32 backend never frees one: there adding a control to a closed
 // window, or reading or writing one of its fields, throws std::runtime_error.
 struct Window;

@@ -46,7 +46,7 @@ class Linux:
     line_end = "\n"
     site_label_request = "x-www-browser parvix.example"
     site_request = "xdg-open https://parvix.example"
-    icon_sizes = ("Icon (16 x 16)", "Icon (48 x 48)")  # as FLTK hands code.ico's images on
+    icon_sizes = ("Icon (16 x 16)", "Icon (48 x 48)")  # two of code.ico's, all handed on
     built_in_icon = False  # without code.ico a window has no icon
     windows_name_their_process = False  # the X server is this test's alone
 

@@ -33,7 +33,7 @@ std::string trace(const std::vector<std::string>& formatted) {
 }
 
 std::vector<Conversion> conversions() {
-    // Longer than an FLTK field holds unless it is told otherwise.
+    // Longer than GTK's own entry holds (65,535 characters).
     const std::string many = zeros(100000);
     return {
         {"bits with commas; MB and GB keep what they hold",

@@ -1,4 +1,4 @@
-// How the FLTK backend hands addresses to the browser and console commands to the terminal on
+// How the GTK backend hands addresses to the browser and console commands to the terminal on
 // Linux, with the real programs replaced by recording stand-ins on PATH.
 #include "toolkit/toolkit.hpp"
 
