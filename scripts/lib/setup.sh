@@ -8,9 +8,9 @@ source "$PARVIX_ROOT/scripts/lib/bus.sh"
 # What building, running and testing Parvix needs from Debian 12.
 PARVIX_PACKAGES=(
     g++ cmake ninja-build pkg-config
-    libgtk-3-dev libfltk1.3-dev fluid libx11-dev libpng-dev
+    libx11-dev libpng-dev
     g++-mingw-w64-x86-64-posix wine wine64
-    googletest libgmp-dev libbenchmark-dev libcli11-dev
+    googletest libgmp-dev libbenchmark-dev
     xvfb xauth xdotool xclip x11-utils imagemagick openbox
     clang libclang-rt-14-dev clang-format python3 dpkg-dev unzip time bc
     osslsigncode openssl wixl msitools appstream lintian
