@@ -18,8 +18,7 @@ Usage: screen_reader.py [--wayland] PATH/TO/parvix
 
 By default the program runs on an Xvfb of its own with openbox; with --wayland under weston's
 headless backend with no X server at all, where it must draw on Wayland (there is no keyboard
-there, so the input method part is left out). Exits 77 (skipped) when the program is not a GTK
-program: no other Linux toolkit puts anything on the accessibility bus.
+there, so the input method part is left out).
 
 Needs Debian's /usr/bin/python3 with python3-pyatspi, dbus, at-spi2-core, Xvfb, openbox,
 xdotool, x11-utils, weston and iproute2.
@@ -42,7 +41,6 @@ from accessibility import AccessibilityBus  # noqa: E402
 from desktop import Display, Wayland  # noqa: E402
 from program import Program, environment_with, wait_for  # noqa: E402
 
-SKIPPED = 77
 BANNER = "Last Mod: 7/16/19\n\n"
 MAIN_TITLE = "File Size Measurement Converter [By Parvix.example] Jorvane"
 ABOUT_TITLE = "Parvix v1.0 By Parvix.example [ Jorvane ]"
@@ -53,12 +51,6 @@ BUTTONS = ["Convert", "Clear", "Bits To Bytes", "Bytes To KB", "Kb To MB", "Mb T
 FIELDS = ["Bits", "Bytes", "KB's", "MB's", "GB's"]
 # The interior position of the Bits field, for the pointer on X11.
 BITS_SPOT = (60, 50)
-
-
-def gtk_program(program):
-    """True when the program is linked with GTK 3."""
-    needed = subprocess.run(["readelf", "--dynamic", str(program)], capture_output=True, text=True).stdout
-    return "libgtk-3.so" in needed
 
 
 class Parvix:
@@ -206,11 +198,6 @@ def main():
     parser.add_argument("program", type=Path)
     arguments = parser.parse_args()
     program = arguments.program.resolve()
-    if not gtk_program(program):
-        print(f"skipped: {program} is not built with GTK 3; FLTK, the other Linux toolkit, "
-              "puts nothing on the accessibility bus")
-        return SKIPPED
-
     work = Path(tempfile.mkdtemp(prefix="parvix-screen-reader-"))
     try:
         with AccessibilityBus() as bus:
