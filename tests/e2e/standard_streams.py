@@ -22,19 +22,13 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
 # After the path to them:
 from checks import check, failures  # noqa: E402
 from desktop import Display, X, close  # noqa: E402
-from parvix_as_a_user import BANNER, MAIN_TITLE  # noqa: E402
+from parvix_window import BANNER, BITS, BITS_TO_BYTES, MAIN_TITLE, MB_TO_GB, paste, trace  # noqa: E402
 from program import Program, wait_for  # noqa: E402
 
 SIGPIPE_BIT = 1 << (signal.SIGPIPE - 1)
 
-# The Bits field's position, and those of the buttons and the site label, in the main window.
-BITS, BYTES = (65, 48), (65, 108)
-BITS_TO_BYTES, MB_TO_GB, SITE = (73, 317), (80, 403), (30, 492)
-
-
-def trace(bits, bytes_, kb, mb, gb):
-    return (f"\n{bits} Bits, = {bytes_} Bytes. \n\n{bytes_} Bytes, = {kb} KB. \n"
-            f"\n{kb} KB, = {mb} MB. \n\n{mb} MB, = {gb} GB. \n")
+# The Bytes field's position and the site label's, in the main window.
+BYTES, SITE = (65, 108), (30, 492)
 
 
 def write_stand_in(folder, name, record):
@@ -43,13 +37,6 @@ def write_stand_in(folder, name, record):
     script.write_text("#!/bin/sh\n"
                       f"printf '%s %s\\n' \"$1\" \"$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)\" >> '{record}'\n")
     script.chmod(0o755)
-
-
-def paste(x, window, at, text):
-    """Puts the text on the clipboard and pastes it into the field at `at`, as a user would."""
-    subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode(), env=x.env, check=True)
-    x.click(window, *at)
-    x.key("End", "shift+Home", "BackSpace", "ctrl+v")
 
 
 def run_case(x, program, work, what, streams, value, expected_bytes, expected_output):

@@ -1,11 +1,13 @@
 """Starting a built program as a user starts it, and stopping it, for every test that drives one
-from Python: one place that knows how the process is made, what it is handed and how it is
-taken down again, whatever happens to the test."""
+from Python: one place that knows how the process is made, what it is handed, how busy it is
+and how it is taken down again, whatever happens to the test."""
 
 import os
+import resource
 import signal
 import subprocess
 import time
+from pathlib import Path
 
 
 def wait_for(predicate, seconds=10.0, step=0.05):
@@ -29,23 +31,27 @@ class Program:
     end when the program goes. The same descriptor may be given twice (`2>&1`).
 
     `closed` lists standard descriptors the program starts without, as `>&-` leaves them.
+    `file_size_limit`, in bytes, is the largest file it may write, as `ulimit -f` sets it.
 
     stop() ends the program and everything it started, if it still runs; a `with` block calls
     it on the way out."""
 
     def __init__(self, command, folder, env, stdin=subprocess.DEVNULL, stdout=None, stderr=None,
-                 closed=()):
+                 closed=(), file_size_limit=None):
         closed = list(closed)
 
-        def closing():
+        def preparing():
             for descriptor in closed:
                 os.close(descriptor)
+            if file_size_limit is not None:
+                resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
 
         streams = (stdin, stdout, stderr)
         try:
             self.process = subprocess.Popen([str(part) for part in command], cwd=folder, env=env,
                                             stdin=stdin, stdout=stdout, stderr=stderr,
-                                            preexec_fn=closing if closed else None,
+                                            preexec_fn=preparing if closed or file_size_limit is not None
+                                            else None,
                                             start_new_session=True)
         finally:
             handed = set()
@@ -66,6 +72,27 @@ class Program:
             return self.process.wait(timeout=seconds)
         except subprocess.TimeoutExpired:
             return None
+
+    def processor_ticks(self):
+        """The processor time the program has used so far (user and system), in clock ticks."""
+        fields = Path(f"/proc/{self.pid}/stat").read_text().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+
+    def done_working(self, seconds=60.0, quiet_for=0.25, ticks=2):
+        """Waits, for at most `seconds`, until the program has used no more than `ticks` clock
+        ticks of processor time in `quiet_for` seconds: what is left for it then is waiting
+        (on a slow reader, say), which costs none."""
+        last = self.processor_ticks()
+        quiet_since = time.monotonic()
+        deadline = quiet_since + seconds
+        while time.monotonic() < deadline:
+            time.sleep(0.05)
+            now = self.processor_ticks()
+            if now - last > ticks:
+                quiet_since = time.monotonic()
+            last = now
+            if time.monotonic() - quiet_since >= quiet_for:
+                return
 
     def stop(self):
         if self.process.poll() is None:
