@@ -21,7 +21,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
 # After the path to them:
 from checks import check, failures  # noqa: E402
 from desktop import X, close  # noqa: E402
-from parvix_as_a_user import MAIN_TITLE, Linux, Run, Wine  # noqa: E402
+from parvix_as_a_user import Linux, Run, Wine  # noqa: E402
+from parvix_window import MAIN_TITLE, paste  # noqa: E402
 from program import wait_for  # noqa: E402
 
 BITS, CONVERT = (60, 48), (60, 15)
@@ -59,10 +60,7 @@ def main():
         if main_window is None:
             check(False, "the main window opens")
             return 1
-        subprocess.run(["xclip", "-selection", "clipboard"], input=b"7" * 30000, env=x.env, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        x.click(main_window, *BITS)
-        x.key("ctrl+v")
+        paste(x, main_window, BITS, "7" * 30000)
         x.click(main_window, *CONVERT)
         errors = wait_for(parvix.err, 10)
         check(errors.count("\n") == 1 and '"Convert"' in errors, f"one line on standard error: {errors!r}")

@@ -31,12 +31,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
 # After the path to them:
 from checks import check, failures  # noqa: E402
 from desktop import Display, SharedDisplay, X, close  # noqa: E402
-from program import Program, wait_for  # noqa: E402
-
-BANNER = "Last Mod: 7/16/19\n\n"
-MAIN_TITLE = "File Size Measurement Converter [By Parvix.example] Jorvane"
-ABOUT_TITLE = "Parvix v1.0 By Parvix.example [ Jorvane ]"
-NOTICE_TITLE = "Notice About: Parvix v1.0"
+from parvix_window import ABOUT_TITLE, BANNER, MAIN_TITLE, NOTICE_TITLE, trace  # noqa: E402
+from program import BrowserStandIns, Recorded, browser_requests, wait_for  # noqa: E402
 
 
 class Linux:
@@ -54,16 +50,10 @@ class Linux:
         self.program = program
         self.home = work / "home"
         self.home.mkdir()
-        stand_ins = work / "bin"
-        stand_ins.mkdir()
-        self.requests = work / "browser-requests"
-        for name in ("x-www-browser", "xdg-open"):
-            script = stand_ins / name
-            script.write_text(f"#!/bin/sh\nprintf '%s %s\\n' '{name}' \"$1\" >> '{self.requests}'\n")
-            script.chmod(0o755)
+        stand_ins = BrowserStandIns(work)
+        self.requests = stand_ins.requests
         self.log = self.home / "test.tk"
-        self.environment = {"HOME": str(self.home),
-                            "PATH": f"{stand_ins}:{os.environ.get('PATH', '/usr/bin:/bin')}"}
+        self.environment = {"HOME": str(self.home), "PATH": stand_ins.first_on(os.environ.get("PATH"))}
 
     def command(self, program):
         return [str(program)]
@@ -116,27 +106,15 @@ class Wine:
             shutil.move(self.earlier_log, self.log)
 
 
-class Run(Program):
+class Run(Recorded):
     """The program started from a folder, as the platform starts it, with its standard output
     and error in files of the work folder."""
 
     def __init__(self, platform, x, folder, work, name):
         self.platform = platform
-        self.out_path, self.err_path = work / f"{name}.out", work / f"{name}.err"
         super().__init__(platform.command(folder / platform.program.name), folder,
-                         dict(x.env, **platform.environment),
-                         stdout=open(self.out_path, "wb"), stderr=open(self.err_path, "wb"))
+                         dict(x.env, **platform.environment), work, name, platform.line_end)
         self.window_pid = self.pid if platform.windows_name_their_process else None
-
-    def _text(self, path):
-        """The text with the platform's line ends turned into \\n."""
-        return path.read_bytes().decode(errors="replace").replace(self.platform.line_end, "\n")
-
-    def out(self):
-        return self._text(self.out_path)
-
-    def err(self):
-        return self._text(self.err_path)
 
 
 def main():
@@ -201,10 +179,8 @@ def without_icon_file(x, platform, work):
 
 
 def run(x, platform, parvix, shots):
-    def browser_requests():
-        if not platform.requests.exists():
-            return []
-        return [line.rstrip("\r") for line in platform.requests.read_text().splitlines()]
+    def requests():
+        return browser_requests(platform.requests)
 
     main = x.find_window(MAIN_TITLE, 30, parvix.window_pid)
     if main is None:
@@ -244,9 +220,8 @@ def run(x, platform, parvix, shots):
     x.click(main, *bits)
     x.type("1,000,000")
     x.click(main, 43 + 30, 305 + 12)
-    trace = ("\n1000000 Bits, = 125000 Bytes. \n\n125000 Bytes, = 122 KB. \n"
-             "\n122 KB, = 0 MB. \n\n0 MB, = 0 GB. \n")
-    check(wait_for(lambda: parvix.out() == BANNER + trace, 3), "the trace of Bits To Bytes, flushed")
+    check(wait_for(lambda: parvix.out() == BANNER + trace(1000000, 125000, 122, 0, 0), 3),
+          "the trace of Bits To Bytes, flushed")
     check(x.field_text(main, *bytes_) == "125000", "Bytes shows 125000")
     check(x.field_text(main, *kb) == "122", "KB shows 122")
     check(x.field_text(main, *bits) == "1000000", "Bits is rewritten as 1000000")
@@ -271,7 +246,7 @@ def run(x, platform, parvix, shots):
 
     # The site label.
     x.click(main, 10 + 10, 486 + 8)
-    check(wait_for(lambda: browser_requests() == [platform.site_label_request], 5),
+    check(wait_for(lambda: requests() == [platform.site_label_request], 5),
           "the site label asks the browser for the bare host")
 
     # About: its window and the notice, then the web site.
@@ -283,12 +258,12 @@ def run(x, platform, parvix, shots):
         return
     x.screenshot(notice, shots / "notice.ppm")
     time.sleep(0.5)
-    check(browser_requests() == [platform.site_label_request], "nothing asked of the browser while the notice is up")
+    check(requests() == [platform.site_label_request], "nothing asked of the browser while the notice is up")
     # Return presses the notice's button, which has the keyboard.
     x.focus(notice, 5, 5)
     x.key("Return")
     check(x.gone(notice), "Return dismisses the notice")
-    check(wait_for(lambda: browser_requests()[1:] == [platform.site_request], 5),
+    check(wait_for(lambda: requests()[1:] == [platform.site_request], 5),
           "then the browser is asked for the web site")
     check(x.geometry(about) == (450, 350), "the About window is 450 x 350")
     # On top, and drawn: the window manager raises it, and the program paints it soon after.
@@ -310,7 +285,7 @@ def run(x, platform, parvix, shots):
     check(close(x, about, (440, 340)), "Alt+F4 closes the About window")
     status = parvix.wait(10)
     check(status == 0, f"the program ends with status 0 once its last window is closed (got {status})")
-    check(parvix.out() == BANNER + trace, "standard output holds the banner and the one trace, nothing else")
+    check(parvix.out() == BANNER + trace(1000000, 125000, 122, 0, 0), "standard output holds the banner and the one trace, nothing else")
     check(parvix.out_path.read_bytes().count(b"\n") == parvix.out_path.read_bytes().count(platform.line_end.encode()),
           "every line of standard output ends as the system's lines do")
     check(parvix.err() == errors, "standard error holds the one diagnostic, nothing else")

@@ -1,6 +1,7 @@
 """Starting a built program as a user starts it, and stopping it, for every test that drives one
-from Python: one place that knows how the process is made, what it is handed, how busy it is
-and how it is taken down again, whatever happens to the test."""
+from Python: one place that knows how the process is made, what it is handed (files for its
+output, stand-ins for the browser), how busy it is and how it is taken down again, whatever
+happens to the test."""
 
 import os
 import resource
@@ -104,6 +105,53 @@ class Program:
 
     def __exit__(self, *_):
         self.stop()
+
+
+class Recorded(Program):
+    """A Program whose standard output and error go to the files NAME.out and NAME.err in
+    `work`; out() and err() read what they hold so far, with the system's `line_end` turned into
+    \\n."""
+
+    def __init__(self, command, folder, env, work, name, line_end="\n", **more):
+        self.line_end = line_end
+        self.out_path, self.err_path = work / f"{name}.out", work / f"{name}.err"
+        super().__init__(command, folder, env, stdout=open(self.out_path, "wb"),
+                         stderr=open(self.err_path, "wb"), **more)
+
+    def _text(self, path):
+        return path.read_bytes().decode(errors="replace").replace(self.line_end, "\n")
+
+    def out(self):
+        return self._text(self.out_path)
+
+    def err(self):
+        return self._text(self.err_path)
+
+
+class BrowserStandIns:
+    """Stand-ins for x-www-browser and xdg-open in the folder `work`/bin that, instead of
+    opening a browser, add the name they were started by and the address to the file
+    `work`/browser-requests. A program finds them first once its PATH is first_on(PATH)."""
+
+    def __init__(self, work):
+        self.folder = work / "bin"
+        self.folder.mkdir()
+        self.requests = work / "browser-requests"
+        for name in ("x-www-browser", "xdg-open"):
+            script = self.folder / name
+            script.write_text(f"#!/bin/sh\nprintf '%s %s\\n' '{name}' \"$1\" >> '{self.requests}'\n")
+            script.chmod(0o755)
+
+    def first_on(self, path):
+        return f"{self.folder}:{path or '/usr/bin:/bin'}"
+
+
+def browser_requests(record):
+    """The lines of a file of browser requests (none while it does not exist), without the CR
+    that a Windows stand-in ends them with."""
+    if not record.exists():
+        return []
+    return [line.rstrip("\r") for line in record.read_text().splitlines()]
 
 
 def environment_with(*sessions, **more):
