@@ -18,10 +18,8 @@ error end their lines with CR LF.
 Needs Xvfb, openbox, xdotool, xclip, x11-utils and ImageMagick.
 """
 
-import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -30,104 +28,18 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
 # After the path to them:
 from checks import check, failures  # noqa: E402
-from desktop import Display, SharedDisplay, X, close  # noqa: E402
+from desktop import X, close  # noqa: E402
 from parvix_window import ABOUT_TITLE, BANNER, MAIN_TITLE, NOTICE_TITLE, trace  # noqa: E402
-from program import BrowserStandIns, Recorded, browser_requests, wait_for  # noqa: E402
-
-
-class Linux:
-    """The Linux program: HOME in the work folder, and stand-in browsers first on PATH that
-    record the address and the name they were started by."""
-
-    line_end = "\n"
-    site_label_request = "x-www-browser parvix.example"
-    site_request = "xdg-open https://parvix.example"
-    icon_sizes = ("Icon (16 x 16)", "Icon (48 x 48)")  # as FLTK hands code.ico's images on
-    built_in_icon = False  # without code.ico a window has no icon
-    windows_name_their_process = False  # the X server is this test's alone
-
-    def __init__(self, program, work):
-        self.program = program
-        self.home = work / "home"
-        self.home.mkdir()
-        stand_ins = BrowserStandIns(work)
-        self.requests = stand_ins.requests
-        self.log = self.home / "test.tk"
-        self.environment = {"HOME": str(self.home), "PATH": stand_ins.first_on(os.environ.get("PATH"))}
-
-    def command(self, program):
-        return [str(program)]
-
-    def display(self):
-        return Display()
-
-    def finish(self):
-        pass
-
-
-class Wine:
-    """The Windows program under Wine: the prefix's browser stand-in records each address in
-    the file that PARVIX_BROWSER_REQUESTS names; the log is drive C's test.tk, set aside for the
-    run and put back after it."""
-
-    line_end = "\r\n"
-    site_label_request = "parvix.example"
-    site_request = "https://parvix.example"
-    icon_sizes = ("Icon (16 x 16)", "Icon (32 x 32)")  # the small and the big icon
-    # Other tests may have windows of the same titles on the shared X server; Wine marks each
-    # window with its process (_NET_WM_PID).
-    windows_name_their_process = True
-    built_in_icon = True  # without code.ico a window shows the icon built into parvix.exe
-
-    def __init__(self, program, work):
-        prefix = os.environ.get("WINEPREFIX")
-        if not prefix:
-            raise RuntimeError("--wine needs WINEPREFIX: a prefix prepared by tests/windows/prepare-prefix")
-        self.program = program
-        self.requests = work / "browser-requests"
-        windows_path = subprocess.run(["winepath", "-w", str(self.requests)], capture_output=True,
-                                      text=True, check=True).stdout.strip()
-        self.environment = {"PARVIX_BROWSER_REQUESTS": windows_path,
-                            "WINEDEBUG": os.environ.get("WINEDEBUG", "-all")}
-        self.log = Path(prefix) / "drive_c" / "test.tk"
-        self.earlier_log = work / "test.tk.before"
-        if self.log.exists():
-            shutil.move(self.log, self.earlier_log)
-
-    def command(self, program):
-        return ["wine", str(program)]
-
-    def display(self):
-        return SharedDisplay()
-
-    def finish(self):
-        self.log.unlink(missing_ok=True)
-        if self.earlier_log.exists():
-            shutil.move(self.earlier_log, self.log)
-
-
-class Run(Recorded):
-    """The program started from a folder, as the platform starts it, with its standard output
-    and error in files of the work folder."""
-
-    def __init__(self, platform, x, folder, work, name):
-        self.platform = platform
-        super().__init__(platform.command(folder / platform.program.name), folder,
-                         dict(x.env, **platform.environment), work, name, platform.line_end)
-        self.window_pid = self.pid if platform.windows_name_their_process else None
+from platforms import Run, program_and_platform  # noqa: E402
+from program import browser_requests, wait_for  # noqa: E402
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Works the built Parvix as a user does.")
-    parser.add_argument("--wine", action="store_true", help="the Windows program, under Wine")
-    parser.add_argument("program", type=Path)
-    arguments = parser.parse_args()
-
-    program = arguments.program.resolve()
+    program, platform_kind = program_and_platform("Works the built Parvix as a user does.")
     work = Path(tempfile.mkdtemp(prefix="parvix-e2e-"))
     shots = Path(os.environ.get("PARVIX_SCREENSHOTS", work))
     shots.mkdir(parents=True, exist_ok=True)
-    platform = (Wine if arguments.wine else Linux)(program, work)
+    platform = platform_kind(program, work)
     display = platform.display()
     x = X(display.name)
     try:
