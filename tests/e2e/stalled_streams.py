@@ -87,6 +87,13 @@ def trace_of_decimal_bits(bits):
 MILLION_TRACE = trace_of_decimal_bits(MILLION)
 
 
+def window_opened(parvix, what):
+    """Whether the program's main window opened; a failed check when it did not."""
+    if parvix.window is None:
+        check(False, f"{what}: the main window opens")
+    return parvix.window is not None
+
+
 def answers_a_click(x, window, what, bound=6.0):
     """Clicks Clear, types a digit into the emptied Bits field and reads the field back, as a
     user would: a window that does not answer leaves the clipboard as the paste left it.
@@ -142,8 +149,7 @@ def steady_reader(program, x, work, rate, presses):
     parvix = MainWindowRun(program, x, work, write_end, open(work / "err", "wb"))
     reader = PipeReader(read_end, rate=rate)
     try:
-        if parvix.window is None:
-            check(False, f"{what}: the main window opens")
+        if not window_opened(parvix, what):
             return
         value, trace_text, times = presses
         paste(x, parvix.window, BITS, value)
@@ -204,8 +210,7 @@ def trickling_reader(program, x, work):
             stop.wait(0.9)
     threading.Thread(target=trickle, daemon=True).start()
     try:
-        if parvix.window is None:
-            check(False, "trickling reader: the main window opens")
+        if not window_opened(parvix, "trickling reader"):
             return
         press_large(x, parvix.window)
         x.click(parvix.window, *BITS_TO_BYTES)
@@ -228,8 +233,7 @@ def unread_terminal(program, x, work):
     master, slave = os.openpty()
     parvix = MainWindowRun(program, x, work, slave, slave)
     try:
-        if parvix.window is None:
-            check(False, "unread terminal: the main window opens")
+        if not window_opened(parvix, "unread terminal"):
             return
         paste(x, parvix.window, BITS, "9" * 8000)
         for _ in range(3):
@@ -268,8 +272,7 @@ def one_stream_stuck(program, x, work):
         file.close()
         what = f"{stuck} stuck"
         try:
-            if parvix.window is None:
-                check(False, f"{what}: the main window opens")
+            if not window_opened(parvix, what):
                 continue
             paste(x, parvix.window, BITS, "12345678" * 10)
             for _ in range(5):
@@ -306,8 +309,7 @@ def file_size_limit(program, x, work):
                            file_size_limit=1024)
     process = parvix.process
     try:
-        if parvix.window is None:
-            check(False, "file-size limit: the main window opens")
+        if not window_opened(parvix, "file-size limit"):
             return
         paste(x, parvix.window, BITS, "9" * 2000)
         x.click(parvix.window, *BITS_TO_BYTES)
@@ -342,8 +344,7 @@ def ended_by(program, x, work, ending):
     parvix = MainWindowRun(program, x, work, write_end, open(work / "err", "wb"))
     reader = PipeReader(read_end, rate=150_000)
     try:
-        if parvix.window is None:
-            check(False, f"{name}: the main window opens")
+        if not window_opened(parvix, name):
             return
         press_large(x, parvix.window)
         parvix.done_working()
@@ -372,8 +373,7 @@ def paused_reader(program, x, work):
     parvix = MainWindowRun(program, x, work, write_end, write_end)  # 2>&1
     reader = PipeReader(read_end, paused=True)
     try:
-        if parvix.window is None:
-            check(False, "paused reader: the main window opens")
+        if not window_opened(parvix, "paused reader"):
             return
         press_large(x, parvix.window)
         x.click(parvix.window, *MB_TO_GB)  # the MB field is empty: a diagnostic
@@ -422,8 +422,7 @@ def full_file_system(program, x, work):
     parvix = None
     try:
         parvix = MainWindowRun(program, x, work, open(small / "trace.txt", "wb"), open(work / "err", "wb"))
-        if parvix.window is None:
-            check(False, "full file system: the main window opens")
+        if not window_opened(parvix, "full file system"):
             return
         press_large(x, parvix.window)
         errors = wait_for(lambda: (work / "err").read_text(), 10)
@@ -455,8 +454,7 @@ def frozen_file_system(program, x, work):
     frozen = False
     try:
         parvix = MainWindowRun(program, x, work, open(folder / "trace.txt", "wb"), open(work / "err", "wb"))
-        if parvix.window is None:
-            check(False, "frozen file system: the main window opens")
+        if not window_opened(parvix, "frozen file system"):
             return
         time.sleep(0.5)
         frozen = subprocess.run(["fsfreeze", "-f", str(folder)], capture_output=True).returncode == 0
@@ -491,8 +489,7 @@ def wine_unread_pipe(program, x, work):
     process = parvix.process
     parvix.window = x.find_window(MAIN_TITLE, 30, pid=process.pid)
     try:
-        if parvix.window is None:
-            check(False, "Wine, 2>&1 into an unread pipe: the main window opens")
+        if not window_opened(parvix, "Wine, 2>&1 into an unread pipe"):
             return
         time.sleep(1)
         paste(x, parvix.window, BITS, "9" * 3000)
