@@ -22,6 +22,21 @@ def wait_for(predicate, seconds=10.0, step=0.05):
         time.sleep(step)
 
 
+def start_server(command, **options):
+    """Starts a server that writes where it can be reached as its first line on a descriptor of
+    its own, as Xvfb -displayfd and dbus-daemon --print-address do: `command(descriptor)` gives
+    its command line, `options` go to subprocess.Popen. Returns the process and that line,
+    stripped ("" when the server ended without one)."""
+    read_end, write_end = os.pipe()
+    try:
+        process = subprocess.Popen(command(write_end), pass_fds=[write_end], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **options)
+    finally:
+        os.close(write_end)
+    with os.fdopen(read_end) as said:
+        return process, said.readline().strip()
+
+
 class Program:
     """One run of a program, started as a shell starts it: in a session (and so a process group)
     of its own, in `folder`, with `env` as its whole environment.
