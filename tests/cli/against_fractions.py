@@ -99,6 +99,15 @@ def mismatches(values, out, expected):
     return [(v, o, e) for v, o, e in zip(values, out, expected) if o != (e or "")]
 
 
+def check_batch(what, values, done, out, expected):
+    """A line for each value, each as expected, and the status 2 where a value is refused (None
+    expected), else 0."""
+    wrong = mismatches(values, out, expected)
+    refused = sum(e is None for e in expected)
+    check(len(out) == len(values) and not wrong and done.returncode == (2 if refused else 0),
+          f"{what}: {len(values)} values, {refused} refused (status {done.returncode}; first wrong: {wrong[:1]!r})")
+
+
 def random_value(rng):
     digits = rng.choice([1, 3, 9, 15, 19, 20, 38, 39, 60, 200])
     whole = str(rng.randrange(10 ** digits))
@@ -145,11 +154,7 @@ def main(arguments):
                             d = decimals or 0
                             r = rounded(bits / units[to] * 10**d, mode)
                             expected.append(None if r is None else fixed(r, d))
-                    wrong = mismatches(values, out, expected)
-                    refused = sum(e is None for e in expected)
-                    check(len(out) == len(values) and not wrong and done.returncode == (2 if refused else 0),
-                          f"seed {seed}: {' '.join(options)}: {len(values)} values, {refused} refused "
-                          f"(status {done.returncode}; first wrong: {wrong[:1]!r})")
+                    check_batch(f"seed {seed}: {' '.join(options)}", values, done, out, expected)
     # numfmt's printf format: its precision is --decimals, its ' groups thousands.
     for mode in ("floor", "nearest", "from-zero"):
         unit, to = rng.choice(list(UNITS)), rng.choice(list(UNITS))
@@ -181,11 +186,7 @@ def main(arguments):
             for value in values:
                 r = rounded(Fraction(value) * from_unit * UNITS[unit] / (UNITS[to] * to_unit) * 10**decimals, mode)
                 expected.append(None if r is None else fixed(r, decimals))
-            wrong = mismatches(values, out, expected)
-            refused = sum(e is None for e in expected)
-            check(len(out) == len(values) and not wrong and done.returncode == (2 if refused else 0),
-                  f"seed {seed}: {' '.join(options)}: {len(values)} values, {refused} refused "
-                  f"(status {done.returncode}; first wrong: {wrong[:1]!r})")
+            check_batch(f"seed {seed}: {' '.join(options)}", values, done, out, expected)
     for mode in (None, "floor", "nearest", "towards-zero"):
         for steps in ("", "--si"):
             units = SI_UNITS if steps == "--si" else UNITS
