@@ -145,16 +145,18 @@ class Recorded(Program):
 
 class BrowserStandIns:
     """Stand-ins for x-www-browser and xdg-open in the folder `work`/bin that, instead of
-    opening a browser, add the name they were started by and the address to the file
-    `work`/browser-requests. A program finds them first once its PATH is first_on(PATH)."""
+    opening a browser, add a line to the file `work`/browser-requests (emptied here): the name
+    they were started by and the address, or the two shell words that `record(name)` gives. A
+    program finds them first once its PATH is first_on(PATH)."""
 
-    def __init__(self, work):
+    def __init__(self, work, record=lambda name: f"'{name}' \"$1\""):
         self.folder = work / "bin"
-        self.folder.mkdir()
+        self.folder.mkdir(exist_ok=True)
         self.requests = work / "browser-requests"
+        self.requests.unlink(missing_ok=True)
         for name in ("x-www-browser", "xdg-open"):
             script = self.folder / name
-            script.write_text(f"#!/bin/sh\nprintf '%s %s\\n' '{name}' \"$1\" >> '{self.requests}'\n")
+            script.write_text(f"#!/bin/sh\nprintf '%s %s\\n' {record(name)} >> '{self.requests}'\n")
             script.chmod(0o755)
 
     def first_on(self, path):
