@@ -62,12 +62,12 @@ class Program:
             if file_size_limit is not None:
                 resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
 
+        prepared = closed or file_size_limit is not None
         streams = (stdin, stdout, stderr)
         try:
             self.process = subprocess.Popen([str(part) for part in command], cwd=folder, env=env,
                                             stdin=stdin, stdout=stdout, stderr=stderr,
-                                            preexec_fn=preparing if closed or file_size_limit is not None
-                                            else None,
+                                            preexec_fn=preparing if prepared else None,
                                             start_new_session=True)
         finally:
             handed = set()
