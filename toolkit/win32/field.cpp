@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace parvix::toolkit::win32 {
 
@@ -529,16 +530,20 @@ LRESULT on_get_text(const Field& field, std::size_t room, wchar_t* buffer) {
     return static_cast<LRESULT>(count);
 }
 
-// Like EDIT: a new text puts the caret at its start and cannot be taken back.
-void show_new_text(Field& field, std::wstring text) {
-    field.model.put(std::move(text));
+// Like EDIT: a new text puts the caret at its start and cannot be taken back. `write` puts it
+// in the storage the field keeps: the program empties a field and writes a text of about the
+// same length at every conversion, and a text of millions of characters then needs no fresh
+// memory each time.
+template <class Write> void show_new_text(Field& field, Write&& write) {
+    field.model.put_written(std::forward<Write>(write));
     field.first = 0;
     refresh(field);
     text_changed(field);
 }
 
 void on_set_text(Field& field, const wchar_t* text) {
-    show_new_text(field, text != nullptr ? text : L"");
+    show_new_text(field,
+                  [text](std::wstring& storage) { storage.assign(text != nullptr ? text : L""); });
 }
 
 // EM_SETSEL: -1 as the start removes the selection; -1 as the end means the text's end. The
@@ -750,9 +755,7 @@ std::string field_text(HWND field) {
 }
 
 void set_field_text(HWND field, std::string_view text) {
-    std::wstring wide;
-    widen_into(wide, text);
-    show_new_text(field_of(field), std::move(wide));
+    show_new_text(field_of(field), [text](std::wstring& storage) { widen_into(storage, text); });
 }
 
 const wchar_t* field_class() {
