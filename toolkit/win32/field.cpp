@@ -13,8 +13,10 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace parvix::toolkit::win32 {
 
@@ -307,6 +309,16 @@ void show_context_menu(Field& field, LPARAM where) {
 
 // ---- One function per message ------------------------------------------------------------
 
+// The end of the characters that show from the first, in a field `right` pixels wide.
+std::size_t shown_end(Field& field, int right) {
+    const std::wstring& text = field.text();
+    std::size_t end = field.first;
+    for (int x = 0; end < text.size() && x <= right; ++end)
+        x += width_at(field, end);
+    if (end < text.size() && low_surrogate(text[end])) ++end;
+    return end;
+}
+
 void on_paint(Field& field) {
     PAINTSTRUCT paint{};
     const HDC dc = BeginPaint(field.hwnd, &paint);
@@ -328,10 +340,7 @@ void on_paint(Field& field) {
     // The characters that show, as three runs: before, in and after the selection.
     const std::wstring& text = field.text();
     const TextModel<wchar_t>& model = field.model;
-    std::size_t end = field.first;
-    for (int x = 0; end < text.size() && x <= area.right; ++end)
-        x += width_at(field, end);
-    if (end < text.size() && low_surrogate(text[end])) ++end;
+    const std::size_t end = shown_end(field, area.right);
     const bool marked = field.focused && model.has_selection();
     const std::array<std::size_t, 4> bounds = {
         field.first, std::clamp(marked ? model.selection_start() : end, field.first, end),
@@ -773,6 +782,86 @@ FieldSelection field_selection(HWND field) {
     if (GetWindowLongPtrW(field, 0) == 0) return {};
     const Field& state = field_of(field);
     return {state.model.anchor(), state.model.caret()};
+}
+
+namespace {
+
+// A small 32-bit bitmap to draw one character into, as the field draws it, and read back.
+class Canvas {
+public:
+    Canvas(HWND field, HFONT font, int width, int height) : width_(width), height_(height) {
+        const HDC screen = GetDC(field);
+        dc_ = CreateCompatibleDC(screen);
+        ReleaseDC(field, screen);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (dc_ == nullptr || bitmap_ == nullptr || bits == nullptr)
+            throw std::runtime_error("cannot draw a character off the screen");
+        pixels_ = static_cast<const DWORD*>(bits);
+        old_bitmap_ = SelectObject(dc_, bitmap_);
+        old_font_ = SelectObject(dc_, font);
+    }
+    ~Canvas() {
+        SelectObject(dc_, old_font_);
+        SelectObject(dc_, old_bitmap_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    HDC dc() const { return dc_; }
+
+    // The pixels of `count` units drawn as TextOutW draws them, or of glyph indices.
+    std::vector<DWORD> draw(const wchar_t* units, int count, UINT options = 0) {
+        const RECT all{0, 0, width_, height_};
+        ExtTextOutW(dc_, 0, 0, ETO_OPAQUE | options, &all, units, static_cast<UINT>(count),
+                    nullptr);
+        GdiFlush();
+        return {pixels_,
+                pixels_ + static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)};
+    }
+
+private:
+    int width_;
+    int height_;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_bitmap_ = nullptr;
+    HGDIOBJ old_font_ = nullptr;
+    const DWORD* pixels_ = nullptr;
+};
+
+} // namespace
+
+int field_unknown_glyphs(HWND hwnd) {
+    Field& field = field_of(hwnd);
+    const std::wstring& text = field.text();
+    const std::size_t end = shown_end(field, inner_width(field));
+    Canvas canvas(hwnd, field.font, 4 * field.line_height, field.line_height);
+    // The font's own mark for a glyph it lacks, drawn once and twice: GDI draws a surrogate
+    // pair that no font has as two of them.
+    const std::array<wchar_t, 2> missing = {0, 0};
+    const std::array<std::vector<DWORD>, 2> boxes = {
+        canvas.draw(missing.data(), 1, ETO_GLYPH_INDEX),
+        canvas.draw(missing.data(), 2, ETO_GLYPH_INDEX)};
+    int unknown = 0;
+    for (std::size_t at = field.first; at < end; at = field.model.next_character(at)) {
+        const std::size_t units = pair_at(text, at) ? 2 : 1;
+        std::array<WORD, 2> glyphs{};
+        if (GetGlyphIndicesW(canvas.dc(), &text[at], static_cast<int>(units), glyphs.data(),
+                             GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) {
+            throw std::runtime_error("cannot look up the field's glyphs");
+        }
+        const bool in_font = glyphs[0] != 0xFFFF && (units == 1 || glyphs[1] != 0xFFFF);
+        // A character that the field's font lacks may still be drawn from a font linked to
+        // it; what counts is whether the field's drawing shows the box.
+        if (!in_font && canvas.draw(&text[at], static_cast<int>(units)) == boxes[units - 1])
+            ++unknown;
+    }
+    return unknown;
 }
 
 HMENU open_field_menu() {
