@@ -12,6 +12,7 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,27 @@ namespace {
 constexpr UINT_PTR drag_timer = 1;
 constexpr UINT drag_interval_ms = 100;
 
+// The width of each UTF-16 unit in a font, 0 until measured. Kept in pages of 256 units, each
+// made when a unit of it is first measured: a field of digits needs one page of 1 KiB, not a
+// table of 256 KiB for every field.
+class UnitWidths {
+public:
+    int& operator[](wchar_t unit) {
+        const auto at = static_cast<std::size_t>(unit);
+        std::unique_ptr<Page>& page = pages_[at >> 8];
+        if (!page) page = std::make_unique<Page>();
+        return (*page)[at & 0xFF];
+    }
+    void clear() {
+        for (std::unique_ptr<Page>& page : pages_)
+            page.reset();
+    }
+
+private:
+    using Page = std::array<int, 0x100>;
+    std::array<std::unique_ptr<Page>, 0x100> pages_;
+};
+
 struct Field {
     HWND hwnd = nullptr;
     // The text, the caret, the selection and undo; as EDIT, the text put back by an undo is
@@ -34,7 +56,7 @@ struct Field {
     HFONT font = nullptr;
     int line_height = 16;
     int caret_width = 1;
-    std::array<int, 0x10000> widths{};       // of each UTF-16 unit in the font, 0 until measured
+    UnitWidths widths;                       // of each UTF-16 unit in the font
     std::map<std::wstring, int> pair_widths; // of characters written as surrogate pairs
     bool focused = false;
     int drag_direction = 0; // -1 or 1 while a drag past the left or right edge scrolls
@@ -86,7 +108,7 @@ int width_at(Field& field, std::size_t at) {
         return found->second;
     }
     if (low_surrogate(text[at]) && at > 0 && high_surrogate(text[at - 1])) return 0;
-    int& width = field.widths[static_cast<std::size_t>(text[at])];
+    int& width = field.widths[text[at]];
     if (width == 0) width = measure(field, &text[at], 1);
     return width;
 }
@@ -362,7 +384,7 @@ void on_paint(Field& field) {
 
 void on_set_font(Field& field, HFONT font) {
     field.font = font;
-    field.widths.fill(0);
+    field.widths.clear();
     field.pair_widths.clear();
     const HDC dc = GetDC(field.hwnd);
     const HGDIOBJ previous = SelectObject(dc, font);
