@@ -26,10 +26,10 @@ namespace {
 constexpr UINT_PTR drag_timer = 1;
 constexpr UINT drag_interval_ms = 100;
 
-// The width of each UTF-16 unit in a font, 0 until measured. Kept in pages of 256 units, each
-// made when a unit of it is first measured: a field of digits needs one page of 1 KiB, not a
-// table of 256 KiB for every field.
-class UnitWidths {
+// A number for each UTF-16 unit (its width in a font, the font it is drawn in), 0 until found.
+// Kept in pages of 256 units, each made when a unit of it is first looked up: a field of digits
+// needs one page of 1 KiB, not a table of 256 KiB for every field.
+class UnitTable {
 public:
     int& operator[](wchar_t unit) {
         const auto at = static_cast<std::size_t>(unit);
@@ -56,7 +56,15 @@ struct Field {
     HFONT font = nullptr;
     int line_height = 16;
     int caret_width = 1;
-    UnitWidths widths;                       // of each UTF-16 unit in the font
+    int ascent = 13;  // of the field's font: the baseline, from the top
+    UnitTable widths; // of each UTF-16 unit, in the font it is drawn in
+    // Where the field's font lacks a character, it is drawn from the first installed font that
+    // has it, made at the same height. `font_of` tells for each unit: -1 the field's font,
+    // else 1 + the index in `fallbacks`.
+    UnitTable font_of;
+    std::vector<FontHandle> fallbacks;
+    std::vector<std::wstring> families;      // installed font families, listed when first needed
+    std::size_t families_tried = 0;          // those made into fallbacks or found lacking
     std::map<std::wstring, int> pair_widths; // of characters written as surrogate pairs
     bool focused = false;
     int drag_direction = 0; // -1 or 1 while a drag past the left or right edge scrolls
@@ -86,9 +94,70 @@ bool pair_at(const std::wstring& text, std::size_t at) {
 
 // ---- Measuring ---------------------------------------------------------------------------
 
+bool has_glyph(HDC dc, HFONT font, wchar_t unit) {
+    const HGDIOBJ previous = SelectObject(dc, font);
+    WORD glyph = 0xFFFF;
+    const DWORD found = GetGlyphIndicesW(dc, &unit, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, previous);
+    return found != GDI_ERROR && glyph != 0xFFFF;
+}
+
+int CALLBACK list_family(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM families) {
+    auto& names = *reinterpret_cast<std::vector<std::wstring>*>(families);
+    const std::wstring name = font->lfFaceName;
+    // Families come once for each character set; those starting with @ are set sideways.
+    if (!name.empty() && name.front() != L'@' &&
+        std::find(names.begin(), names.end(), name) == names.end()) {
+        names.push_back(name);
+    }
+    return 1;
+}
+
+// The first font that has the unit: the field's own (-1), one already made for another unit,
+// or one of the installed families not tried yet; -1 where none has it, so that the field's
+// font draws its box.
+int choose_font(Field& field, HDC dc, wchar_t unit) {
+    if (has_glyph(dc, field.font, unit)) return -1;
+    for (std::size_t i = 0; i < field.fallbacks.size(); ++i) {
+        if (has_glyph(dc, field.fallbacks[i].get(), unit)) return static_cast<int>(i) + 1;
+    }
+    if (field.families.empty()) {
+        LOGFONTW all{};
+        all.lfCharSet = DEFAULT_CHARSET;
+        EnumFontFamiliesExW(dc, &all, list_family, reinterpret_cast<LPARAM>(&field.families), 0);
+    }
+    LOGFONTW like{};
+    GetObjectW(field.font, sizeof like, &like);
+    while (field.families_tried < field.families.size()) {
+        const std::wstring& family = field.families[field.families_tried++];
+        if (family.size() >= LF_FACESIZE) continue;
+        std::copy(family.c_str(), family.c_str() + family.size() + 1, like.lfFaceName);
+        like.lfCharSet = DEFAULT_CHARSET;
+        FontHandle made(CreateFontIndirectW(&like));
+        if (made && has_glyph(dc, made.get(), unit)) {
+            field.fallbacks.push_back(std::move(made));
+            return static_cast<int>(field.fallbacks.size());
+        }
+    }
+    return -1;
+}
+
+// The font the unit is drawn in. Surrogate pairs are left to the field's font.
+HFONT font_for(Field& field, wchar_t unit) {
+    if (unit < 0x80 || high_surrogate(unit) || low_surrogate(unit)) return field.font;
+    int& choice = field.font_of[unit];
+    if (choice == 0) {
+        const HDC dc = GetDC(field.hwnd);
+        choice = choose_font(field, dc, unit);
+        ReleaseDC(field.hwnd, dc);
+    }
+    return choice < 0 ? field.font : field.fallbacks[static_cast<std::size_t>(choice - 1)].get();
+}
+
 int measure(Field& field, const wchar_t* characters, int count) {
+    const HFONT font = count == 1 ? font_for(field, characters[0]) : field.font;
     const HDC dc = GetDC(field.hwnd);
-    const HGDIOBJ previous = SelectObject(dc, field.font);
+    const HGDIOBJ previous = SelectObject(dc, font);
     SIZE size{};
     GetTextExtentPoint32W(dc, characters, count, &size);
     SelectObject(dc, previous);
@@ -359,6 +428,8 @@ void on_paint(Field& field) {
     FillRect(dc, &area, brush);
     const HGDIOBJ previous = SelectObject(dc, field.font);
     SetBkMode(dc, OPAQUE);
+    // On one baseline, whichever font draws a character.
+    SetTextAlign(dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
     // The characters that show, as three runs: before, in and after the selection.
     const std::wstring& text = field.text();
     const TextModel<wchar_t>& model = field.model;
@@ -374,9 +445,16 @@ void on_paint(Field& field) {
         if (from >= to) continue;
         SetTextColor(dc, run == 1 ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text_colour);
         SetBkColor(dc, run == 1 ? GetSysColor(COLOR_HIGHLIGHT) : background);
-        TextOutW(dc, x, 0, text.c_str() + from, static_cast<int>(to - from));
-        for (std::size_t i = from; i < to; ++i)
-            x += width_at(field, i);
+        for (std::size_t i = from; i < to;) {
+            const HFONT font = font_for(field, text[i]);
+            std::size_t same = i + 1;
+            while (same < to && font_for(field, text[same]) == font)
+                ++same;
+            SelectObject(dc, font);
+            TextOutW(dc, x, field.ascent, text.c_str() + i, static_cast<int>(same - i));
+            for (; i < same; ++i)
+                x += width_at(field, i);
+        }
     }
     SelectObject(dc, previous);
     EndPaint(field.hwnd, &paint);
@@ -386,6 +464,9 @@ void on_set_font(Field& field, HFONT font) {
     field.font = font;
     field.widths.clear();
     field.pair_widths.clear();
+    field.font_of.clear();
+    field.fallbacks.clear();
+    field.families_tried = 0;
     const HDC dc = GetDC(field.hwnd);
     const HGDIOBJ previous = SelectObject(dc, font);
     TEXTMETRICW metrics{};
@@ -393,6 +474,7 @@ void on_set_font(Field& field, HFONT font) {
     SelectObject(dc, previous);
     ReleaseDC(field.hwnd, dc);
     field.line_height = metrics.tmHeight;
+    field.ascent = metrics.tmAscent;
     refresh(field);
 }
 
@@ -835,6 +917,7 @@ public:
     Canvas& operator=(const Canvas&) = delete;
 
     HDC dc() const { return dc_; }
+    void use(HFONT font) { SelectObject(dc_, font); }
 
     // The pixels of `count` units drawn as TextOutW draws them, or of glyph indices.
     std::vector<DWORD> draw(const wchar_t* units, int count, UINT options = 0) {
@@ -872,14 +955,16 @@ int field_unknown_glyphs(HWND hwnd) {
     int unknown = 0;
     for (std::size_t at = field.first; at < end; at = field.model.next_character(at)) {
         const std::size_t units = pair_at(text, at) ? 2 : 1;
+        // In the font the field draws the character in, as the field draws it.
+        canvas.use(units == 1 ? font_for(field, text[at]) : field.font);
         std::array<WORD, 2> glyphs{};
         if (GetGlyphIndicesW(canvas.dc(), &text[at], static_cast<int>(units), glyphs.data(),
                              GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) {
             throw std::runtime_error("cannot look up the field's glyphs");
         }
         const bool in_font = glyphs[0] != 0xFFFF && (units == 1 || glyphs[1] != 0xFFFF);
-        // A character that the field's font lacks may still be drawn from a font linked to
-        // it; what counts is whether the field's drawing shows the box.
+        // A character that the font lacks may still be drawn from a font the system links to
+        // it; what counts is whether the drawing shows the field's font's box.
         if (!in_font && canvas.draw(&text[at], static_cast<int>(units)) == boxes[units - 1])
             ++unknown;
     }
