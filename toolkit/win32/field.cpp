@@ -62,9 +62,9 @@ struct Field {
     // has it, made at the same height. `font_of` tells for each unit: -1 the field's font,
     // else 1 + the index in `fallbacks`.
     UnitTable font_of;
-    std::vector<FontHandle> fallbacks;
+    std::vector<HFONT> fallbacks;            // in the order they were first needed
     std::vector<std::wstring> families;      // installed font families, listed when first needed
-    std::size_t families_tried = 0;          // those made into fallbacks or found lacking
+    std::vector<FontHandle> family_fonts;    // each made at the field's height when first tried
     std::map<std::wstring, int> pair_widths; // of characters written as surrogate pairs
     bool focused = false;
     int drag_direction = 0; // -1 or 1 while a drag past the left or right edge scrolls
@@ -113,29 +113,35 @@ int CALLBACK list_family(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM
     return 1;
 }
 
-// The first font that has the unit: the field's own (-1), one already made for another unit,
-// or one of the installed families not tried yet; -1 where none has it, so that the field's
-// font draws its box.
+// The first font that has the unit: the field's own (-1), one that another unit fell back to,
+// or the first installed family that has it; -1 where none has it, so that the field's font
+// draws its box. Each family's font is made once, so that looking again for another unit costs
+// a lookup in each font's table.
 int choose_font(Field& field, HDC dc, wchar_t unit) {
     if (has_glyph(dc, field.font, unit)) return -1;
     for (std::size_t i = 0; i < field.fallbacks.size(); ++i) {
-        if (has_glyph(dc, field.fallbacks[i].get(), unit)) return static_cast<int>(i) + 1;
+        if (has_glyph(dc, field.fallbacks[i], unit)) return static_cast<int>(i) + 1;
     }
     if (field.families.empty()) {
         LOGFONTW all{};
         all.lfCharSet = DEFAULT_CHARSET;
         EnumFontFamiliesExW(dc, &all, list_family, reinterpret_cast<LPARAM>(&field.families), 0);
     }
+    field.family_fonts.resize(field.families.size());
     LOGFONTW like{};
     GetObjectW(field.font, sizeof like, &like);
-    while (field.families_tried < field.families.size()) {
-        const std::wstring& family = field.families[field.families_tried++];
-        if (family.size() >= LF_FACESIZE) continue;
-        std::copy(family.c_str(), family.c_str() + family.size() + 1, like.lfFaceName);
-        like.lfCharSet = DEFAULT_CHARSET;
-        FontHandle made(CreateFontIndirectW(&like));
-        if (made && has_glyph(dc, made.get(), unit)) {
-            field.fallbacks.push_back(std::move(made));
+    like.lfCharSet = DEFAULT_CHARSET;
+    for (std::size_t i = 0; i < field.families.size(); ++i) {
+        const std::wstring& family = field.families[i];
+        FontHandle& made = field.family_fonts[i];
+        if (!made && family.size() < LF_FACESIZE) {
+            std::copy(family.c_str(), family.c_str() + family.size() + 1, like.lfFaceName);
+            made.reset(CreateFontIndirectW(&like));
+        }
+        const bool fallen_back_to = std::find(field.fallbacks.begin(), field.fallbacks.end(),
+                                              made.get()) != field.fallbacks.end();
+        if (made && !fallen_back_to && has_glyph(dc, made.get(), unit)) {
+            field.fallbacks.push_back(made.get());
             return static_cast<int>(field.fallbacks.size());
         }
     }
@@ -151,7 +157,7 @@ HFONT font_for(Field& field, wchar_t unit) {
         choice = choose_font(field, dc, unit);
         ReleaseDC(field.hwnd, dc);
     }
-    return choice < 0 ? field.font : field.fallbacks[static_cast<std::size_t>(choice - 1)].get();
+    return choice < 0 ? field.font : field.fallbacks[static_cast<std::size_t>(choice - 1)];
 }
 
 int measure(Field& field, const wchar_t* characters, int count) {
@@ -466,7 +472,7 @@ void on_set_font(Field& field, HFONT font) {
     field.pair_widths.clear();
     field.font_of.clear();
     field.fallbacks.clear();
-    field.families_tried = 0;
+    field.family_fonts.clear();
     const HDC dc = GetDC(field.hwnd);
     const HGDIOBJ previous = SelectObject(dc, font);
     TEXTMETRICW metrics{};
