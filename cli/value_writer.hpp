@@ -92,6 +92,10 @@ public:
             written();
         }
     }
+    // Once the buffer is full, writes all of it but its last `kept` characters, and true: a
+    // long number goes out as its digits come, the last of them kept for a point to go before
+    // them. Throws WriteFailed.
+    bool written_but(std::size_t kept);
     std::FILE* stream() const { return stream_; }
     // Writes the buffer and flushes the stream; throws WriteFailed.
     void flush();
@@ -167,7 +171,8 @@ private:
     // definition).
     std::optional<Exact> converted(const Value& value, Unit from, Unit to, std::size_t decimals);
     Unit readable(const Value& value, Unit from);
-    void flush_long(std::string& out, const Exact& result);
+    // append_fixed() with the settings' grouping; a long value's digits go out as they come.
+    void append_result(std::string& out, const Exact& result, std::size_t decimals);
     // `width`: spaces go before a result shorter than that many characters.
     bool put_digits(std::string& out, std::string_view text, Unit from, std::size_t width = 0);
     // size(from) / size(to), kept for the next value.
