@@ -72,7 +72,13 @@ public:
     // On a terminal each line goes out as soon as it is whole, for a person who types values
     // and waits for each answer.
     Output(std::FILE* stream, bool each_line, char line_end = '\n')
-        : stream_(stream), each_line_(each_line), line_end_(line_end) {}
+        : stream_(stream), each_line_(each_line), line_end_(line_end) {
+        // Room for a full buffer and a line more from the start: grown by doubling, it would
+        // leave the smaller blocks it grew from behind, resident, and a stream of a million
+        // lines would take a quarter of a megabyte more than one of ten. Room not yet written
+        // takes no memory.
+        buffer_.reserve(2 * flush_size);
+    }
     std::string& buffer() { return buffer_; }
     void line_done() {
         buffer_ += line_end_;
