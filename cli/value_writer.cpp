@@ -682,7 +682,9 @@ std::string not_a_number(std::string_view text, ScannedSize::Outcome outcome,
     if (outcome == ScannedSize::Outcome::comma_not_grouping) {
         what += " (a comma groups thousands; the decimal mark is a point)";
     } else if (!unknown_suffix.empty()) {
-        what += " (unknown unit \"" + std::string(unknown_suffix) + "\")";
+        const std::string hint = unit_hint(unknown_suffix, false);
+        what += " (unknown unit \"" + std::string(unknown_suffix) + "\"" +
+                (hint.empty() ? "" : "; " + hint) + ")";
     }
     return what;
 }

@@ -80,6 +80,11 @@ CASES = [
      'parvix-cli: unknown unit "Mb" (it could mean Mbit (bits) or MB (bytes)); ' + UNITS),
     ("plainly bits", ["1", "Mbits", "--to", "KB"], "", 1, "",
      'parvix-cli: unknown unit "Mbits" (it could mean Mbit); ' + UNITS),
+    ("a rate written as it is not read", ["--from", "Mb/s", "--to", "KB/s"], "1\n", 1, "",
+     'parvix-cli: unknown unit "Mb/s" (it could mean Mbit/s (bits) or MB/s (bytes)); ' + UNITS),
+    ("a rate on a line", ["--from", "bytes", "--to", "KB"], "5 mbps\n", 2, "\n",
+     'parvix-cli: line 1: not a number: "5 mbps" (unknown unit "mbps"; it could mean Mbit/s (bits) or MB/s '
+     '(bytes))\n'),
     ("a slip of a letter", ["1", "Bytes"], "", 1, "",
      'parvix-cli: unknown unit "Bytes" (did you mean "bytes"?); ' + UNITS),
     ("a unit where --to belongs", ["5", "KB", "MB"], "", 1, "",
