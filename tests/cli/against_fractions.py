@@ -212,9 +212,7 @@ def main(arguments):
         options = ["--from", "bytes", "--to", to, "--round", mode]
         if decimals is not None:
             options += ["--decimals", str(decimals)]
-        done = subprocess.run(command + options, input="\n".join(long_values).encode() + b"\n",
-                              capture_output=True, timeout=300)
-        out = done.stdout.decode().replace("\r\n", "\n").split("\n")[:-1]
+        done, out = run_over(command + options, long_values)
         expected = []
         for value in long_values:
             bits = Fraction(int(value)) * 8
@@ -222,7 +220,8 @@ def main(arguments):
                 expected.append(readable(bits, 1024, labels[""], mode, decimals))
             else:
                 expected.append(fixed(rounded(bits / UNITS[to] * 10 ** (decimals or 0), mode), decimals or 0))
-        wrong = [(v[:20], len(v), o[:20], o[-20:], e[-20:]) for v, o, e in zip(long_values, out, expected) if o != e]
+        # Their beginnings and ends: the whole texts would fill the log.
+        wrong = [(v[:20], len(v), o[-20:], e[-20:]) for v, o, e in mismatches(long_values, out, expected)]
         check(len(out) == len(long_values) and not wrong and done.returncode == 0,
               f"seed {seed}: {' '.join(options)}: long values (first wrong: {wrong[:1]!r})")
     # Plain digits of up to 19 that fit in 64 bits take a path of their own: their edges (2^64,
