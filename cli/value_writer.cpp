@@ -7,6 +7,7 @@
 #include "streams/text_mode.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -375,27 +376,56 @@ void ValueWriter::flush_long(std::string& out, const Exact& result) {
 
 namespace {
 
+constexpr std::uint64_t ascii_zeros = 0x3030303030303030u;
+
+constexpr std::array<std::uint64_t, 20> powers_of_ten = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
+// Whether the eight bytes of `word` are all digits: the high half of each is 3, and adding 6
+// keeps it so.
+bool eight_are_digits(std::uint64_t word) {
+    return (word & 0xF0F0F0F0F0F0F0F0u) == ascii_zeros &&
+           ((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) == ascii_zeros;
+}
+
+// The number that eight digit bytes stand for, the first digit in the low byte: pairs, then
+// fours, then the eight, in a few multiplications.
+std::uint64_t eight_digits_value(std::uint64_t word) {
+    word -= ascii_zeros;
+    word = word * 10 + (word >> 8); // pairs in the even bytes
+    return (((word & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+            (((word >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+           32;
+}
+
 // The value of 1 to 19 digits, and true; false when a byte is no digit. Eight digits at a
-// time where the processor is little-endian: their bytes are checked and combined in a few
-// multiplications, the digits of a stream's line in two or three steps.
+// time where the processor is little-endian, and the last of them read as the eight bytes
+// that end the text, those already read counted as zeros.
 bool read_digits(std::string_view text, std::uint64_t& value) {
-    constexpr std::uint64_t zeros = 0x3030303030303030u;
     std::size_t at = 0;
     if constexpr (std::endian::native == std::endian::little) {
         for (; at + 8 <= text.size(); at += 8) {
             std::uint64_t word;
             std::memcpy(&word, text.data() + at, 8);
-            // Each byte 0x30..0x39: its high half is 3, and adding 6 keeps it so.
-            if ((word & 0xF0F0F0F0F0F0F0F0u) != zeros ||
-                ((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) != zeros) {
-                return false;
-            }
-            word -= zeros;                  // digits, first in the low byte
-            word = word * 10 + (word >> 8); // pairs in the even bytes
-            word = (((word & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-                    (((word >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
-                   32; // the eight as one number
-            value = value * 100000000 + word;
+            if (!eight_are_digits(word)) return false;
+            value = value * 100000000 + eight_digits_value(word);
+        }
+        const std::size_t left = text.size() - at;
+        if (left != 0 && at != 0) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + text.size() - 8, 8);
+            const std::uint64_t unread = ~std::uint64_t{0} << (8 * (8 - left));
+            word = (word & unread) | (ascii_zeros & ~unread);
+            if (!eight_are_digits(word)) return false;
+            value = value * powers_of_ten[left] + eight_digits_value(word);
+            return true;
         }
     }
     for (; at < text.size(); ++at) {
@@ -406,25 +436,109 @@ bool read_digits(std::string_view text, std::uint64_t& value) {
     return true;
 }
 
-// Writes the decimal digits of `value` ("0" for 0) to end just before `end`; returns where
-// they begin. Two digits at a time from a table of the hundred pairs.
+// The digits of `value` < 10^8 as eight bytes 0 to 9, leading zeros included, the first in
+// the low byte: the two halves of four digits split into pairs and the pairs into digits,
+// each step for all lanes in one multiplication by a reciprocal.
+std::uint64_t eight_digits(std::uint64_t value) {
+    std::uint64_t lanes = (value / 10000) | ((value % 10000) << 32);
+    const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007Fu;
+    lanes = hundreds | ((lanes - hundreds * 100) << 16);
+    const std::uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000Fu;
+    return tens | ((lanes - tens * 10) << 8);
+}
+
+void put_eight_digits(char* at, std::uint64_t value) {
+    const std::uint64_t text = eight_digits(value) + ascii_zeros;
+    std::memcpy(at, &text, 8);
+}
+
+// Writes the decimal digits of `value` ("0" for 0) to end just before `end`, and returns
+// where they begin; up to seven bytes before that are written over too. Eight digits at a
+// time where the processor is little-endian, two from a table of pairs elsewhere.
 char* whole_digits_before(char* end, std::uint64_t value) {
-    static constexpr char pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233"
-        "34353637383940414243444546474849505152535455565758596061626364656667"
-        "6869707172737475767778798081828384858687888990919293949596979899";
-    while (value >= 100) {
-        end -= 2;
-        std::memcpy(end, pairs + 2 * (value % 100), 2);
-        value /= 100;
-    }
-    if (value >= 10) {
-        end -= 2;
-        std::memcpy(end, pairs + 2 * value, 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        while (value >= 100000000) {
+            end -= 8;
+            put_eight_digits(end, value % 100000000);
+            value /= 100000000;
+        }
+        const std::uint64_t digits = eight_digits(value);
+        const std::uint64_t text = digits + ascii_zeros;
+        std::memcpy(end - 8, &text, 8);
+        return end - 8 + (value == 0 ? 7 : std::countr_zero(digits) / 8);
     } else {
-        *--end = static_cast<char>('0' + value);
+        static constexpr char pairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233"
+            "34353637383940414243444546474849505152535455565758596061626364656667"
+            "6869707172737475767778798081828384858687888990919293949596979899";
+        while (value >= 100) {
+            end -= 2;
+            std::memcpy(end, pairs + 2 * (value % 100), 2);
+            value /= 100;
+        }
+        if (value >= 10) {
+            end -= 2;
+            std::memcpy(end, pairs + 2 * value, 2);
+        } else {
+            *--end = static_cast<char>('0' + value);
+        }
+        return end;
     }
-    return end;
+}
+
+// Writes `count` digits of `value` < 10^count, leading zeros included, to end just before
+// `end`; up to seven bytes before them are written over too.
+void fixed_digits_before(char* end, std::uint64_t value, std::size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (std::size_t written = 0; written < count; written += 8) {
+            end -= 8;
+            put_eight_digits(end, value % 100000000);
+            value /= 100000000;
+        }
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            *--end = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+    }
+}
+
+// numerator / 2^shift, rounded as asked for a value that is not negative; false when not
+// exact under Rounding::exact.
+template <typename Number>
+bool shifted_right(Number numerator, int shift, Rounding rounding, Number& result) {
+    const Number one = 1;
+    const Number remainder = numerator & ((one << shift) - 1);
+    result = numerator >> shift;
+    switch (rounding) {
+    case Rounding::floor:
+    case Rounding::toward_zero:
+        return true;
+    case Rounding::ceil:
+    case Rounding::from_zero: // the same for a value that is not negative
+        if (remainder != 0) ++result;
+        return true;
+    case Rounding::nearest: // ties away from zero
+        if (shift != 0 && remainder >= one << (shift - 1)) ++result;
+        return true;
+    case Rounding::exact:
+        return remainder == 0;
+    }
+    return false;
+}
+
+// count × 10^decimals / 2^shift, rounded as asked, when it fits 64 bits: in 64 bits when no
+// decimals are asked, else in 128 (count < 10^19 and 10^decimals ≤ 10^18 fit them).
+bool scaled(std::uint64_t count, std::size_t decimals, int shift, Rounding rounding,
+            std::uint64_t& result) {
+    if (decimals == 0 && shift < 64) return shifted_right(count, shift, rounding, result);
+    Magnitude wide;
+    if (!shifted_right(Magnitude{count} * powers_of_ten[decimals], shift, rounding, wide) ||
+        wide >> 64 != 0) {
+        return false;
+    }
+    result = static_cast<std::uint64_t>(wide);
+    return true;
 }
 
 } // namespace
@@ -439,101 +553,86 @@ const UnitSize& ValueWriter::ratio(Unit from, Unit to) {
     return ratio_.size;
 }
 
-int ValueWriter::twos_between(Unit from, Unit to) {
-    const UnitSize& size = ratio(from, to);
-    return size.fives == 0 ? size.twos : no_shift;
+void ValueWriter::plan_digits(Unit from) {
+    DigitsPlan& plan = digits_plan_;
+    if (!plan.settings_known) {
+        plan.settings_known = true;
+        plan.apart = settings_.format == Format::plain && !settings_.grouping &&
+                     settings_.padding == 0 && !settings_.steps.si && settings_.to.size() == 1 &&
+                     settings_.decimals.value_or(0) <= 18 && settings_.from_unit == 1 &&
+                     !settings_.like_ls && settings_.suffix.empty() && settings_.before.empty() &&
+                     settings_.after.empty() &&
+                     (!settings_.to.front() || settings_.to.front()->count == 1);
+        plan.automatic = !settings_.to.front();
+        plan.decimals = settings_.decimals.value_or(0);
+        plan.unit_decimals = settings_.decimals.value_or(plan.automatic ? 1 : 0);
+        for (int level = 0; level <= 8 && plan.automatic; ++level) {
+            plan.labels[static_cast<std::size_t>(level)] = separated_label_of_level(level);
+        }
+    }
+    plan.from = from;
+    plan.usable = false;
+    if (!plan.apart || from.per_second) return;
+    const UnitSize a = size_of(from, settings_.steps);
+    const UnitSize b =
+        size_of(settings_.to.front().value_or(Unit{Unit::Family::byte}), settings_.steps);
+    if (a.other != 1 || b.other != 1 || a.fives != b.fives) return;
+    plan.shift = b.twos - a.twos;
+    // --to auto takes bytes alone (its levels are counts of ten bits above them; bits and
+    // larger units have labels or magnitudes of their own).
+    plan.usable = plan.automatic ? plan.shift == 0 && !counts_bits(from)
+                                 : plan.shift >= 0 && plan.shift <= 120;
 }
 
 // Most lines of most streams: up to 19 plain digits, in the stream's unit, written in one
-// unit or --to auto at 1024 to the step, without grouping or padding. Their conversion is one
-// multiplication and one shift in 128 bits, written straight into the buffer, with none of
-// the general path's steps. False, with nothing written, when the case is another.
+// unit or --to auto at 1024 to the step, without grouping or padding. Their conversion is a
+// shift in 64 bits, or one multiplication and a shift in 128 with decimals, written straight
+// into the buffer, with none of the general path's steps. False, with nothing written, when
+// the case is another.
 bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from,
                              std::size_t width) {
-    if (!digits_apart_) {
-        digits_apart_ = settings_.format == Format::plain && !settings_.grouping &&
-                        settings_.padding == 0 && !settings_.steps.si && settings_.to.size() == 1 &&
-                        settings_.decimals.value_or(0) <= 18 && settings_.from_unit == 1 &&
-                        !settings_.like_ls && settings_.suffix.empty() &&
-                        settings_.before.empty() && settings_.after.empty() &&
-                        (!settings_.to.front() || settings_.to.front()->count == 1);
-    }
-    if (!*digits_apart_ || text.empty() || text.size() > 19) return false;
+    DigitsPlan& plan = digits_plan_;
+    if (!plan.settings_known || !(plan.from == from)) plan_digits(from);
+    if (!plan.usable || text.empty() || text.size() > 19) return false;
     std::uint64_t count = 0;
     if (!read_digits(text, count)) return false;
-    const std::optional<Unit>& asked = settings_.to.front();
-    // Rates and bits under --to auto have labels of their own.
-    if (from.per_second || (!asked && counts_bits(from))) return false;
-    Unit to = asked.value_or(Unit{Unit::Family::byte});
-    // With --to auto, the units of the KB family are 10 twos apart from bytes and each other.
-    const int to_bytes = asked ? 0 : twos_between(from, to);
-    if (!asked) {
-        if (to_bytes == no_shift || to_bytes > 0) return false;
-        const std::uint64_t bytes = count >> -to_bytes;
-        const int level =
-            bytes < 1024 ? 0 : std::min(static_cast<int>(std::bit_width(bytes) - 1) / 10, 8);
-        if (level != 0) to = {Unit::Family::kb, level};
-    }
-    const auto decimals_of = [&](Unit u) {
-        return settings_.decimals.value_or(!asked && u.family != Unit::Family::byte ? 1 : 0);
-    };
-    // count × 10^decimals × 2^twos, rounded as asked.
-    const auto shifted = [&](Unit u, Magnitude& result) {
-        const int twos = asked ? twos_between(from, u) : to_bytes - 10 * u.level;
-        if (twos == no_shift || twos > 0 || twos < -120) return false;
-        Magnitude numerator = count;
-        for (std::size_t i = decimals_of(u); i > 0; --i)
-            numerator *= 10;
-        const Magnitude one = 1;
-        const Magnitude remainder = twos == 0 ? 0 : numerator & ((one << -twos) - 1);
-        result = numerator >> -twos;
-        switch (settings_.rounding) {
-        case Rounding::floor:
-        case Rounding::toward_zero:
-            return true;
-        case Rounding::ceil:
-        case Rounding::from_zero: // the same for a value that is not negative
-            if (remainder != 0) ++result;
-            return true;
-        case Rounding::nearest:
-            if (twos != 0 && remainder >= one << (-twos - 1)) ++result;
-            return true;
-        case Rounding::exact:
-            return remainder == 0;
+    std::uint64_t result;
+    int level = 0;
+    std::size_t decimals = plan.decimals;
+    if (plan.automatic) {
+        // The largest unit of the KB family that the value makes at least 1 of: its level is
+        // a count of ten bits.
+        level = count < 1024 ? 0 : std::min((static_cast<int>(std::bit_width(count)) - 1) / 10, 8);
+        if (level != 0) decimals = plan.unit_decimals;
+        if (!scaled(count, decimals, 10 * level, settings_.rounding, result)) return false;
+        // Rounded up to 1024 of a unit, it is 1 of the next.
+        if (level < 8 && result >> 10 >= powers_of_ten[decimals]) { // 1024 × 10^decimals
+            ++level;
+            decimals = plan.unit_decimals;
+            if (!scaled(count, decimals, 10 * level, settings_.rounding, result)) return false;
         }
+    } else if (!scaled(count, decimals, plan.shift, settings_.rounding, result)) {
         return false;
-    };
-    Magnitude result;
-    if (!shifted(to, result)) return false;
-    if (!asked && to.level < 8) {
-        Magnitude next_unit = 1024;
-        for (std::size_t i = decimals_of(to); i > 0; --i)
-            next_unit *= 10;
-        if (result >= next_unit) {
-            to = {Unit::Family::kb, to.level + 1};
-            if (!shifted(to, result)) return false;
-        }
     }
-    if (result >> 64 != 0) return false;
-    // The digits after the point, last first, then the point and the whole part, written from
-    // the end of a buffer on the stack and appended in one piece.
-    const std::size_t decimals = decimals_of(to);
-    // Under --to auto the separator and label follow in the same buffer when they fit.
-    char digits[48 + 16];
-    char* const end = digits + 48;
-    char* first = end;
-    auto left = static_cast<std::uint64_t>(result);
-    if (decimals != 0) {
-        for (std::size_t i = 0; i < decimals; ++i) {
-            *--first = static_cast<char>('0' + left % 10);
-            left /= 10;
-        }
-        *--first = '.';
+    // The digits after the point, then the point and the whole part, written from the end of
+    // a buffer on the stack and appended in one piece; under --to auto the separator and
+    // label follow in the same buffer when they fit.
+    char digits[56 + 16];
+    char* const end = digits + 56;
+    char* first;
+    if (decimals == 0) {
+        first = whole_digits_before(end, result);
+    } else {
+        const std::uint64_t power = powers_of_ten[decimals];
+        // One decimal, --to auto's own, divides by a constant: a multiplication.
+        const std::uint64_t whole = decimals == 1 ? result / 10 : result / power;
+        fixed_digits_before(end, decimals == 1 ? result % 10 : result % power, decimals);
+        end[-static_cast<std::ptrdiff_t>(decimals) - 1] = '.';
+        first = whole_digits_before(end - decimals - 1, whole);
     }
-    first = whole_digits_before(first, left);
     std::size_t size = static_cast<std::size_t>(end - first);
-    if (!asked) {
-        const std::string& label = separated_label_of_level(to.level);
+    if (plan.automatic) {
+        const std::string& label = plan.labels[static_cast<std::size_t>(level)];
         if (label.size() <= 16) {
             std::memcpy(end, label.data(), label.size());
             size += label.size();

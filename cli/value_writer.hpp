@@ -7,6 +7,7 @@
 #include "cli/units.hpp"
 #include "cli/value.hpp"
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -170,9 +171,10 @@ private:
     void flush_long(std::string& out, const Exact& result);
     // `width`: spaces go before a result shorter than that many characters.
     bool put_digits(std::string& out, std::string_view text, Unit from, std::size_t width = 0);
+    // Works out what put_digits() needs for values in `from`.
+    void plan_digits(Unit from);
     // size(from) / size(to), kept for the next value.
     const UnitSize& ratio(Unit from, Unit to);
-    int twos_between(Unit from, Unit to);
     const std::string& label_of_level(int level);
     // The unit separator, then the label: what follows a number under --to auto, by level.
     const std::string& separated_label_of_level(int level);
@@ -192,9 +194,22 @@ private:
     Ratio ratio_;
     std::vector<std::string> labels_;           // --to auto's labels by level, B first
     std::vector<std::string> separated_labels_; // the same after the unit separator
-    std::optional<bool> digits_apart_;          // whether put_digits() may take a value: once known
-    std::string kept_;                          // the beginning of a long line let go, for messages
-    std::string suffix_;                        // its unit
+    // What put_digits() needs, worked out once for the settings and again when the unit of the
+    // values changes.
+    struct DigitsPlan {
+        bool settings_known = false;
+        bool apart = false;                // whether the settings let put_digits() take a value
+        bool automatic = false;            // --to auto
+        std::size_t decimals = 0;          // in the unit asked, or in bytes under --to auto
+        std::size_t unit_decimals = 0;     // in KB and up under --to auto
+        std::array<std::string, 9> labels; // separated_label_of_level(), by level
+        Unit from{Unit::Family::byte};
+        bool usable = false; // whether values in `from` may take that way
+        int shift = 0;       // size(from) / size(to) is 2^-shift
+    };
+    DigitsPlan digits_plan_;
+    std::string kept_;   // the beginning of a long line let go, for messages
+    std::string suffix_; // its unit
 };
 
 // Writes UTF-8 text to a standard stream: to a Windows console as UTF-16, which it shows
