@@ -623,10 +623,14 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from,
     if (decimals == 0) {
         first = whole_digits_before(end, result);
     } else {
-        const std::uint64_t power = powers_of_ten[decimals];
-        // One decimal, --to auto's own, divides by a constant: a multiplication.
-        const std::uint64_t whole = decimals == 1 ? result / 10 : result / power;
-        fixed_digits_before(end, decimals == 1 ? result % 10 : result % power, decimals);
+        std::uint64_t whole;
+        if (decimals == 1) { // --to auto's own: a division by a constant is a multiplication
+            whole = result / 10;
+            end[-1] = static_cast<char>('0' + result % 10);
+        } else {
+            whole = result / powers_of_ten[decimals];
+            fixed_digits_before(end, result % powers_of_ten[decimals], decimals);
+        }
         end[-static_cast<std::ptrdiff_t>(decimals) - 1] = '.';
         first = whole_digits_before(end - decimals - 1, whole);
     }
