@@ -931,6 +931,11 @@ bool ValueWriter::line(std::string_view text, std::string_view unit_name, Unit u
                        std::string* owner) {
     if (settings_.fields.empty()) {
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        // The commonest line is taken before value() sets up for every other.
+        if (one_line_each() && put_digits(out_.buffer(), text, unit)) {
+            out_.line_done();
+            return true;
+        }
         return value(text, unit_name, unit, place, owner);
     }
     // The carriage return of a Windows line stays where it was, after the last field.
