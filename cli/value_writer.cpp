@@ -617,8 +617,8 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from,
     // The digits after the point, then the point and the whole part, written from the end of
     // a buffer on the stack and appended in one piece; under --to auto the separator and
     // label follow in the same buffer when they fit.
-    char digits[56 + 16];
-    char* const end = digits + 56;
+    char digits[80 + 16];
+    char* const end = digits + 80;
     char* first;
     if (decimals == 0) {
         first = whole_digits_before(end, result);
@@ -637,17 +637,19 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from,
     std::size_t size = static_cast<std::size_t>(end - first);
     if (plan.automatic) {
         const std::string& label = plan.labels[static_cast<std::size_t>(level)];
-        if (label.size() <= 16) {
-            std::memcpy(end, label.data(), label.size());
-            size += label.size();
-        } else {
+        if (label.size() > 16) {
             if (size + label.size() < width) out.append(width - size - label.size(), ' ');
             out.append(first, size);
             out += label;
             return true;
         }
+        std::memcpy(end, label.data(), label.size());
+        size += label.size();
     }
-    if (size < width) out.append(width - size, ' ');
+    // The spaces before a shorter result go into the same buffer: 19 at most, with room
+    // for them before the longest number.
+    for (; size < width; ++size)
+        *--first = ' ';
     out.append(first, size);
     return true;
 }
