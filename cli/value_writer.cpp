@@ -66,7 +66,55 @@ std::size_t next_blank(std::string_view text, std::size_t at) {
     return at;
 }
 
+#ifdef __SSE2__
+// Bit i set where byte i of the sixteen at `at` is a blank.
+unsigned blanks_of_sixteen(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))));
+}
+#endif
+
+// Bit i set where byte i of the text's first 64 is a blank, and for every i past its end.
+std::uint64_t blanks_of_first_64(std::string_view text) {
+    const std::size_t size = std::min<std::size_t>(text.size(), 64);
+    std::uint64_t bits = 0;
+#ifdef __SSE2__
+    if (size >= 16) {
+        for (std::size_t i = 0; i < size; i += 16) {
+            if (i + 16 <= size) {
+                bits |= std::uint64_t{blanks_of_sixteen(text.data() + i)} << i;
+            } else { // the sixteen bytes that end the text, those before i left out
+                bits |=
+                    std::uint64_t{blanks_of_sixteen(text.data() + size - 16) >> (16 - (size - i))}
+                    << i;
+            }
+        }
+    } else
+#endif
+    {
+        for (std::size_t i = 0; i < size; ++i)
+            bits |= std::uint64_t{is_blank(text[i])} << i;
+    }
+    if (size < 64) bits |= ~std::uint64_t{0} << size;
+    return bits;
+}
+
 } // namespace
+
+ValueWriter::ValueWriter(const Settings& settings, Output& out) : settings_(settings), out_(out) {
+    for (const FieldRange& range : settings_.fields) {
+        last_chosen_ = std::max(last_chosen_, range.last);
+        for (unsigned n = range.first; n <= std::min(range.last, 64u); ++n)
+            chosen_fields_ |= std::uint64_t{1} << (n - 1);
+    }
+}
+
+bool ValueWriter::chosen_beyond(unsigned field) const {
+    return std::any_of(
+        settings_.fields.begin(), settings_.fields.end(),
+        [&](const FieldRange& range) { return field >= range.first && field <= range.last; });
+}
 
 std::optional<std::vector<FieldRange>> parse_field_list(std::string_view list) {
     const auto number = [](std::string_view text) -> std::optional<unsigned> {
@@ -960,20 +1008,41 @@ bool ValueWriter::line(std::string_view text, std::string_view unit_name, Unit u
 void ValueWriter::convert_fields(std::string_view text, Unit unit, Place place,
                                  bool& all_converted) {
     std::string& out = out_.buffer();
-    const auto chosen = [&](unsigned n) {
-        for (const FieldRange& range : settings_.fields) {
-            if (n >= range.first && n <= range.last) return true;
-        }
-        return false;
-    };
-    unsigned last_chosen = 0;
-    for (const FieldRange& range : settings_.fields)
-        last_chosen = std::max(last_chosen, range.last);
     // The text between the chosen fields goes into the buffer in one piece, up to the end of
     // the line once the last of them is done.
     std::size_t copied = 0;
     std::size_t at = 0;
-    for (unsigned number = 1; number <= last_chosen; ++number) {
+    const auto take = [&](unsigned number, std::size_t begin, std::size_t end) {
+        if (!chosen(number)) return;
+        out.append(text.substr(copied, begin - copied));
+        // Runs of blanks separate the fields: those before this one set its width.
+        const std::size_t blanks = settings_.delimiter ? 0 : begin - at;
+        all_converted &= field(text.substr(begin, end - begin), unit, place, number, blanks);
+        copied = end;
+        out_.written();
+    };
+    unsigned number = 1;
+    bool done = false;
+    if (!settings_.delimiter) {
+        // The fields that end within the first 64 bytes, from one word of where the blanks
+        // are: a field begins at a byte that is no blank after one that is (or at the start),
+        // and ends at the next blank.
+        const std::uint64_t blanks = blanks_of_first_64(text);
+        std::uint64_t begins = ~blanks & ((blanks << 1) | 1);
+        const std::uint64_t ends = blanks & ~(blanks << 1);
+        for (; number <= last_chosen_ && begins != 0; ++number) {
+            const auto begin = static_cast<std::size_t>(std::countr_zero(begins));
+            const std::uint64_t ends_after = ends >> begin;
+            if (ends_after == 0) break; // it goes on past the 64: the walk below takes it
+            const std::size_t end = std::min(
+                begin + static_cast<std::size_t>(std::countr_zero(ends_after)), text.size());
+            take(number, begin, end);
+            at = end;
+            begins &= begins - 1;
+        }
+        done = at == text.size() || (begins == 0 && text.size() <= 64); // no field is left
+    }
+    for (; !done && number <= last_chosen_; ++number) {
         std::size_t begin = at, end;
         if (settings_.delimiter) {
             end = text.find(*settings_.delimiter, at);
@@ -984,14 +1053,7 @@ void ValueWriter::convert_fields(std::string_view text, Unit unit, Place place,
             if (begin == text.size()) break;
             end = next_blank(text, begin);
         }
-        if (chosen(number)) {
-            out.append(text.substr(copied, begin - copied));
-            // Runs of blanks separate the fields: those before this one set its width.
-            const std::size_t blanks = settings_.delimiter ? 0 : begin - at;
-            all_converted &= field(text.substr(begin, end - begin), unit, place, number, blanks);
-            copied = end;
-            out_.written();
-        }
+        take(number, begin, end);
         if (end == text.size()) break;
         at = settings_.delimiter ? end + 1 : end;
     }

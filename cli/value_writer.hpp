@@ -115,7 +115,7 @@ private:
 // the results in the chosen format.
 class ValueWriter {
 public:
-    ValueWriter(const Settings& settings, Output& out) : settings_(settings), out_(out) {}
+    ValueWriter(const Settings& settings, Output& out);
 
     // Where a value comes from, for messages: a file's name (empty for standard input) and a
     // line number, or line 0 for a value given as an argument.
@@ -163,6 +163,10 @@ private:
     bool put_like_ls(std::string& out, const Value& value, Unit from, std::string& why);
     bool field(std::string_view text, Unit unit, Place place, unsigned number, std::size_t blanks);
     void convert_fields(std::string_view text, Unit unit, Place place, bool& all_converted);
+    bool chosen(unsigned field) const {
+        return field <= 64 ? (chosen_fields_ >> (field - 1) & 1) != 0 : chosen_beyond(field);
+    }
+    bool chosen_beyond(unsigned field) const;
     void trace(const Value& value, Unit unit);
     // convert() with the settings' steps and rounding, the commonest case first (see the
     // definition).
@@ -208,6 +212,8 @@ private:
         int shift = 0;       // size(from) / size(to) is 2^-shift
     };
     DigitsPlan digits_plan_;
+    std::uint64_t chosen_fields_ = 0; // bit n - 1 for field n, up to 64: no walk of the list
+    unsigned last_chosen_ = 0;
     std::string kept_;   // the beginning of a long line let go, for messages
     std::string suffix_; // its unit
 };
