@@ -487,7 +487,7 @@ bool read_digits(std::string_view text, std::uint64_t& value) {
 // The digits of `value` < 10^8 as eight bytes 0 to 9, leading zeros included, the first in
 // the low byte: the two halves of four digits split into pairs and the pairs into digits,
 // each step for all lanes in one multiplication by a reciprocal.
-std::uint64_t eight_digits(std::uint64_t value) {
+[[gnu::always_inline]] inline std::uint64_t eight_digits(std::uint64_t value) {
     std::uint64_t lanes = (value / 10000) | ((value % 10000) << 32);
     const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007Fu;
     lanes = hundreds | ((lanes - hundreds * 100) << 16);
@@ -501,19 +501,29 @@ void put_eight_digits(char* at, std::uint64_t value) {
 }
 
 // Writes the decimal digits of `value` ("0" for 0) to end just before `end`, and returns
-// where they begin; up to seven bytes before that are written over too. Eight digits at a
-// time where the processor is little-endian, two from a table of pairs elsewhere.
+// where they begin; bytes before that are written over too, none further than 24 before
+// `end`. Eight digits at a time where the processor is little-endian, two from a table of
+// pairs elsewhere.
 char* whole_digits_before(char* end, std::uint64_t value) {
     if constexpr (std::endian::native == std::endian::little) {
-        while (value >= 100000000) {
-            end -= 8;
-            put_eight_digits(end, value % 100000000);
-            value /= 100000000;
+        // The first digit that is no leading zero is found in the words, not in a loop.
+        if (value < 100000000) {
+            const std::uint64_t digits = eight_digits(value), text = digits + ascii_zeros;
+            std::memcpy(end - 8, &text, 8);
+            return end - 8 + std::countr_zero(digits | 1ull << 56) / 8;
         }
-        const std::uint64_t digits = eight_digits(value);
-        const std::uint64_t text = digits + ascii_zeros;
-        std::memcpy(end - 8, &text, 8);
-        return end - 8 + (value == 0 ? 7 : std::countr_zero(digits) / 8);
+        // Up to 16 digits as two independent halves, which the processor works on at once.
+        const std::uint64_t high = value / 100000000, low = value % 100000000;
+        if (high >= 100000000) { // 17 to 20 digits
+            put_eight_digits(end - 8, low);
+            return whole_digits_before(end - 8, high);
+        }
+        const std::uint64_t high_digits = eight_digits(high), low_digits = eight_digits(low);
+        const std::uint64_t high_text = high_digits + ascii_zeros,
+                            low_text = low_digits + ascii_zeros;
+        std::memcpy(end - 16, &high_text, 8);
+        std::memcpy(end - 8, &low_text, 8);
+        return end - 16 + std::countr_zero(high_digits) / 8;
     } else {
         static constexpr char pairs[] =
             "00010203040506070809101112131415161718192021222324252627282930313233"
@@ -694,10 +704,13 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from,
         std::memcpy(end, label.data(), label.size());
         size += label.size();
     }
-    // The spaces before a shorter result go into the same buffer: 19 at most, with room
-    // for them before the longest number.
-    for (; size < width; ++size)
-        *--first = ' ';
+    // The spaces before a shorter result go into the same buffer: 18 at most, with room
+    // for them before the longest number; 24 of them in a few stores, not a loop or a call.
+    if (size < width) {
+        std::memset(first - 24, ' ', 24);
+        first -= width - size;
+        size = width;
+    }
     out.append(first, size);
     return true;
 }
