@@ -828,8 +828,8 @@ std::string not_a_number(std::string_view text, ScannedSize::Outcome outcome,
 
 } // namespace
 
-bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit unit, Place place,
-                        std::string* owner) {
+bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit unit,
+                        const Place& place, std::string* owner) {
     if (one_line_each() && put_digits(out_.buffer(), text, unit)) {
         out_.line_done();
         return true;
@@ -962,7 +962,7 @@ void keep_width(std::string& out, std::size_t start, std::size_t blanks, std::si
 
 } // namespace
 
-bool ValueWriter::field(std::string_view text, Unit unit, Place place, unsigned number,
+bool ValueWriter::field(std::string_view text, Unit unit, const Place& place, unsigned number,
                         std::size_t blanks) {
     std::string& out = out_.buffer();
     const std::size_t start = out.size();
@@ -990,8 +990,8 @@ bool ValueWriter::field(std::string_view text, Unit unit, Place place, unsigned 
     return refuse(place, number, text, why);
 }
 
-bool ValueWriter::line(std::string_view text, std::string_view unit_name, Unit unit, Place place,
-                       std::string* owner) {
+bool ValueWriter::line(std::string_view text, std::string_view unit_name, Unit unit,
+                       const Place& place, std::string* owner) {
     if (settings_.fields.empty()) {
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         // The commonest line is taken before value() sets up for every other.
@@ -1018,7 +1018,7 @@ bool ValueWriter::line(std::string_view text, std::string_view unit_name, Unit u
     return all_converted;
 }
 
-void ValueWriter::convert_fields(std::string_view text, Unit unit, Place place,
+void ValueWriter::convert_fields(std::string_view text, Unit unit, const Place& place,
                                  bool& all_converted) {
     std::string& out = out_.buffer();
     // The text between the chosen fields goes into the buffer in one piece, up to the end of

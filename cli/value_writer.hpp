@@ -129,12 +129,14 @@ public:
     // that names its place ("line 3: ") and false. Throws WriteFailed and Aborted.
     // `owner`, when given, holds the text and may be emptied once the value is read, when
     // nothing more needs the text: a line of 10^8 digits is not kept beside its value.
-    bool value(std::string_view text, std::string_view unit_name, Unit unit, Place place,
+    bool value(std::string_view text, std::string_view unit_name, Unit unit, const Place& place,
                std::string* owner = nullptr);
 
     // One line of a stream whose values are in `unit` unless they carry a unit of their
     // own: the whole line is a value, or with --field the chosen fields are.
-    bool line(std::string_view text, std::string_view unit_name, Unit unit, Place place,
+    // `place` by reference: a copy made just after the caller wrote it would wait on those
+    // stores, line after line.
+    bool line(std::string_view text, std::string_view unit_name, Unit unit, const Place& place,
               std::string* owner = nullptr);
 
     // A line too long to be a number, of which only its beginning was kept. When refused
@@ -161,8 +163,9 @@ private:
     // The label of a result in `to` of a value in `from`.
     std::string label_for(Unit to, Unit from) const;
     bool put_like_ls(std::string& out, const Value& value, Unit from, std::string& why);
-    bool field(std::string_view text, Unit unit, Place place, unsigned number, std::size_t blanks);
-    void convert_fields(std::string_view text, Unit unit, Place place, bool& all_converted);
+    bool field(std::string_view text, Unit unit, const Place& place, unsigned number,
+               std::size_t blanks);
+    void convert_fields(std::string_view text, Unit unit, const Place& place, bool& all_converted);
     bool chosen(unsigned field) const {
         return field <= 64 ? (chosen_fields_ >> (field - 1) & 1) != 0 : chosen_beyond(field);
     }
