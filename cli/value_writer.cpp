@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -834,7 +835,7 @@ bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit 
         out_.line_done();
         return true;
     }
-    const ReadValue read = reader_.read(text, true);
+    ReadValue read = reader_.read(text, true);
     if (read.outcome != ScannedSize::Outcome::number) {
         return refuse(place, 0, text, not_a_number(text, read.outcome));
     }
@@ -868,7 +869,7 @@ bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit 
         if (!traceable(unit, settings_.steps)) {
             return refuse(place, 0, text, untraceable);
         }
-        trace(value, unit);
+        trace(read.value, unit);
         return true;
     }
 
@@ -1083,14 +1084,16 @@ void ValueWriter::pass(std::string_view text) {
     out_.line_done();
 }
 
-void ValueWriter::trace(const Value& value, Unit unit) {
+void ValueWriter::trace(Value& value, Unit unit) {
     // The trace goes out with the rest, through the output's buffer: a long value as it comes.
     const TraceSink sink = [this](std::string_view piece) {
         out_.buffer().append(piece);
         out_.written();
     };
     const ConversionRule& rule = *conversion_from(unit, settings_.steps);
-    parvix::trace(sink, rule.trace, texts_from(rule, as_whole(value.scaled)));
+    Exact& scaled = value.scaled;
+    parvix::trace(sink, rule.trace,
+                  texts_from(rule, scaled.small ? as_whole(scaled) : std::move(scaled.big)));
     out_.text_done();
 }
 

@@ -170,7 +170,8 @@ private:
         return field <= 64 ? (chosen_fields_ >> (field - 1) & 1) != 0 : chosen_beyond(field);
     }
     bool chosen_beyond(unsigned field) const;
-    void trace(const Value& value, Unit unit);
+    // Takes a large value's number for the trace's own, rather than a copy of it.
+    void trace(Value& value, Unit unit);
     // convert() with the settings' steps and rounding, the commonest case first (see the
     // definition).
     std::optional<Exact> converted(const Value& value, Unit from, Unit to, std::size_t decimals);
