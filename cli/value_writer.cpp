@@ -586,11 +586,21 @@ bool shifted_right(Number numerator, int shift, Rounding rounding, Number& resul
     return false;
 }
 
-// count × 10^decimals / 2^shift, rounded as asked, when it fits 64 bits: in 64 bits when no
-// decimals are asked, else in 128 (count < 10^19 and 10^decimals ≤ 10^18 fit them).
+// The largest count whose product with 10^decimals fits 64 bits, by decimals.
+constexpr std::array<std::uint64_t, 20> fits_with_decimals = [] {
+    std::array<std::uint64_t, 20> largest{};
+    for (std::size_t i = 0; i < largest.size(); ++i)
+        largest[i] = UINT64_MAX / powers_of_ten[i];
+    return largest;
+}();
+
+// count × 10^decimals / 2^shift, rounded as asked, when it fits 64 bits: in 64 bits while the
+// product fits them, else in 128 (count < 10^19 and 10^decimals ≤ 10^18 fit those).
 bool scaled(std::uint64_t count, std::size_t decimals, int shift, Rounding rounding,
             std::uint64_t& result) {
-    if (decimals == 0 && shift < 64) return shifted_right(count, shift, rounding, result);
+    if (shift < 64 && count <= fits_with_decimals[decimals]) {
+        return shifted_right(count * powers_of_ten[decimals], shift, rounding, result);
+    }
     Magnitude wide;
     if (!shifted_right(Magnitude{count} * powers_of_ten[decimals], shift, rounding, wide) ||
         wide >> 64 != 0) {
