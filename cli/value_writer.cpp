@@ -1045,28 +1045,39 @@ void ValueWriter::convert_fields(std::string_view text, Unit unit, const Place& 
         copied = end;
         out_.written();
     };
-    unsigned number = 1;
-    bool done = false;
     if (!settings_.delimiter) {
-        // The fields that end within the first 64 bytes, from one word of where the blanks
-        // are: a field begins at a byte that is no blank after one that is (or at the start),
-        // and ends at the next blank.
+        // From one word of where the first 64 bytes are blanks: a field begins at a byte that
+        // is no blank after one that is (or at the start), and ends at the next blank. When
+        // every field up to the last chosen ends within them, the chosen ones are reached by
+        // dropping the beginnings of those before, a step each.
         const std::uint64_t blanks = blanks_of_first_64(text);
         std::uint64_t begins = ~blanks & ((blanks << 1) | 1);
-        const std::uint64_t ends = blanks & ~(blanks << 1);
-        for (; number <= last_chosen_ && begins != 0; ++number) {
-            const auto begin = static_cast<std::size_t>(std::countr_zero(begins));
-            const std::uint64_t ends_after = ends >> begin;
-            if (ends_after == 0) break; // it goes on past the 64: the walk below takes it
-            const std::size_t end = std::min(
-                begin + static_cast<std::size_t>(std::countr_zero(ends_after)), text.size());
-            take(number, begin, end);
-            at = end;
-            begins &= begins - 1;
+        const std::uint64_t ends = blanks & ~((blanks << 1) | 1);
+        if (text.size() < 64 || static_cast<unsigned>(std::popcount(ends)) >= last_chosen_) {
+            unsigned number = 1; // the field that begins at the lowest bit of begins
+            for (std::uint64_t later = chosen_fields_; later != 0 && begins != 0;) {
+                const auto passed = static_cast<unsigned>(std::countr_zero(later));
+                for (unsigned i = 0; i < passed && begins != 0; ++i)
+                    begins &= begins - 1;
+                if (begins == 0) break;
+                number += passed;
+                const auto begin = static_cast<std::size_t>(std::countr_zero(begins));
+                const std::uint64_t ends_before = ends & ((std::uint64_t{1} << begin) - 1);
+                at = ends_before == 0
+                         ? 0
+                         : 63 - static_cast<std::size_t>(std::countl_zero(ends_before));
+                const std::size_t end = std::min(
+                    begin + static_cast<std::size_t>(std::countr_zero(ends >> begin)), text.size());
+                take(number, begin, end);
+                begins &= begins - 1;
+                ++number;
+                later = passed + 1 < 64 ? later >> (passed + 1) : 0;
+            }
+            out.append(text.substr(copied));
+            return;
         }
-        done = at == text.size() || (begins == 0 && text.size() <= 64); // no field is left
     }
-    for (; !done && number <= last_chosen_; ++number) {
+    for (unsigned number = 1; number <= last_chosen_; ++number) {
         std::size_t begin = at, end;
         if (settings_.delimiter) {
             end = text.find(*settings_.delimiter, at);
