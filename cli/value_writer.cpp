@@ -977,11 +977,6 @@ bool ValueWriter::field(std::string_view text, Unit unit, const Place& place, un
                         std::size_t blanks) {
     std::string& out = out_.buffer();
     const std::size_t start = out.size();
-    // A shorter result gets the spaces before it that keep its width as it is written.
-    if (put_digits(out, text, unit, blanks != 0 ? text.size() : 0)) {
-        keep_width(out, start, blanks, text.size()); // digits only
-        return true;
-    }
     const ReadValue read = reader_.read(text, true);
     std::optional<Unit> own;
     if (read.outcome == ScannedSize::Outcome::number && !read.suffix.empty()) {
@@ -1041,7 +1036,15 @@ void ValueWriter::convert_fields(std::string_view text, Unit unit, const Place& 
         out.append(text.substr(copied, begin - copied));
         // Runs of blanks separate the fields: those before this one set its width.
         const std::size_t blanks = settings_.delimiter ? 0 : begin - at;
-        all_converted &= field(text.substr(begin, end - begin), unit, place, number, blanks);
+        const std::string_view value = text.substr(begin, end - begin);
+        const std::size_t start = out.size();
+        // A shorter result gets the spaces before it that keep its width as it is written;
+        // the rest take field()'s general way.
+        if (put_digits(out, value, unit, blanks != 0 ? value.size() : 0)) {
+            keep_width(out, start, blanks, value.size()); // digits only
+        } else {
+            all_converted &= field(value, unit, place, number, blanks);
+        }
         copied = end;
         out_.written();
     };

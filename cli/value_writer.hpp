@@ -163,6 +163,8 @@ private:
     // The label of a result in `to` of a value in `from`.
     std::string label_for(Unit to, Unit from) const;
     bool put_like_ls(std::string& out, const Value& value, Unit from, std::string& why);
+    // A field that put_digits() did not take: read by the whole grammar, and written back as
+    // it stands when it is no number.
     bool field(std::string_view text, Unit unit, const Place& place, unsigned number,
                std::size_t blanks);
     void convert_fields(std::string_view text, Unit unit, const Place& place, bool& all_converted);
