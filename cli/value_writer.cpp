@@ -501,6 +501,11 @@ void put_eight_digits(char* at, std::uint64_t value) {
     std::memcpy(at, &text, 8);
 }
 
+// The hundred pairs of digits, "00" to "99".
+constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233"
+                         "34353637383940414243444546474849505152535455565758596061626364656667"
+                         "6869707172737475767778798081828384858687888990919293949596979899";
+
 // Writes the decimal digits of `value` ("0" for 0) to end just before `end`, and returns
 // where they begin; bytes before that are written over too, none further than 24 before
 // `end`. Eight digits at a time where the processor is little-endian, two from a table of
@@ -519,6 +524,11 @@ char* whole_digits_before(char* end, std::uint64_t value) {
             put_eight_digits(end - 8, low);
             return whole_digits_before(end - 8, high);
         }
+        if (high < 100) { // 9 or 10 digits: the first one or two from the table of pairs
+            put_eight_digits(end - 8, low);
+            std::memcpy(end - 10, pairs + 2 * high, 2);
+            return end - 10 + (high < 10 ? 1 : 0);
+        }
         const std::uint64_t high_digits = eight_digits(high), low_digits = eight_digits(low);
         const std::uint64_t high_text = high_digits + ascii_zeros,
                             low_text = low_digits + ascii_zeros;
@@ -526,10 +536,6 @@ char* whole_digits_before(char* end, std::uint64_t value) {
         std::memcpy(end - 8, &low_text, 8);
         return end - 16 + std::countr_zero(high_digits) / 8;
     } else {
-        static constexpr char pairs[] =
-            "00010203040506070809101112131415161718192021222324252627282930313233"
-            "34353637383940414243444546474849505152535455565758596061626364656667"
-            "6869707172737475767778798081828384858687888990919293949596979899";
         while (value >= 100) {
             end -= 2;
             std::memcpy(end, pairs + 2 * (value % 100), 2);
