@@ -512,6 +512,12 @@ constexpr char pairs[] = "000102030405060708091011121314151617181920212223242526
 // pairs elsewhere.
 char* whole_digits_before(char* end, std::uint64_t value) {
     if constexpr (std::endian::native == std::endian::little) {
+        if (value < 10000) { // --to auto's whole part: two pairs from the table
+            end -= 4;
+            std::memcpy(end, pairs + 2 * (value / 100), 2);
+            std::memcpy(end + 2, pairs + 2 * (value % 100), 2);
+            return end + (value < 10 ? 1 : 0) + (value < 100 ? 1 : 0) + (value < 1000 ? 1 : 0);
+        }
         // The first digit that is no leading zero is found in the words, not in a loop.
         if (value < 100000000) {
             const std::uint64_t digits = eight_digits(value), text = digits + ascii_zeros;
