@@ -249,12 +249,8 @@ def main(arguments):
                 lines.append(f"{head}{value} z {other} w")
                 kb = [str(rounded(Fraction(v) / 1024, mode)).rjust(len(v)) for v in (value, other)]
                 expected.append(f"{head}{kb[0]} z {kb[1]} w")
-        done = subprocess.run(command + ["--from", "bytes", "--to", "KB", "--field", "2,4", "--round", mode],
-                              input="\n".join(lines).encode() + b"\n", capture_output=True, timeout=300)
-        out = done.stdout.decode().replace("\r\n", "\n").split("\n")[:-1]
-        wrong = [(o, e) for o, e in zip(out, expected) if o != e]
-        check(len(out) == len(lines) and not wrong and done.returncode == 0,
-              f"seed {seed}: --field 2,4 --round {mode}: fields about byte 64 (first wrong: {wrong[:1]!r})")
+        done, out = run_over(command + ["--from", "bytes", "--to", "KB", "--field", "2,4", "--round", mode], lines)
+        check_batch(f"seed {seed}: --field 2,4 --round {mode}, fields about byte 64", lines, done, out, expected)
     print(f"{len(failures)} failed" if failures else "all passed")
     return 1 if failures else 0
 
