@@ -356,11 +356,16 @@ ControlInfo info(const Control& control) {
     const auto at_scale = [scale](int pixels) { return static_cast<int>(pixels * scale + 0.5); };
     ControlInfo result;
     result.kind = args.kind;
-    result.geometry = {at_scale(args.x), at_scale(args.y), control.width, control.height};
-    if (gtk_widget_get_realized(control.widget)) {
-        GtkAllocation place{};
-        gtk_widget_get_allocation(control.widget, &place);
-        if (place.width > 1) result.geometry = {place.x, place.y, place.width, place.height};
+    GtkAllocation place{};
+    if (gtk_widget_get_realized(control.widget)) gtk_widget_get_allocation(control.widget, &place);
+    if (place.width > 1) {
+        result.geometry = {place.x, place.y, place.width, place.height};
+    } else {
+        // Not laid out yet: where it was placed, at its natural size.
+        gtk::apply_styles();
+        GtkRequisition natural{};
+        gtk_widget_get_preferred_size(control.widget, nullptr, &natural);
+        result.geometry = {at_scale(args.x), at_scale(args.y), natural.width, natural.height};
     }
     result.takes_focus = gtk_widget_get_can_focus(control.widget) != FALSE;
     switch (args.kind) {
