@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <gtk/gtk-a11y.h>
 #include <optional>
@@ -466,13 +467,42 @@ void changed(GtkWidget* widget, const Changed& what) {
 
 // ---- Texts that may enter ----------------------------------------------------------------
 
+// Whether every byte of the text is an ASCII character other than NUL, so that it enters as
+// it is, one character a byte: the program's own texts (digits) always are. Eight bytes at a
+// time, as it is asked of every text the program puts in, ten million digits long as well.
+bool plain_ascii(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    std::uint64_t seen = 0; // the high bit of a byte: that byte is past ASCII, or NUL
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, 8);
+        seen |= word | ((word - ones) & ~word);
+    }
+    for (; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte == 0 || byte >= 0x80) return false;
+    }
+    return (seen & highs) == 0;
+}
+
+// Room for what the user types next, so that the first key after a long text is put in does
+// not copy all of it.
+constexpr std::size_t headroom = 256;
+
+std::string with_headroom(std::string_view text) {
+    std::string result;
+    result.reserve(text.size() + headroom);
+    result.append(text);
+    return result;
+}
+
 // What may enter a field: the text up to its first NUL, each byte that begins no well-formed
 // UTF-8 character replaced by U+FFFD. Pango and ATK take only valid UTF-8.
 std::string acceptable(std::string_view text) {
+    if (plain_ascii(text)) return with_headroom(text);
     text = text.substr(0, text.find('\0'));
-    // Room for what the user types next, so that the first key after a long text is put in
-    // does not copy all of it.
-    constexpr std::size_t headroom = 256;
     std::string result;
     result.reserve(text.size() + headroom);
     const char* end = nullptr;
@@ -1436,6 +1466,25 @@ GType accessible_type() {
     return type;
 }
 
+// Tells of `count` characters, `text`, removed or inserted at the start ("text-remove" or
+// "text-insert"). The text is lent to the signal's handlers, not copied: it may be millions of
+// digits long, and the accessibility bridge only passes it on when a screen reader listens.
+void tell_whole_text(AtkObject* accessible, const char* signal, std::size_t count,
+                     const std::string& text) {
+    GValue values[4] = {};
+    g_value_init(&values[0], G_OBJECT_TYPE(accessible));
+    g_value_set_object(&values[0], accessible);
+    g_value_init(&values[1], G_TYPE_INT);
+    g_value_set_int(&values[1], 0);
+    g_value_init(&values[2], G_TYPE_INT);
+    g_value_set_int(&values[2], static_cast<gint>(count));
+    g_value_init(&values[3], G_TYPE_STRING);
+    g_value_set_static_string(&values[3], text.c_str());
+    g_signal_emitv(values, g_signal_lookup(signal, ATK_TYPE_TEXT), 0, nullptr);
+    for (GValue& value : values)
+        g_value_unset(&value);
+}
+
 } // namespace
 
 // ---- The interface -----------------------------------------------------------------------
@@ -1460,23 +1509,26 @@ std::string field_text(GtkWidget* field) {
     return checked_state(field).model.text();
 }
 
+// Screen readers hear of the whole text going and the new one coming with the texts
+// themselves: the text that goes while it is still there. (Told by text-changed instead, the
+// accessibility bridge would copy each text out of the field again, and the one that went
+// would no longer be there to copy.)
 void put_field_text(GtkWidget* field, std::string_view text) {
     FieldState& state = checked_state(field);
-    const std::size_t old_count = state.character_count;
-    state.model.put(acceptable(text));
+    AtkObject* accessible = created_accessible(field);
+    if (accessible != nullptr && state.character_count > 0)
+        tell_whole_text(accessible, "text-remove", state.character_count, state.model.text());
+    const bool ascii = plain_ascii(text);
+    state.model.put(ascii ? with_headroom(text) : acceptable(text));
     state.first = 0;
-    state.character_count = Model::characters_in(state.model.text());
+    state.character_count = ascii ? state.model.size() : Model::characters_in(state.model.text());
     state.landmark = {};
     if (state.im != nullptr) gtk_im_context_reset(state.im);
     show_caret_position(field);
     gtk_widget_queue_draw(field);
-    if (AtkObject* accessible = created_accessible(field)) {
-        if (old_count > 0)
-            g_signal_emit_by_name(accessible, "text-changed::delete", 0,
-                                  static_cast<gint>(old_count));
+    if (accessible != nullptr) {
         if (state.character_count > 0)
-            g_signal_emit_by_name(accessible, "text-changed::insert", 0,
-                                  static_cast<gint>(state.character_count));
+            tell_whole_text(accessible, "text-insert", state.character_count, state.model.text());
         g_signal_emit_by_name(accessible, "text-caret-moved", 0);
     }
 }
