@@ -228,11 +228,18 @@ void show_caret_position(GtkWidget* widget) {
     const int room = room_of(widget);
     if (state.first > model.size()) state.first = 0;
     state.first = model.boundary_at(state.first);
-    if (model.caret() < state.first) state.first = model.boundary_at(model.caret());
-    const std::size_t needed = leftmost_start(widget, model.boundary_at(model.caret()), room);
-    if (needed > state.first) state.first = needed;
-    const std::size_t fill = leftmost_start(widget, model.size(), room);
-    if (fill < state.first) state.first = fill;
+    const std::size_t caret = model.boundary_at(model.caret());
+    if (caret < state.first) state.first = caret;
+    // Nothing is laid out where nothing can move: a caret at the first character shown needs
+    // no scrolling, and text shown from its start leaves no room to fill.
+    if (caret > state.first) {
+        const std::size_t needed = leftmost_start(widget, caret, room);
+        if (needed > state.first) state.first = needed;
+    }
+    if (state.first > 0) {
+        const std::size_t fill = leftmost_start(widget, model.size(), room);
+        if (fill < state.first) state.first = fill;
+    }
     invalidate_layout(state);
 }
 
