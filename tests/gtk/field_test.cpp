@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -279,8 +280,8 @@ void on_told(const char* signal, gint at, gint count, const gchar* text, Listene
     listener.told.push_back({signal, at, count, text, gtk::field_text(listener.field)});
 }
 
-// Texts the program puts in, valid or not: a NUL or a byte past ASCII in the first eight bytes,
-// in a later eight, and in the few after the last eight.
+// Texts the program puts in or lends, valid or not: a NUL or a byte past ASCII in the first eight
+// bytes, in a later eight, and in the few after the last eight.
 TEST_F(GtkField, PutTextsEnterValidAndScreenReadersHearWhatWentAndWhatCame) {
     struct Case {
         std::string put;
@@ -323,20 +324,36 @@ TEST_F(GtkField, PutTextsEnterValidAndScreenReadersHearWhatWentAndWhatCame) {
                      &listener);
     std::string held;
     gint characters = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.held);
-        listener.told.clear();
-        gtk::put_field_text(field, c.put);
-        EXPECT_EQ(gtk::field_text(field), c.held);
-        EXPECT_EQ(atk_text_get_character_count(ATK_TEXT(object)), c.characters);
-        std::vector<Told> expected;
-        if (characters > 0) expected.push_back({"text-remove", 0, characters, held, held});
-        if (c.characters > 0) expected.push_back({"text-insert", 0, c.characters, c.held, c.held});
-        EXPECT_EQ(listener.told, expected);
-        held = c.held;
-        characters = c.characters;
+    for (const bool lend : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE((lend ? "lent: " : "put: ") + c.held);
+            listener.told.clear();
+            if (lend) {
+                gtk::lend_field_text(field, std::make_shared<const std::string>(c.put));
+            } else {
+                gtk::put_field_text(field, c.put);
+            }
+            EXPECT_EQ(gtk::field_text(field), c.held);
+            EXPECT_EQ(atk_text_get_character_count(ATK_TEXT(object)), c.characters);
+            std::vector<Told> expected;
+            if (characters > 0) expected.push_back({"text-remove", 0, characters, held, held});
+            if (c.characters > 0)
+                expected.push_back({"text-insert", 0, c.characters, c.held, c.held});
+            EXPECT_EQ(listener.told, expected);
+            held = c.held;
+            characters = c.characters;
+        }
     }
     g_signal_handlers_disconnect_by_data(object, &listener);
+
+    // Typing into a lent text changes the field's text, not the one lent.
+    const auto lent = std::make_shared<const std::string>("1024");
+    gtk::lend_field_text(field, lent);
+    gtk::key_in_field(field, "5");
+    EXPECT_EQ(gtk::field_text(field), "51024");
+    EXPECT_EQ(*lent, "1024");
+    key(GDK_KEY_z, GDK_CONTROL_MASK);
+    EXPECT_EQ(gtk::field_text(field), "1024");
 }
 
 // What enters a field is valid UTF-8 of one line: bytes that begin no character become U+FFFD,

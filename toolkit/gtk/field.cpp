@@ -16,6 +16,10 @@
 #include <stdexcept>
 #include <tuple>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace parvix::toolkit::gtk {
 
 namespace {
@@ -475,23 +479,39 @@ void changed(GtkWidget* widget, const Changed& what) {
 // ---- Texts that may enter ----------------------------------------------------------------
 
 // Whether every byte of the text is an ASCII character other than NUL, so that it enters as
-// it is, one character a byte: the program's own texts (digits) always are. Eight bytes at a
-// time, as it is asked of every text the program puts in, ten million digits long as well.
+// it is, one character a byte: the program's own texts (digits) always are. Asked of every text
+// the program puts in, ten million digits long as well: 32 bytes at a time where the processor
+// has SSE2 (every x86-64 one), else eight.
 bool plain_ascii(std::string_view text) {
+    const char* at = text.data();
+    const char* const end = at + text.size();
+#ifdef __SSE2__
+    __m128i lowest = _mm_set1_epi8(-1); // the least byte seen, unsigned
+    __m128i any = _mm_setzero_si128();  // every bit seen
+    for (; end - at >= 32; at += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+        lowest = _mm_min_epu8(lowest, _mm_min_epu8(a, b));
+        any = _mm_or_si128(any, _mm_or_si128(a, b));
+    }
+    const bool has_nul = _mm_movemask_epi8(_mm_cmpeq_epi8(lowest, _mm_setzero_si128())) != 0;
+    if (has_nul || _mm_movemask_epi8(any) != 0) return false;
+#else
     constexpr std::uint64_t ones = 0x0101010101010101;
     constexpr std::uint64_t highs = 0x8080808080808080;
     std::uint64_t seen = 0; // the high bit of a byte: that byte is past ASCII, or NUL
-    std::size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
+    for (; end - at >= 8; at += 8) {
         std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + at, 8);
+        std::memcpy(&word, at, 8);
         seen |= word | ((word - ones) & ~word);
     }
-    for (; at < text.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(text[at]);
+    if ((seen & highs) != 0) return false;
+#endif
+    for (; at < end; ++at) {
+        const auto byte = static_cast<unsigned char>(*at);
         if (byte == 0 || byte >= 0x80) return false;
     }
-    return (seen & highs) == 0;
+    return true;
 }
 
 // Room for what the user types next, so that the first key after a long text is put in does
@@ -1492,6 +1512,29 @@ void tell_whole_text(AtkObject* accessible, const char* signal, std::size_t coun
         g_value_unset(&value);
 }
 
+// Screen readers hear of the whole text going and the new one coming with the texts
+// themselves: the text that goes while it is still there. (Told by text-changed instead, the
+// accessibility bridge would copy each text out of the field again, and the one that went
+// would no longer be there to copy.) `put` puts the new text in the model and gives its count
+// of characters.
+template <class Put> void text_put(GtkWidget* field, Put&& put) {
+    FieldState& state = state_of(field);
+    AtkObject* accessible = created_accessible(field);
+    if (accessible != nullptr && state.character_count > 0)
+        tell_whole_text(accessible, "text-remove", state.character_count, state.model.text());
+    state.character_count = put();
+    state.first = 0;
+    state.landmark = {};
+    if (state.im != nullptr) gtk_im_context_reset(state.im);
+    show_caret_position(field);
+    gtk_widget_queue_draw(field);
+    if (accessible != nullptr) {
+        if (state.character_count > 0)
+            tell_whole_text(accessible, "text-insert", state.character_count, state.model.text());
+        g_signal_emit_by_name(accessible, "text-caret-moved", 0);
+    }
+}
+
 } // namespace
 
 // ---- The interface -----------------------------------------------------------------------
@@ -1516,28 +1559,23 @@ std::string field_text(GtkWidget* field) {
     return checked_state(field).model.text();
 }
 
-// Screen readers hear of the whole text going and the new one coming with the texts
-// themselves: the text that goes while it is still there. (Told by text-changed instead, the
-// accessibility bridge would copy each text out of the field again, and the one that went
-// would no longer be there to copy.)
 void put_field_text(GtkWidget* field, std::string_view text) {
     FieldState& state = checked_state(field);
-    AtkObject* accessible = created_accessible(field);
-    if (accessible != nullptr && state.character_count > 0)
-        tell_whole_text(accessible, "text-remove", state.character_count, state.model.text());
     const bool ascii = plain_ascii(text);
-    state.model.put(ascii ? with_headroom(text) : acceptable(text));
-    state.first = 0;
-    state.character_count = ascii ? state.model.size() : Model::characters_in(state.model.text());
-    state.landmark = {};
-    if (state.im != nullptr) gtk_im_context_reset(state.im);
-    show_caret_position(field);
-    gtk_widget_queue_draw(field);
-    if (accessible != nullptr) {
-        if (state.character_count > 0)
-            tell_whole_text(accessible, "text-insert", state.character_count, state.model.text());
-        g_signal_emit_by_name(accessible, "text-caret-moved", 0);
-    }
+    text_put(field, [&] {
+        state.model.put(ascii ? with_headroom(text) : acceptable(text));
+        return ascii ? state.model.size() : Model::characters_in(state.model.text());
+    });
+}
+
+void lend_field_text(GtkWidget* field, std::shared_ptr<const std::string> text) {
+    FieldState& state = checked_state(field);
+    if (text == nullptr) return put_field_text(field, {});
+    if (!plain_ascii(*text)) return put_field_text(field, *text);
+    text_put(field, [&] {
+        state.model.lend(std::move(text));
+        return state.model.size();
+    });
 }
 
 void empty_field(GtkWidget* field) {

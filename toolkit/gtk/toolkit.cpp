@@ -448,6 +448,10 @@ void put_text(Control& field, std::string_view text) {
     gtk::put_field_text(field_of(field), text);
 }
 
+void lend_text(Control& field, std::shared_ptr<const std::string> text) {
+    gtk::lend_field_text(field_of(field), std::move(text));
+}
+
 namespace gtk {
 namespace {
 
