@@ -69,8 +69,11 @@ GdkWindow* window_at(GdkWindow* top, int& x, int& y) {
     return found;
 }
 
-// A button event, or the pointer's entry, at (x, y) of the top-level widget's window.
-void pointer_event(GtkWidget* top, GdkEventType type, int x, int y, guint button, guint state) {
+// A button event, or the pointer's entry, at (x, y) of the top-level widget's window. `origin`,
+// where known, is that of the window under the point on the screen, which GDK would otherwise
+// ask the X server for.
+void pointer_event(GtkWidget* top, GdkEventType type, int x, int y, guint button, guint state,
+                   const GdkPoint* origin = nullptr) {
     int wx = x;
     int wy = y;
     GdkWindow* target = window_at(gtk_widget_get_window(top), wx, wy);
@@ -88,9 +91,9 @@ void pointer_event(GtkWidget* top, GdkEventType type, int x, int y, guint button
         event->button.time = event_time();
         event->button.x = wx;
         event->button.y = wy;
-        int ox = 0;
-        int oy = 0;
-        gdk_window_get_origin(target, &ox, &oy);
+        int ox = origin != nullptr ? origin->x : 0;
+        int oy = origin != nullptr ? origin->y : 0;
+        if (origin == nullptr) gdk_window_get_origin(target, &ox, &oy);
         event->button.x_root = ox + wx;
         event->button.y_root = oy + wy;
         event->button.button = button;
@@ -120,9 +123,14 @@ void click(GtkWidget* widget) {
     int y = place.height / 2;
     to_top(widget, x, y);
     GtkWidget* top = top_of(widget);
+    // One question to the X server for the press and the release, as for one place.
+    int wx = x;
+    int wy = y;
+    GdkPoint origin{};
+    gdk_window_get_origin(window_at(gtk_widget_get_window(top), wx, wy), &origin.x, &origin.y);
     pointer_event(top, GDK_ENTER_NOTIFY, x, y, 0, 0);
-    pointer_event(top, GDK_BUTTON_PRESS, x, y, 1, 0);
-    pointer_event(top, GDK_BUTTON_RELEASE, x, y, 1, GDK_BUTTON1_MASK);
+    pointer_event(top, GDK_BUTTON_PRESS, x, y, 1, 0, &origin);
+    pointer_event(top, GDK_BUTTON_RELEASE, x, y, 1, GDK_BUTTON1_MASK, &origin);
 }
 
 void require_shown(const Window& window) {
