@@ -553,7 +553,9 @@ std::string acceptable(std::string_view text) {
 // What typing and pasting put in: one line, as the field holds one.
 std::string one_line(std::string_view text) {
     std::string result = acceptable(text);
-    result.erase(std::min(result.find_first_of("\r\n"), result.size()));
+    // Each line end looked for on its own, which the C library does many bytes at a time;
+    // find_first_of would look each character up in the set of both.
+    result.erase(std::min({result.find('\r'), result.find('\n'), result.size()}));
     return result;
 }
 
