@@ -199,6 +199,31 @@ def main(arguments):
             wrong = mismatches(values, out, expected)
             check(len(out) == len(values) and not wrong,
                   f"seed {seed}: {' '.join(options)}: {len(values)} values (first wrong: {wrong[:1]!r})")
+    # Values of thousands to hundreds of thousands of digits, whose text goes out a piece at a
+    # time: a point a few digits or more than the whole text from the end, a sign, short values
+    # between them in the same stream.
+    if hasattr(sys, "set_int_max_str_digits"):
+        sys.set_int_max_str_digits(0)
+    long_values = [str(rng.randrange(10 ** (n - 1), 10**n)) for n in (4000, 4097, 65537, 70001, 300000)]
+    long_values += ["-" + v for v in long_values[:3]] + ["1023", "-1", "0"]
+    rng.shuffle(long_values)
+    for to, decimals, mode in (("KB", None, "floor"), ("bytes", 1, "ceil"), ("MiB", 7, "nearest"),
+                               ("GB", 69000, "floor"), ("auto", None, "floor"), ("auto", 3, "from-zero")):
+        options = ["--from", "bytes", "--to", to, "--round", mode]
+        if decimals is not None:
+            options += ["--decimals", str(decimals)]
+        done, out = run_over(command + options, long_values)
+        expected = []
+        for value in long_values:
+            bits = Fraction(int(value)) * 8
+            if to == "auto":
+                expected.append(readable(bits, 1024, labels[""], mode, decimals))
+            else:
+                expected.append(fixed(rounded(bits / UNITS[to] * 10 ** (decimals or 0), mode), decimals or 0))
+        # Their beginnings and ends: the whole texts would fill the log.
+        wrong = [(v[:20], len(v), o[-20:], e[-20:]) for v, o, e in mismatches(long_values, out, expected)]
+        check(len(out) == len(long_values) and not wrong and done.returncode == 0,
+              f"seed {seed}: {' '.join(options)}: long values (first wrong: {wrong[:1]!r})")
     # Plain digits of up to 19 that fit in 64 bits take a path of their own: their edges (2^64,
     # 10^19, the steps of 1024), with a sign and beyond, whole lines and a field among blanks.
     edges = [0, 1, 9, 10, 1023, 1024, 1025, 10**18, 10**19 - 1, 10**19, 2**64 - 1, 2**64, 2**64 + 1]
