@@ -153,9 +153,11 @@ __m128i eight_digits_sse2(__m128i values) {
     const __m128i low = _mm_sub_epi32(values, _mm_mul_epu32(high, _mm_set1_epi32(10000)));
     const __m128i fours = _mm_or_si128(high, _mm_slli_epi64(low, 32));
     const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
+    // The product by 100 as a multiply-add with a zero upper half, one instruction where the
+    // compiler turns a plain product by a constant into shifts and additions.
     const __m128i twos = _mm_or_si128(
         hundreds,
-        _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))), 16));
+        _mm_slli_epi32(_mm_sub_epi32(fours, _mm_madd_epi16(hundreds, _mm_set1_epi32(100))), 16));
     const __m128i tens = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
     const __m128i digits = _mm_or_si128(
         tens, _mm_slli_epi16(_mm_sub_epi16(twos, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
@@ -227,16 +229,18 @@ __attribute__((target("avx2"))) void write_limbs_avx2(const std::uint32_t* limbs
         const __m256i low =
             _mm256_sub_epi32(values, _mm256_mul_epu32(high, _mm256_set1_epi32(10000)));
         const __m256i fours = _mm256_or_si256(high, _mm256_slli_epi64(low, 32));
+        // As eight_digits_sse2() does, and the product by 10 too as a multiply-add.
         const __m256i hundreds =
             _mm256_srli_epi16(_mm256_mulhi_epu16(fours, _mm256_set1_epi16(5243)), 3);
         const __m256i twos = _mm256_or_si256(
             hundreds,
             _mm256_slli_epi32(
-                _mm256_sub_epi16(fours, _mm256_mullo_epi16(hundreds, _mm256_set1_epi16(100))), 16));
+                _mm256_sub_epi32(fours, _mm256_madd_epi16(hundreds, _mm256_set1_epi32(100))), 16));
         const __m256i tens = _mm256_mulhi_epu16(twos, _mm256_set1_epi16(6554));
         const __m256i digits = _mm256_or_si256(
-            tens, _mm256_slli_epi16(
-                      _mm256_sub_epi16(twos, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10))), 8));
+            tens,
+            _mm256_slli_epi16(
+                _mm256_sub_epi16(twos, _mm256_maddubs_epi16(tens, _mm256_set1_epi16(10))), 8));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(text),
                             _mm256_add_epi8(digits, _mm256_set1_epi8('0')));
     }
