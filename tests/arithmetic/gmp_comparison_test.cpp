@@ -160,6 +160,15 @@ TEST(WholeNumberAgainstGmp, OtherRoundingsAndPowersOfTen) {
             mpz_fdiv_q_ui(result.get(), result.get(), chain[stage]);
             EXPECT_TRUE(same_text("floor_div_chain", quotients[stage], result.text())) << stage;
         }
+        // The same chain written straight to text in one walk, against the quotients above.
+        std::string texts[std::size(chain) + 1];
+        ours.floor_div_chain_texts(chain, texts);
+        EXPECT_TRUE(same_text("floor_div_chain_texts", texts[0], x.text()));
+        for (std::size_t stage = 0; stage < std::size(chain); ++stage) {
+            EXPECT_TRUE(
+                same_text("floor_div_chain_texts", texts[stage + 1], quotients[stage].to_decimal()))
+                << stage;
+        }
 
         // A multiple of the power: the quotient is exact and the test of exactness says so.
         const WholeNumber multiple = ours.times_pow10(exponent);
