@@ -329,7 +329,7 @@ double tsc_per_ns() {
 void side_by_side(int rounds) {
     namespace digits = parvix::decimal_digits;
     std::vector<digits::Path> paths;
-    for (const auto path : {digits::Path::avx2, digits::Path::sse2, digits::Path::portable}) {
+    for (const auto path : digits::all_paths) {
         if (digits::path_available(path)) paths.push_back(path);
     }
     const digits::Path fastest = digits::current_path();
