@@ -212,6 +212,28 @@ ScannedSize scan_size_text(std::string_view text, SizeGrammar grammar, std::stri
 }
 
 std::optional<WholeNumber> try_parse_field_number(std::string_view text) {
+    // Digits alone between the blanks and the sign, as most fields hold them, are read in one
+    // pass, the reading itself checking that every character is a digit; a field of millions of
+    // digits is then not also scanned ahead of it. Anything else goes through the grammar.
+    const auto blank = [](char c) { return is_space(c) || c == ','; };
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    const bool negative = begin < end && text[begin] == '-';
+    if (begin < end && (text[begin] == '+' || text[begin] == '-')) {
+        ++begin;
+        while (begin < end && blank(text[begin]))
+            ++begin;
+    }
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    if (begin < end && is_digit(text[begin]) && is_digit(text[end - 1])) {
+        if (std::optional<WholeNumber> number =
+                WholeNumber::from_decimal(text.substr(begin, end - begin), negative)) {
+            return number;
+        }
+    }
+
     std::string scratch;
     const ScannedSize scanned = scan_size_text(text, {}, scratch);
     if (scanned.outcome != ScannedSize::Outcome::number) return std::nullopt;
