@@ -81,7 +81,7 @@ void convert(MainWindow& window, const SizeField& source) {
     keep_working_storage(); // from the first conversion on, not from start-up
     const ConversionRule& rule = *source.conversion;
     const auto kept = std::make_shared<const UnitTexts>(
-        texts_from(rule, parse_field_number(parvix::toolkit::text_of(*(window.*source.field)))));
+        field_texts(rule, parvix::toolkit::text_of(*(window.*source.field))));
     const UnitTexts& texts = *kept;
     // The trace is lent, not copied: the writer's queue keeps the texts for as long as it holds
     // them, and the whole trace is handed over when the command ends, also when writing a

@@ -112,10 +112,9 @@ namespace {
 using Texts = std::array<std::string, 5>; // bits, bytes, KB, MB, GB
 
 Texts convert_with_parvix(const std::string& field) {
-    // The value read goes straight into the conversion, as the window's button hands it over,
-    // with no copy of its limbs.
+    // The field text goes straight into the conversion, as the window's button hands it over.
     parvix::UnitTexts texts =
-        parvix::texts_from(parvix::SourceUnit::bits, parvix::parse_field_number(field));
+        parvix::field_texts(parvix::conversion_rule(parvix::SourceUnit::bits), field);
     return {std::move(texts.bits), std::move(texts.bytes), std::move(texts.kb), std::move(texts.mb),
             std::move(texts.gb)};
 }

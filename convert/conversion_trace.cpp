@@ -1,5 +1,6 @@
 #include "convert/conversion_trace.hpp"
 
+#include "convert/size_arithmetic.hpp"
 #include "convert/unit_conversion.hpp"
 
 #include <array>
@@ -183,6 +184,20 @@ UnitTexts texts_from(const ConversionRule& rule, WholeNumber value) {
     for (std::size_t i = source; i < field_units.size(); ++i)
         texts.*field_units[i].text = std::move(chain_texts[i]);
     return texts;
+}
+
+UnitTexts field_texts(const ConversionRule& rule, std::string_view field) {
+    const std::optional<PlainField> plain = plain_field(field);
+    if (field_index(rule.unit) == 0 && plain && !plain->negative) {
+        std::array<std::string, field_units.size()> chain_texts;
+        if (WholeNumber::floor_div_chain_texts(plain->digits, field_steps, chain_texts)) {
+            UnitTexts texts;
+            for (std::size_t i = 0; i < field_units.size(); ++i)
+                texts.*field_units[i].text = std::move(chain_texts[i]);
+            return texts;
+        }
+    }
+    return texts_from(rule, parse_field_number(field));
 }
 
 UnitTexts texts_from(SourceUnit source, WholeNumber value) {

@@ -211,10 +211,7 @@ ScannedSize scan_size_text(std::string_view text, SizeGrammar grammar, std::stri
     return scanned;
 }
 
-std::optional<WholeNumber> try_parse_field_number(std::string_view text) {
-    // Digits alone between the blanks and the sign, as most fields hold them, are read in one
-    // pass, the reading itself checking that every character is a digit; a field of millions of
-    // digits is then not also scanned ahead of it. Anything else goes through the grammar.
+std::optional<PlainField> plain_field(std::string_view text) {
     const auto blank = [](char c) { return is_space(c) || c == ','; };
     std::size_t begin = 0, end = text.size();
     while (begin < end && blank(text[begin]))
@@ -227,9 +224,17 @@ std::optional<WholeNumber> try_parse_field_number(std::string_view text) {
     }
     while (end > begin && blank(text[end - 1]))
         --end;
-    if (begin < end && is_digit(text[begin]) && is_digit(text[end - 1])) {
+    if (begin == end || !is_digit(text[begin]) || !is_digit(text[end - 1])) return std::nullopt;
+    return PlainField{text.substr(begin, end - begin), negative};
+}
+
+std::optional<WholeNumber> try_parse_field_number(std::string_view text) {
+    // Digits alone are read in one pass, the reading itself checking that every character is
+    // a digit; a field of millions of digits is then not also scanned ahead of it. Anything
+    // else goes through the grammar.
+    if (const std::optional<PlainField> plain = plain_field(text)) {
         if (std::optional<WholeNumber> number =
-                WholeNumber::from_decimal(text.substr(begin, end - begin), negative)) {
+                WholeNumber::from_decimal(plain->digits, plain->negative)) {
             return number;
         }
     }

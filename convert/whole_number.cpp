@@ -363,13 +363,56 @@ void WholeNumber::floor_div_chain(std::span<const std::uint32_t> divisors,
     }
 }
 
-void WholeNumber::floor_div_chain_texts(std::span<const std::uint32_t> divisors,
-                                        std::span<std::string> texts) const {
+namespace {
+
+void check_chain_texts(std::span<const std::uint32_t> divisors, std::span<std::string> texts) {
     if (divisors.empty() || divisors.size() > DivisorChain::most_stages ||
         texts.size() != divisors.size() + 1) {
         throw std::invalid_argument(
             "floor_div_chain_texts takes one to four divisors and one text more");
     }
+}
+
+// The walk of floor_div_chain_texts() over a magnitude of `size` limbs, a block at a time
+// from the top: `limbs(end, count, buffer)` gives limbs end .. end + count - 1 (at most
+// block_limbs of them), in `buffer` or elsewhere, or null when they cannot be had; each block
+// is divided through every stage into quotient limbs that stay in the first-level cache, and
+// all the texts are written from there. False when a block could not be had.
+constexpr std::size_t block_limbs = 256;
+
+template <class Limbs>
+bool write_chain_texts(std::size_t size, Limbs limbs, std::span<const std::uint32_t> divisors,
+                       std::span<std::string> texts) {
+    const DivisorChain chain(divisors);
+    std::uint32_t block_buffer[block_limbs];
+    std::uint32_t quotient_blocks[DivisorChain::most_stages][block_limbs];
+    std::uint32_t* out[DivisorChain::most_stages];
+    for (std::size_t s = 0; s < DivisorChain::most_stages; ++s)
+        out[s] = quotient_blocks[s];
+    std::uint64_t remainders[DivisorChain::most_stages] = {};
+    DecimalText writers[DivisorChain::most_stages + 1];
+    for (std::size_t t = 0; t < texts.size(); ++t)
+        writers[t] = DecimalText(texts[t]);
+    for (std::size_t end = size; end != 0;) {
+        const std::size_t count = std::min(end, block_limbs);
+        end -= count;
+        const std::uint32_t* const block = limbs(end, count, block_buffer);
+        if (block == nullptr) return false;
+        writers[0].put(block, count, end);
+        chain.divide(block, count, out, remainders);
+        for (std::size_t s = 0; s < chain.stages; ++s)
+            writers[s + 1].put(out[s], count, end);
+    }
+    for (std::size_t t = 0; t < texts.size(); ++t)
+        writers[t].finish();
+    return true;
+}
+
+} // namespace
+
+void WholeNumber::floor_div_chain_texts(std::span<const std::uint32_t> divisors,
+                                        std::span<std::string> texts) const {
+    check_chain_texts(divisors, texts);
     for (std::string& text : texts)
         text.clear();
     if (negative_) {
@@ -382,30 +425,42 @@ void WholeNumber::floor_div_chain_texts(std::span<const std::uint32_t> divisors,
             quotients[s].append_decimal(texts[s + 1]);
         return;
     }
+    write_chain_texts(
+        limbs_.size(),
+        [this](std::size_t end, std::size_t, std::uint32_t*) { return limbs_.data() + end; },
+        divisors, texts);
+}
 
-    // A block of limbs at a time from the top: divided through every stage into quotient limbs
-    // that stay in the first-level cache, and all the texts written from there.
-    const DivisorChain chain(divisors);
-    constexpr std::size_t block_limbs = 256;
-    std::uint32_t quotient_blocks[DivisorChain::most_stages][block_limbs];
-    std::uint32_t* out[DivisorChain::most_stages];
-    for (std::size_t s = 0; s < DivisorChain::most_stages; ++s)
-        out[s] = quotient_blocks[s];
-    std::uint64_t remainders[DivisorChain::most_stages] = {};
-    DecimalText writers[DivisorChain::most_stages + 1];
-    for (std::size_t t = 0; t < texts.size(); ++t)
-        writers[t] = DecimalText(texts[t]);
-    for (std::size_t end = limbs_.size(); end != 0;) {
-        const std::size_t count = std::min(end, block_limbs);
-        end -= count;
-        const std::uint32_t* const block = limbs_.data() + end;
-        writers[0].put(block, count, end);
-        chain.divide(block, count, out, remainders);
-        for (std::size_t s = 0; s < chain.stages; ++s)
-            writers[s + 1].put(out[s], count, end);
+bool WholeNumber::floor_div_chain_texts(std::string_view digits,
+                                        std::span<const std::uint32_t> divisors,
+                                        std::span<std::string> texts) {
+    check_chain_texts(divisors, texts);
+    for (std::string& text : texts)
+        text.clear();
+    if (digits.empty()) return false;
+    const std::size_t first_significant = digits.find_first_not_of('0');
+    if (first_significant == std::string_view::npos) {
+        return write_chain_texts(
+            0, [](std::size_t, std::size_t, std::uint32_t*) { return nullptr; }, divisors, texts);
     }
-    for (std::size_t t = 0; t < texts.size(); ++t)
-        writers[t].finish();
+    digits.remove_prefix(first_significant);
+
+    // As from_decimal() reads them: the top limb takes what is left over from groups of eight
+    // counted from the right, and limb j below it the eight digits that start at
+    // top_digits + 8 * (top - 1 - j).
+    const std::size_t top_digits = (digits.size() - 1) % limb_digits + 1;
+    const std::size_t top = (digits.size() - top_digits) / limb_digits;
+    if (decimal_digits::digit_run(digits.data(), top_digits) != top_digits) return false;
+    const std::uint32_t top_limb = read_limb(digits.data(), digits.data() + top_digits);
+    const auto limbs = [&](std::size_t end, std::size_t count,
+                           std::uint32_t* buffer) -> const std::uint32_t* {
+        std::size_t below_top = count;
+        if (end + count == top + 1) buffer[--below_top] = top_limb;
+        const char* const text =
+            digits.data() + top_digits + limb_digits * (top - (end + below_top));
+        return decimal_digits::read_limbs(text, below_top, buffer) ? buffer : nullptr;
+    };
+    return write_chain_texts(top + 1, limbs, divisors, texts);
 }
 
 namespace {
