@@ -115,6 +115,15 @@ Settings settings_from(CommandLine& line) {
                                                                        kb_unit, mb_unit, gb_unit};
     settings.from_unit = line.from_unit;
     if (line.to_unit != 1) {
+        // numfmt scales the count of blocks; here the label of a readable size names a size,
+        // and "1.0 KB" for a thousand blocks of 1024 bytes would read as a thousandth of it.
+        const bool picks_unit =
+            line.like_ls || (settings.to_given && settings.to.size() == 1 && !settings.to.front());
+        if (picks_unit) {
+            throw UsageError(std::string("--to-unit does not go with ") +
+                             (line.like_ls ? "--like-ls" : "--to auto") +
+                             ", whose labels name sizes, not blocks: write --to UNIT --to-unit N");
+        }
         if (!settings.to_given || settings.to.size() != 1 || !settings.to.front()) {
             throw UsageError("--to-unit goes with one unit: --to UNIT");
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,62 +36,107 @@ unsigned twice_the_distance(std::string_view a, std::string_view b) {
 }
 
 // What a name that mixes up bits and bytes could mean: "Mb" is megabits to a network engineer
-// and megabytes to many others, "Mbits" is megabits. Empty when the name is not of that kind.
-std::string bits_or_bytes(std::string_view name) {
+// and megabytes to many others, "Mbits" is megabits, "Mbyte" megabytes. No value when the name is
+// not of that kind; one of the two empty when the name says which.
+struct Meaning {
+    std::string bits, bytes;
+};
+
+std::optional<Meaning> bits_or_bytes(std::string_view name) {
     const std::string lower = lower_case(name);
     std::string_view rest = lower;
     bool plainly_bits = false;
+    bool plainly_bytes = false;
     if (rest.ends_with("bits")) {
         rest.remove_suffix(4);
         plainly_bits = true;
     } else if (rest.ends_with("bit")) {
         rest.remove_suffix(3);
         plainly_bits = true;
+    } else if (rest.ends_with("bytes")) {
+        rest.remove_suffix(5);
+        plainly_bytes = true;
+    } else if (rest.ends_with("byte")) {
+        rest.remove_suffix(4);
+        plainly_bytes = true;
     } else if (name.ends_with('b')) {
         rest.remove_suffix(1);
     } else {
-        return {};
+        return std::nullopt;
     }
-    if (rest.empty()) return plainly_bits ? std::string() : "bit or B";
+    if (rest.empty()) {
+        if (plainly_bits || plainly_bytes) return std::nullopt;
+        return Meaning{"bit", "B"};
+    }
     const bool binary = rest.size() == 2 && rest[1] == 'i';
-    if (rest.size() != (binary ? 2u : 1u)) return {};
+    if (rest.size() != (binary ? 2u : 1u)) return std::nullopt;
     const std::size_t level = prefixes.find(static_cast<char>(rest[0] - 'a' + 'A'));
-    if (level == std::string_view::npos) return {};
+    if (level == std::string_view::npos) return std::nullopt;
     const char prefix = prefixes[level];
-    const std::string bits = binary       ? std::string(1, prefix) + "ibit"
-                             : level == 0 ? std::string("kbit")
-                                          : std::string(1, prefix) + "bit";
-    const std::string bytes = std::string(1, prefix) + (binary ? "iB" : "B");
-    return plainly_bits ? bits : bits + " (bits) or " + bytes + " (bytes)";
+    Meaning meaning{binary       ? std::string(1, prefix) + "ibit"
+                    : level == 0 ? std::string("kbit")
+                                 : std::string(1, prefix) + "bit",
+                    std::string(1, prefix) + (binary ? "iB" : "B")};
+    if (plainly_bits) meaning.bytes.clear();
+    if (plainly_bytes) meaning.bits.clear();
+    return meaning;
+}
+
+// The unit of a name written as a rate in a way that is not read ("Mb/s", "mbps", "MB/sec"),
+// for the hint; no value for a name that is no rate. Where "ps" is in capitals ("MBPS"), the
+// case of the B before it tells nothing, and both meanings are given.
+std::optional<std::string> rate_unit(std::string_view name) {
+    const std::string lower = lower_case(name);
+    for (const std::string_view ending : {"/s", "/sec", "/second"}) {
+        if (lower.size() > ending.size() && lower.ends_with(ending)) {
+            return std::string(name.substr(0, name.size() - ending.size()));
+        }
+    }
+    if (lower.size() >= 3 && lower.ends_with("bps")) {
+        std::string unit(name.substr(0, name.size() - 2));
+        if (name.ends_with("PS")) unit.back() = 'b';
+        return unit;
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
+std::string unit_hint(std::string_view name, bool nearest) {
+    const std::optional<std::string> rate = rate_unit(name);
+    const std::string_view unit = rate ? std::string_view(*rate) : name;
+    const std::string per = rate ? "/s" : "";
+    if (const std::optional<Meaning> meaning = bits_or_bytes(unit)) {
+        const Meaning& m = *meaning;
+        if (m.bytes.empty() || m.bits.empty()) return "it could mean " + m.bits + m.bytes + per;
+        if (m.bits == "bit") return "it could mean bit" + per + " or B" + per;
+        return "it could mean " + m.bits + per + " (bits) or " + m.bytes + per + " (bytes)";
+    }
+    if (!nearest && !rate) return {};
+    // The nearest one or two names, when they are near enough to be what was meant: no
+    // further than half the name's letters.
+    std::vector<std::pair<unsigned, std::string_view>> near;
+    for (const UnitName& n : unit_names()) {
+        if (n.suffix) continue;
+        const unsigned distance = twice_the_distance(unit, n.text);
+        if (distance <= std::max<std::size_t>(unit.size(), 2)) near.emplace_back(distance, n.text);
+    }
+    std::stable_sort(near.begin(), near.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (near.size() > 2) near.resize(2);
+    if (near.size() == 2 && near[1].first > near[0].first) near.resize(1);
+    if (near.size() == 1) return "did you mean \"" + std::string(near[0].second) + per + "\"?";
+    if (near.size() == 2) {
+        return "did you mean \"" + std::string(near[0].second) + per + "\" or \"" +
+               std::string(near[1].second) + per + "\"?";
+    }
+    return {};
+}
+
 std::string unknown_unit_message(std::string_view name) {
     std::string message = "unknown unit " + quoted_as_typed(name);
-    const std::string meaning = bits_or_bytes(name);
-    if (!meaning.empty()) {
-        message += " (it could mean " + meaning + ")";
-    } else {
-        // The nearest one or two names, when they are near enough to be what was meant: no
-        // further than half the name's letters.
-        std::vector<std::pair<unsigned, std::string_view>> near;
-        for (const UnitName& n : unit_names()) {
-            if (n.suffix) continue;
-            const unsigned distance = twice_the_distance(name, n.text);
-            if (distance <= std::max<std::size_t>(name.size(), 2))
-                near.emplace_back(distance, n.text);
-        }
-        std::stable_sort(near.begin(), near.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        if (near.size() > 2) near.resize(2);
-        if (near.size() == 2 && near[1].first > near[0].first) near.resize(1);
-        if (near.size() == 1) message += " (did you mean \"" + std::string(near[0].second) + "\"?)";
-        if (near.size() == 2) {
-            message += " (did you mean \"" + std::string(near[0].second) + "\" or \"" +
-                       std::string(near[1].second) + "\"?)";
-        }
-    }
+    const std::string hint = unit_hint(name);
+    if (!hint.empty()) message += " (" + hint + ")";
     return message + "; parvix-cli --list-units lists them all";
 }
 

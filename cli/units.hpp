@@ -14,6 +14,12 @@ namespace parvix::cli {
 // when they are near, and where to find every name (--list-units).
 std::string unknown_unit_message(std::string_view name);
 
+// What an unknown name could mean, as that message says it ("it could mean Mbit/s (bits) or
+// MB/s (bytes)", "did you mean \"KiB\"?"), or nothing. A rate written in a way that is not
+// read ("Mb/s", "mbps", "MB/sec") gets the rate it could be. Without `nearest`, nearby names
+// are suggested only for a rate: a value's one stray letter is no misspelt unit.
+std::string unit_hint(std::string_view name, bool nearest = true);
+
 // The names and suffixes accepted, for the help, in lines of at most `width` columns.
 std::string unit_list(std::size_t width);
 

@@ -162,6 +162,17 @@ void Output::flush() {
     if (std::fflush(stream_) != 0 || std::ferror(stream_)) throw write_failure();
 }
 
+bool Output::written_but(std::size_t kept) {
+    if (buffer_.size() < flush_size + kept) return false;
+    const std::size_t sent = buffer_.size() - kept;
+    errno = 0;
+    if (!write_text_to(stream_, std::string_view(buffer_).substr(0, sent))) throw write_failure();
+    buffer_.erase(0, sent);
+    complete_ = 0;
+    if (std::fflush(stream_) != 0 || std::ferror(stream_)) throw write_failure();
+    return true;
+}
+
 void Output::flush_lines() {
     errno = 0;
     if (complete_ != 0 && !write_text_to(stream_, std::string_view(buffer_).substr(0, complete_))) {
@@ -363,14 +374,32 @@ const std::string& ValueWriter::separated_label_of_level(int level) {
     return separated_labels_[static_cast<std::size_t>(level)];
 }
 
-void ValueWriter::flush_long(std::string& out, const Exact& result) {
-    // The digits of a long value go out before what follows them (a label, a tab), which
-    // would otherwise double the buffer's block for a few bytes more. Not when the line is
-    // still to be worked on: its fields, its padding, or a format's text before it.
-    if (!result.small && &out == &out_.buffer() && settings_.fields.empty() &&
-        settings_.padding == 0 && settings_.before.empty()) {
-        out_.written();
+void ValueWriter::append_result(std::string& out, const Exact& result, std::size_t decimals) {
+    // The digits of a long value go out a piece at a time as they are written, and before
+    // what follows them (a label, a tab): a value of 10^8 digits is never held as text whole.
+    // Not when the line is still to be worked on: its fields, its padding, a format's text
+    // before it, or its grouping.
+    const bool in_pieces = !result.small && &out == &out_.buffer() && settings_.fields.empty() &&
+                           settings_.padding == 0 && settings_.before.empty();
+    if (!in_pieces || settings_.grouping) {
+        append_fixed(out, result, decimals, settings_.grouping);
+        if (in_pieces) out_.written();
+        return;
     }
+    const std::size_t first = out.size() + (result.big.is_negative() ? 1 : 0);
+    bool sent = false;
+    // Pieces that stay in the first-level cache while their digits are written; the last
+    // `decimals` digits stay in the buffer for the point that goes before them.
+    constexpr std::size_t piece = 4096;
+    result.big.append_decimal_in_pieces(out, piece,
+                                        [&](std::string&) { sent |= out_.written_but(decimals); });
+    if (decimals != 0) {
+        // Once some digits were sent there are more than `decimals` of them.
+        const std::size_t digits = out.size() - first;
+        if (!sent && digits <= decimals) out.insert(first, decimals - digits + 1, '0');
+        out.insert(out.size() - decimals, 1, '.');
+    }
+    out_.written();
 }
 
 namespace {
@@ -560,8 +589,7 @@ bool ValueWriter::put(std::string& out, const Value& value, Unit from,
             why = not_exact(label_of(*to, settings_.steps), decimals);
             return false;
         }
-        append_fixed(out, *result, decimals, settings_.grouping);
-        flush_long(out, *result);
+        append_result(out, *result, decimals);
     } else if (settings_.like_ls) {
         if (!put_like_ls(out, value, from, why)) return false;
     } else {
@@ -590,8 +618,7 @@ bool ValueWriter::put(std::string& out, const Value& value, Unit from,
             why = not_exact(label, decimals_for(unit));
             return false;
         }
-        append_fixed(out, *result, decimals_for(unit), settings_.grouping);
-        flush_long(out, *result);
+        append_result(out, *result, decimals_for(unit));
         out += unit_separator();
         out += label;
     }
@@ -655,7 +682,9 @@ std::string not_a_number(std::string_view text, ScannedSize::Outcome outcome,
     if (outcome == ScannedSize::Outcome::comma_not_grouping) {
         what += " (a comma groups thousands; the decimal mark is a point)";
     } else if (!unknown_suffix.empty()) {
-        what += " (unknown unit \"" + std::string(unknown_suffix) + "\")";
+        const std::string hint = unit_hint(unknown_suffix, false);
+        what += " (unknown unit \"" + std::string(unknown_suffix) + "\"" +
+                (hint.empty() ? "" : "; " + hint) + ")";
     }
     return what;
 }

@@ -72,7 +72,13 @@ public:
     // On a terminal each line goes out as soon as it is whole, for a person who types values
     // and waits for each answer.
     Output(std::FILE* stream, bool each_line, char line_end = '\n')
-        : stream_(stream), each_line_(each_line), line_end_(line_end) {}
+        : stream_(stream), each_line_(each_line), line_end_(line_end) {
+        // Room for a full buffer and a line more from the start: grown by doubling, it would
+        // leave the smaller blocks it grew from behind, resident, and a stream of a million
+        // lines would take a quarter of a megabyte more than one of ten. Room not yet written
+        // takes no memory.
+        buffer_.reserve(2 * flush_size);
+    }
     std::string& buffer() { return buffer_; }
     void line_done() {
         buffer_ += line_end_;
@@ -92,6 +98,10 @@ public:
             written();
         }
     }
+    // Once the buffer is full, writes all of it but its last `kept` characters, and true: a
+    // long number goes out as its digits come, the last of them kept for a point to go before
+    // them. Throws WriteFailed.
+    bool written_but(std::size_t kept);
     std::FILE* stream() const { return stream_; }
     // Writes the buffer and flushes the stream; throws WriteFailed.
     void flush();
@@ -167,7 +177,8 @@ private:
     // definition).
     std::optional<Exact> converted(const Value& value, Unit from, Unit to, std::size_t decimals);
     Unit readable(const Value& value, Unit from);
-    void flush_long(std::string& out, const Exact& result);
+    // append_fixed() with the settings' grouping; a long value's digits go out as they come.
+    void append_result(std::string& out, const Exact& result, std::size_t decimals);
     // `width`: spaces go before a result shorter than that many characters.
     bool put_digits(std::string& out, std::string_view text, Unit from, std::size_t width = 0);
     // size(from) / size(to), kept for the next value.

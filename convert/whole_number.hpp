@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,6 +33,12 @@ public:
     // The same text put at the end of `out`, for writers that gather many values in one
     // buffer.
     void append_decimal(std::string& out) const;
+    // The same text a piece at a time, most significant first: after each piece of about
+    // `piece_size` characters is appended to `out`, `written(out)` is called, and may send what
+    // `out` holds on and take it out. A writer then never holds the whole text of a number of
+    // millions of digits.
+    void append_decimal_in_pieces(std::string& out, std::size_t piece_size,
+                                  const std::function<void(std::string&)>& written) const;
 
     // The conversions use 8 and 1024; any 32-bit factor and any divisor but zero work.
     WholeNumber times(std::uint32_t factor) const;

@@ -14,17 +14,14 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "support"))
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
 from desktop import Display, X, close  # noqa: E402
-from parvix_as_a_user import MAIN_TITLE  # noqa: E402
-from program import Program, wait_for  # noqa: E402
+from parvix_window import BITS, BITS_TO_BYTES, MainWindowRun, paste  # noqa: E402
+from pipe_reader import PipeReader  # noqa: E402
 
-BITS, BITS_TO_BYTES = (65, 48), (73, 317)
 DIGITS = "9" * 1_000_000
 
 
@@ -44,71 +41,31 @@ def memory(pid):
     return fields
 
 
-def quiet(pid, seconds=120):
-    """Until the process has used no processor time for half a second."""
-    def used():
-        parts = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-        return int(parts[11]) + int(parts[12])
-    last, since = used(), time.monotonic()
-    deadline = since + seconds
-    while time.monotonic() < deadline:
-        time.sleep(0.05)
-        now = used()
-        if now - last > 1:
-            since = time.monotonic()
-        last = now
-        if time.monotonic() - since >= 0.5:
-            return
-
-
 def one_press(program, x, work, slow):
-    home = work / "home"
-    home.mkdir(exist_ok=True)
     read_end = None
     if slow:
-        read_end, write_end = os.pipe()
-        out = write_end
+        read_end, out = os.pipe()
     else:
         out = open(work / "trace.txt", "wb")
-    stop = threading.Event()
-    got = [0]
-
-    def read_slowly():
-        while not stop.is_set():
-            try:
-                piece = os.read(read_end, 5000)
-            except OSError:
-                return
-            if not piece:
-                return
-            got[0] += len(piece)
-            time.sleep(0.05)  # 100 kB/s
-    with Program([program], program.parent, dict(x.env, HOME=str(home)), stdout=out,
-                 stderr=subprocess.DEVNULL) as parvix:
-        reader = None
-        if slow:
-            reader = threading.Thread(target=read_slowly, daemon=True)
-            reader.start()
-        window = x.find_window(MAIN_TITLE, 20)
-        if window is None:
+    # Until the program has used at most a clock tick of processor time in half a second.
+    idle = {"seconds": 120, "quiet_for": 0.5, "ticks": 1}
+    with MainWindowRun(program, x, work, out, subprocess.DEVNULL, seconds=20) as parvix:
+        reader = PipeReader(read_end, rate=100_000) if slow else None
+        if parvix.window is None:
             raise RuntimeError("the main window did not open")
-        time.sleep(0.3)
-        subprocess.run(["xclip", "-selection", "clipboard"], input=DIGITS.encode(), env=x.env,
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        x.click(window, *BITS)
-        x.key("End", "shift+Home", "BackSpace", "ctrl+v")
+        paste(x, parvix.window, BITS, DIGITS)
         time.sleep(2)  # the selection comes over in pieces, with little processor time
-        quiet(parvix.pid)
-        x.click(window, *BITS_TO_BYTES)
-        quiet(parvix.pid)
+        parvix.done_working(**idle)
+        x.click(parvix.window, *BITS_TO_BYTES)
+        parvix.done_working(**idle)
         figures = memory(parvix.pid)
         # What had reached the reader when the figures were taken: all of it for the file, a
         # small part of the 8 MB for the slow reader.
-        figures["delivered"] = got[0] if slow else (work / "trace.txt").stat().st_size
-        close(x, window, (150, 515))
+        figures["delivered"] = reader.size() if slow else (work / "trace.txt").stat().st_size
+        close(x, parvix.window, (150, 515))
         parvix.wait(5)
-        stop.set()
-    if read_end is not None:
+    if reader is not None:
+        reader.thread.join(10)  # the pipe's end, once the reader has read what it holds
         os.close(read_end)
     return figures
 

@@ -5,6 +5,9 @@
 # through X that outlives it. Sourced, not run; needs bash and dbus. State of its own lives in
 # variables that begin with _bus_ and is changed only by the functions here.
 
+# shellcheck source=scripts/lib/daemon.sh
+source "$(dirname "${BASH_SOURCE[0]}")/daemon.sh"
+
 _bus_pid=
 
 bus_say() { printf 'parvix: %s\n' "$*" >&2; }
@@ -13,17 +16,9 @@ bus_say() { printf 'parvix: %s\n' "$*" >&2; }
 # stop_session_bus ends it and all it started.
 start_session_bus() {
     [ -n "$_bus_pid" ] && return 0
-    local addresses address=
-    addresses=$(mktemp -u /tmp/parvix-bus.XXXXXX)
-    mkfifo "$addresses"
-    setsid dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$addresses" \
-        </dev/null >/dev/null 2>&1 &
-    _bus_pid=$!
-    read -r -t 10 address <"$addresses" || true
-    rm -f "$addresses"
-    if [ -z "$address" ]; then
+    local address
+    if ! start_daemon _bus_pid address setsid dbus-daemon --session --nofork --nosyslog --print-address=3; then
         bus_say "the D-Bus session bus did not start"
-        stop_session_bus
         return 1
     fi
     export DBUS_SESSION_BUS_ADDRESS=$address
@@ -32,11 +27,8 @@ start_session_bus() {
 }
 
 stop_session_bus() {
-    if [ -n "$_bus_pid" ]; then
-        # The bus and what it started on demand (the accessibility bus, its registry).
-        kill -- "-$_bus_pid" 2>/dev/null || kill "$_bus_pid" 2>/dev/null || true
-        wait "$_bus_pid" 2>/dev/null || true
-        unset DBUS_SESSION_BUS_ADDRESS
-    fi
-    _bus_pid=
+    # The bus and what it started on demand (the accessibility bus, its registry): the process
+    # group that setsid made.
+    [ -n "$_bus_pid" ] && unset DBUS_SESSION_BUS_ADDRESS
+    stop_daemon _bus_pid
 }

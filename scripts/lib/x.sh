@@ -4,6 +4,9 @@
 # name of a build. Sourced, not run; needs bash. State of its own lives in variables that
 # begin with _x_ and is changed only by the functions here.
 
+# shellcheck source=scripts/lib/daemon.sh
+source "$(dirname "${BASH_SOURCE[0]}")/daemon.sh"
+
 _x_server_pid=
 _x_window_manager_pid=
 
@@ -24,31 +27,19 @@ start_x_server() { # [--bare] [WIDTHxHEIGHT]
         esac
         shift
     done
-    local numbers number=
-    numbers=$(mktemp -u /tmp/parvix-x.XXXXXX)
-    mkfifo "$numbers"
+    local number
     # -noreset: without it the server resets whenever its last client leaves, and a program
     # that connects at that moment is refused.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$numbers" >/dev/null 2>&1 &
-    _x_server_pid=$!
-    read -r -t 10 number <"$numbers" || true
-    rm -f "$numbers"
-    if [ -z "$number" ]; then
+    if ! start_daemon _x_server_pid number Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset; then
         x_say "Xvfb did not start"
-        stop_x_server
         return 1
     fi
     export DISPLAY=":$number"
-    local tries=0
-    until x_display_works; do
-        tries=$((tries + 1))
-        if [ $tries -gt 100 ] || ! kill -0 "$_x_server_pid" 2>/dev/null; then
-            x_say "Xvfb on $DISPLAY takes no clients"
-            stop_x_server
-            return 1
-        fi
-        sleep 0.1
-    done
+    if ! await_daemon "$_x_server_pid" x_display_works; then
+        x_say "Xvfb on $DISPLAY takes no clients"
+        stop_x_server
+        return 1
+    fi
     [ "$bare" = yes ] || start_window_manager
 }
 
@@ -56,27 +47,18 @@ start_x_server() { # [--bare] [WIDTHxHEIGHT]
 start_window_manager() {
     openbox --sm-disable >/dev/null 2>&1 &
     _x_window_manager_pid=$!
-    local tries=0
-    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-        tries=$((tries + 1))
-        if [ $tries -gt 100 ] || ! kill -0 "$_x_window_manager_pid" 2>/dev/null; then
-            x_say "openbox did not start on $DISPLAY"
-            return 1
-        fi
-        sleep 0.1
-    done
+    if ! await_daemon "$_x_window_manager_pid" x_window_managed; then
+        x_say "openbox did not start on $DISPLAY"
+        return 1
+    fi
 }
 
+# True when a window manager manages the screen of DISPLAY.
+x_window_managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
 stop_x_server() {
-    local pid
-    for pid in "$_x_window_manager_pid" "$_x_server_pid"; do
-        if [ -n "$pid" ]; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
-    _x_window_manager_pid=
-    _x_server_pid=
+    stop_daemon _x_window_manager_pid
+    stop_daemon _x_server_pid
 }
 
 # The extended regular expression that matches exactly this text, as xdotool --name takes it.

@@ -3,6 +3,7 @@
 #include "arithmetic_testing.hpp"
 #include "convert/whole_number.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
@@ -186,6 +187,28 @@ TEST(WholeNumberArithmetic, PowersOfTenRemaindersAndAppendedText) {
         std::string appended = "x";
         number.append_decimal(appended);
         EXPECT_EQ(appended, "x" + number.to_decimal());
+    }
+}
+
+TEST(WholeNumberText, WritesItsTextInPiecesThatAWriterMayTakeAway) {
+    std::string long_text = "-9";
+    for (int i = 0; i < 4099; ++i)
+        long_text += static_cast<char>('0' + i * 7 % 10);
+    const std::string texts[] = {
+        "0", "7", "-12345678", "123456789", "-100000000000000000", long_text, long_text.substr(1)};
+    for (const std::string& text : texts) {
+        for (const std::size_t piece_size :
+             {std::size_t{1}, std::size_t{8}, std::size_t{20}, std::size_t{4096}}) {
+            SCOPED_TRACE(text.substr(0, 20) + " in pieces of " + std::to_string(piece_size));
+            std::string out = "x";
+            std::string sent;
+            whole(text).append_decimal_in_pieces(out, piece_size, [&](std::string& piece) {
+                EXPECT_LE(piece.size(), std::max<std::size_t>(piece_size, 10));
+                sent += piece;
+                piece.clear();
+            });
+            EXPECT_EQ(sent + out, "x" + text);
+        }
     }
 }
 

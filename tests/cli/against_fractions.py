@@ -87,6 +87,27 @@ def like_ls(bits, step, mode):
     return fixed(r, d) + ("" if level == 0 else ("k" if step == 1000 and level == 1 else "KMGTPEZY"[level - 1]))
 
 
+def run_over(command, lines):
+    """One run of the program with the lines on its standard input, one a line: what ended it,
+    and the lines of its standard output."""
+    done = subprocess.run(command, input="\n".join(lines).encode() + b"\n", capture_output=True, timeout=300)
+    return done, done.stdout.decode().replace("\r\n", "\n").split("\n")[:-1]
+
+
+def mismatches(values, out, expected):
+    """(value, line out, line expected) where they differ; None expected means an empty line."""
+    return [(v, o, e) for v, o, e in zip(values, out, expected) if o != (e or "")]
+
+
+def check_batch(what, values, done, out, expected):
+    """A line for each value, each as expected, and the status 2 where a value is refused (None
+    expected), else 0."""
+    wrong = mismatches(values, out, expected)
+    refused = sum(e is None for e in expected)
+    check(len(out) == len(values) and not wrong and done.returncode == (2 if refused else 0),
+          f"{what}: {len(values)} values, {refused} refused (status {done.returncode}; first wrong: {wrong[:1]!r})")
+
+
 def random_value(rng):
     digits = rng.choice([1, 3, 9, 15, 19, 20, 38, 39, 60, 200])
     whole = str(rng.randrange(10 ** digits))
@@ -119,9 +140,7 @@ def main(arguments):
                     options = ["--from", unit, "--to", to, "--round", mode] + ([steps] if steps else [])
                     if decimals is not None:
                         options += ["--decimals", str(decimals)]
-                    done = subprocess.run(command + options, input="\n".join(values).encode() + b"\n",
-                                          capture_output=True, timeout=300)
-                    out = done.stdout.decode().replace("\r\n", "\n").split("\n")[:-1]
+                    done, out = run_over(command + options, values)
                     expected = []
                     for value in values:
                         bits = Fraction(value) * units[unit]
@@ -135,27 +154,21 @@ def main(arguments):
                             d = decimals or 0
                             r = rounded(bits / units[to] * 10**d, mode)
                             expected.append(None if r is None else fixed(r, d))
-                    wrong = [(v, o, e) for v, o, e in zip(values, out, expected) if o != (e or "")]
-                    refused = sum(e is None for e in expected)
-                    check(len(out) == len(values) and not wrong and done.returncode == (2 if refused else 0),
-                          f"seed {seed}: {' '.join(options)}: {len(values)} values, {refused} refused "
-                          f"(status {done.returncode}; first wrong: {wrong[:1]!r})")
+                    check_batch(f"seed {seed}: {' '.join(options)}", values, done, out, expected)
     # numfmt's printf format: its precision is --decimals, its ' groups thousands.
     for mode in ("floor", "nearest", "from-zero"):
         unit, to = rng.choice(list(UNITS)), rng.choice(list(UNITS))
         decimals = rng.randint(0, 12)
         values = [random_value(rng) for _ in range(150)]
         options = ["--from", unit, "--to", to, "--round", mode, "--format", f"<%'.{decimals}f>"]
-        done = subprocess.run(command + options, input="\n".join(values).encode() + b"\n",
-                              capture_output=True, timeout=300)
-        out = done.stdout.decode().replace("\r\n", "\n").split("\n")[:-1]
+        done, out = run_over(command + options, values)
         expected = []
         for value in values:
             r = rounded(Fraction(value) * UNITS[unit] / UNITS[to] * 10**decimals, mode)
             whole, _, fraction = fixed(r, decimals).lstrip("-").partition(".")
             grouped = ("-" if r < 0 else "") + f"{int(whole):,}" + ("." + fraction if decimals else "")
             expected.append(f"<{grouped}>")
-        wrong = [(v, o, e) for v, o, e in zip(values, out, expected) if o != e]
+        wrong = mismatches(values, out, expected)
         check(len(out) == len(values) and not wrong and done.returncode == 0,
               f"seed {seed}: {' '.join(options)}: {len(values)} values (first wrong: {wrong[:1]!r})")
     # Blocks of any size: --from-unit and --to-unit, 512-byte blocks and sizes of no power of 2 or 5.
@@ -168,18 +181,12 @@ def main(arguments):
             values += [str(rng.randrange(10**12) * to_unit) for _ in range(30)]
             options = ["--from", unit, "--from-unit", str(from_unit), "--to", to, "--to-unit", str(to_unit),
                        "--round", mode, "--decimals", str(decimals)]
-            done = subprocess.run(command + options, input="\n".join(values).encode() + b"\n",
-                                  capture_output=True, timeout=300)
-            out = done.stdout.decode().replace("\r\n", "\n").split("\n")[:-1]
+            done, out = run_over(command + options, values)
             expected = []
             for value in values:
                 r = rounded(Fraction(value) * from_unit * UNITS[unit] / (UNITS[to] * to_unit) * 10**decimals, mode)
                 expected.append(None if r is None else fixed(r, decimals))
-            wrong = [(v, o, e) for v, o, e in zip(values, out, expected) if o != (e or "")]
-            refused = sum(e is None for e in expected)
-            check(len(out) == len(values) and not wrong and done.returncode == (2 if refused else 0),
-                  f"seed {seed}: {' '.join(options)}: {len(values)} values, {refused} refused "
-                  f"(status {done.returncode}; first wrong: {wrong[:1]!r})")
+            check_batch(f"seed {seed}: {' '.join(options)}", values, done, out, expected)
     for mode in (None, "floor", "nearest", "towards-zero"):
         for steps in ("", "--si"):
             units = SI_UNITS if steps == "--si" else UNITS
@@ -187,13 +194,36 @@ def main(arguments):
             values = [random_value(rng) for _ in range(200)]
             values += [str(rng.randrange(10 ** rng.randint(1, 30))) for _ in range(100)]
             options = ["--from", unit, "--like-ls"] + ([steps] if steps else []) + (["--round", mode] if mode else [])
-            done = subprocess.run(command + options, input="\n".join(values).encode() + b"\n",
-                                  capture_output=True, timeout=300)
-            out = done.stdout.decode().replace("\r\n", "\n").split("\n")[:-1]
+            _, out = run_over(command + options, values)
             expected = [like_ls(Fraction(v) * units[unit], 1000 if steps else 1024, mode or "ceil") for v in values]
-            wrong = [(v, o, e) for v, o, e in zip(values, out, expected) if o != (e or "")]
+            wrong = mismatches(values, out, expected)
             check(len(out) == len(values) and not wrong,
                   f"seed {seed}: {' '.join(options)}: {len(values)} values (first wrong: {wrong[:1]!r})")
+    # Values of thousands to hundreds of thousands of digits, whose text goes out a piece at a
+    # time: a point a few digits or more than the whole text from the end, a sign, short values
+    # between them in the same stream.
+    if hasattr(sys, "set_int_max_str_digits"):
+        sys.set_int_max_str_digits(0)
+    long_values = [str(rng.randrange(10 ** (n - 1), 10**n)) for n in (4000, 4097, 65537, 70001, 300000)]
+    long_values += ["-" + v for v in long_values[:3]] + ["1023", "-1", "0"]
+    rng.shuffle(long_values)
+    for to, decimals, mode in (("KB", None, "floor"), ("bytes", 1, "ceil"), ("MiB", 7, "nearest"),
+                               ("GB", 69000, "floor"), ("auto", None, "floor"), ("auto", 3, "from-zero")):
+        options = ["--from", "bytes", "--to", to, "--round", mode]
+        if decimals is not None:
+            options += ["--decimals", str(decimals)]
+        done, out = run_over(command + options, long_values)
+        expected = []
+        for value in long_values:
+            bits = Fraction(int(value)) * 8
+            if to == "auto":
+                expected.append(readable(bits, 1024, labels[""], mode, decimals))
+            else:
+                expected.append(fixed(rounded(bits / UNITS[to] * 10 ** (decimals or 0), mode), decimals or 0))
+        # Their beginnings and ends: the whole texts would fill the log.
+        wrong = [(v[:20], len(v), o[-20:], e[-20:]) for v, o, e in mismatches(long_values, out, expected)]
+        check(len(out) == len(long_values) and not wrong and done.returncode == 0,
+              f"seed {seed}: {' '.join(options)}: long values (first wrong: {wrong[:1]!r})")
     # Plain digits of up to 19 that fit in 64 bits take a path of their own: their edges (2^64,
     # 10^19, the steps of 1024), with a sign and beyond, whole lines and a field among blanks.
     edges = [0, 1, 9, 10, 1023, 1024, 1025, 10**18, 10**19 - 1, 10**19, 2**64 - 1, 2**64, 2**64 + 1]
@@ -210,9 +240,7 @@ def main(arguments):
                 if to == "auto" and fields:
                     options += ["--unit-separator", "_"]
                 lines = [f"x  {v} y" if fields else v for v in edge_values]
-                done = subprocess.run(command + options + (["--field", "2"] if fields else []),
-                                      input="\n".join(lines).encode() + b"\n", capture_output=True, timeout=300)
-                out = done.stdout.decode().replace("\r\n", "\n").split("\n")[:-1]
+                _, out = run_over(command + options + (["--field", "2"] if fields else []), lines)
                 if fields:
                     out = [line.split()[1] if len(line.split()) == 3 else line for line in out]
                 expected = []
@@ -226,7 +254,7 @@ def main(arguments):
                         r = rounded(bits / UNITS[to] * 10 ** (decimals or 0), mode)
                         e = None if r is None else fixed(r, decimals or 0)
                     expected.append(e if e is not None else (value if fields else ""))
-                wrong = [(v, o, e) for v, o, e in zip(edge_values, out, expected) if o != e]
+                wrong = mismatches(edge_values, out, expected)
                 check(len(out) == len(edge_values) and not wrong,
                       f"seed {seed}: {' '.join(options)}{' --field 2' if fields else ''}: {len(edge_values)} "
                       f"values at the edges of 64 bits (first wrong: {wrong[:1]!r})")

@@ -80,6 +80,16 @@ CASES = [
      'parvix-cli: unknown unit "Mb" (it could mean Mbit (bits) or MB (bytes)); ' + UNITS),
     ("plainly bits", ["1", "Mbits", "--to", "KB"], "", 1, "",
      'parvix-cli: unknown unit "Mbits" (it could mean Mbit); ' + UNITS),
+    ("a rate written as it is not read", ["--from", "Mb/s", "--to", "KB/s"], "1\n", 1, "",
+     'parvix-cli: unknown unit "Mb/s" (it could mean Mbit/s (bits) or MB/s (bytes)); ' + UNITS),
+    ("a rate on a line", ["--from", "bytes", "--to", "KB"], "5 mbps\n", 2, "\n",
+     'parvix-cli: line 1: not a number: "5 mbps" (unknown unit "mbps"; it could mean Mbit/s (bits) or MB/s '
+     '(bytes))\n'),
+    ("blocks and sizes as ls writes them", ["--from", "B", "--like-ls", "--to-unit", "512"], "1\n", 1, "",
+     "parvix-cli: --to-unit does not go with --like-ls, whose labels name sizes, not blocks: write --to UNIT "
+     "--to-unit N\n"),
+    ("blocks and several units", ["--from", "B", "--to", "KB,auto", "--to-unit", "4"], "1\n", 1, "",
+     "parvix-cli: --to-unit goes with one unit: --to UNIT\n"),
     ("a slip of a letter", ["1", "Bytes"], "", 1, "",
      'parvix-cli: unknown unit "Bytes" (did you mean "bytes"?); ' + UNITS),
     ("a unit where --to belongs", ["5", "KB", "MB"], "", 1, "",
@@ -164,7 +174,8 @@ CASES = [
     ("blocks that do not divide, under --round exact", ["--to-unit", "7", "--round", "exact", "--to", "B", "1", "KB"],
      "", 2, "", 'parvix-cli: not a whole number of 7 bytes: "1"\n'),
     ("--to-unit with --to auto", ["--to-unit", "3", "--to", "auto", "1", "KB"], "", 1, "",
-     "parvix-cli: --to-unit goes with one unit: --to UNIT\n"),
+     "parvix-cli: --to-unit does not go with --to auto, whose labels name sizes, not blocks: write --to UNIT "
+     "--to-unit N\n"),
     ("--from-unit 0", ["--from-unit", "0", "1", "KB"], "", 1, "",
      'parvix-cli: --from-unit takes a whole number from 1 to 4294967295, not "0" (see parvix-cli --help)\n'),
     # sizes as ls -lh writes them

@@ -82,6 +82,18 @@ TEST(Units, ARefusalSaysWhatTheNameCouldMeanAndNeverChangesTheQuantity) {
         {"b", " (it could mean bit or B)"},
         {"Mbits", " (it could mean Mbit)"},
         {"gbit", " (it could mean Gbit)"},
+        {"Mbyte", " (it could mean MB)"},
+        // rates written as they are not read: the same, per second
+        {"Mb/s", " (it could mean Mbit/s (bits) or MB/s (bytes))"},
+        {"mbps", " (it could mean Mbit/s (bits) or MB/s (bytes))"},
+        {"GBPS", " (it could mean Gbit/s (bits) or GB/s (bytes))"},
+        {"Kib/s", " (it could mean Kibit/s (bits) or KiB/s (bytes))"},
+        {"Mbits/s", " (it could mean Mbit/s)"},
+        {"Mbyte/sec", " (it could mean MB/s)"},
+        {"b/s", " (it could mean bit/s or B/s)"},
+        {"MB/sec", " (did you mean \"MB/s\"?)"},
+        {"kiB/S", " (did you mean \"KiB/s\"?)"},
+        {"parsec/s", ""},
         // the same letters in another case, or one letter slipped
         {"Bytes", " (did you mean \"bytes\"?)"},
         {"KIB", " (did you mean \"KiB\"?)"},

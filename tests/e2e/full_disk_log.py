@@ -10,7 +10,6 @@ Usage: full_disk_log.py PATH/TO/parvix
 Exits 77 (skipped) where no tmpfs can be mounted.
 """
 
-import argparse
 import shutil
 import subprocess
 import sys
@@ -21,7 +20,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
 # After the path to them:
 from checks import check, failures  # noqa: E402
 from desktop import X, close  # noqa: E402
-from parvix_as_a_user import MAIN_TITLE, Linux, Run, Wine  # noqa: E402
+from parvix_window import MAIN_TITLE, paste  # noqa: E402
+from platforms import Run, program_and_platform  # noqa: E402
 from program import wait_for  # noqa: E402
 
 BITS, CONVERT = (60, 48), (60, 15)
@@ -29,12 +29,7 @@ SKIPPED = 77
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Convert with the test log on a full file system.")
-    parser.add_argument("--wine", action="store_true", help="the Windows program, under Wine")
-    parser.add_argument("program", type=Path)
-    arguments = parser.parse_args()
-    program = arguments.program.resolve()
-
+    program, platform_kind = program_and_platform("Convert with the test log on a full file system.")
     work = Path(tempfile.mkdtemp(prefix="parvix-full-disk-"))
     small = work / "small"
     small.mkdir()
@@ -43,7 +38,7 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
         print("full_disk_log: cannot mount a tmpfs here (root can); skipped")
         return SKIPPED
-    platform = (Wine if arguments.wine else Linux)(program, work)
+    platform = platform_kind(program, work)
     display = platform.display()
     parvix = None
     try:
@@ -59,10 +54,7 @@ def main():
         if main_window is None:
             check(False, "the main window opens")
             return 1
-        subprocess.run(["xclip", "-selection", "clipboard"], input=b"7" * 30000, env=x.env, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        x.click(main_window, *BITS)
-        x.key("ctrl+v")
+        paste(x, main_window, BITS, "7" * 30000)
         x.click(main_window, *CONVERT)
         errors = wait_for(parvix.err, 10)
         check(errors.count("\n") == 1 and '"Convert"' in errors, f"one line on standard error: {errors!r}")

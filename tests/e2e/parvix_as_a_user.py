@@ -18,10 +18,8 @@ error end their lines with CR LF.
 Needs Xvfb, openbox, xdotool, xclip, x11-utils and ImageMagick.
 """
 
-import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -30,126 +28,18 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
 # After the path to them:
 from checks import check, failures  # noqa: E402
-from desktop import Display, SharedDisplay, X, close  # noqa: E402
-from program import Program, wait_for  # noqa: E402
-
-BANNER = "Last Mod: 7/16/19\n\n"
-MAIN_TITLE = "File Size Measurement Converter [By Parvix.example] Jorvane"
-ABOUT_TITLE = "Parvix v1.0 By Parvix.example [ Jorvane ]"
-NOTICE_TITLE = "Notice About: Parvix v1.0"
-
-
-class Linux:
-    """The Linux program: HOME in the work folder, and stand-in browsers first on PATH that
-    record the address and the name they were started by."""
-
-    line_end = "\n"
-    site_label_request = "x-www-browser parvix.example"
-    site_request = "xdg-open https://parvix.example"
-    icon_sizes = ("Icon (16 x 16)", "Icon (48 x 48)")  # as FLTK hands code.ico's images on
-    built_in_icon = False  # without code.ico a window has no icon
-    windows_name_their_process = False  # the X server is this test's alone
-
-    def __init__(self, program, work):
-        self.program = program
-        self.home = work / "home"
-        self.home.mkdir()
-        stand_ins = work / "bin"
-        stand_ins.mkdir()
-        self.requests = work / "browser-requests"
-        for name in ("x-www-browser", "xdg-open"):
-            script = stand_ins / name
-            script.write_text(f"#!/bin/sh\nprintf '%s %s\\n' '{name}' \"$1\" >> '{self.requests}'\n")
-            script.chmod(0o755)
-        self.log = self.home / "test.tk"
-        self.environment = {"HOME": str(self.home),
-                            "PATH": f"{stand_ins}:{os.environ.get('PATH', '/usr/bin:/bin')}"}
-
-    def command(self, program):
-        return [str(program)]
-
-    def display(self):
-        return Display()
-
-    def finish(self):
-        pass
-
-
-class Wine:
-    """The Windows program under Wine: the prefix's browser stand-in records each address in
-    the file that PARVIX_BROWSER_REQUESTS names; the log is drive C's test.tk, set aside for the
-    run and put back after it."""
-
-    line_end = "\r\n"
-    site_label_request = "parvix.example"
-    site_request = "https://parvix.example"
-    icon_sizes = ("Icon (16 x 16)", "Icon (32 x 32)")  # the small and the big icon
-    # Other tests may have windows of the same titles on the shared X server; Wine marks each
-    # window with its process (_NET_WM_PID).
-    windows_name_their_process = True
-    built_in_icon = True  # without code.ico a window shows the icon built into parvix.exe
-
-    def __init__(self, program, work):
-        prefix = os.environ.get("WINEPREFIX")
-        if not prefix:
-            raise RuntimeError("--wine needs WINEPREFIX: a prefix prepared by tests/windows/prepare-prefix")
-        self.program = program
-        self.requests = work / "browser-requests"
-        windows_path = subprocess.run(["winepath", "-w", str(self.requests)], capture_output=True,
-                                      text=True, check=True).stdout.strip()
-        self.environment = {"PARVIX_BROWSER_REQUESTS": windows_path,
-                            "WINEDEBUG": os.environ.get("WINEDEBUG", "-all")}
-        self.log = Path(prefix) / "drive_c" / "test.tk"
-        self.earlier_log = work / "test.tk.before"
-        if self.log.exists():
-            shutil.move(self.log, self.earlier_log)
-
-    def command(self, program):
-        return ["wine", str(program)]
-
-    def display(self):
-        return SharedDisplay()
-
-    def finish(self):
-        self.log.unlink(missing_ok=True)
-        if self.earlier_log.exists():
-            shutil.move(self.earlier_log, self.log)
-
-
-class Run(Program):
-    """The program started from a folder, as the platform starts it, with its standard output
-    and error in files of the work folder."""
-
-    def __init__(self, platform, x, folder, work, name):
-        self.platform = platform
-        self.out_path, self.err_path = work / f"{name}.out", work / f"{name}.err"
-        super().__init__(platform.command(folder / platform.program.name), folder,
-                         dict(x.env, **platform.environment),
-                         stdout=open(self.out_path, "wb"), stderr=open(self.err_path, "wb"))
-        self.window_pid = self.pid if platform.windows_name_their_process else None
-
-    def _text(self, path):
-        """The text with the platform's line ends turned into \\n."""
-        return path.read_bytes().decode(errors="replace").replace(self.platform.line_end, "\n")
-
-    def out(self):
-        return self._text(self.out_path)
-
-    def err(self):
-        return self._text(self.err_path)
+from desktop import X, close  # noqa: E402
+from parvix_window import ABOUT_TITLE, BANNER, MAIN_TITLE, NOTICE_TITLE, trace  # noqa: E402
+from platforms import Run, program_and_platform  # noqa: E402
+from program import browser_requests, wait_for  # noqa: E402
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Works the built Parvix as a user does.")
-    parser.add_argument("--wine", action="store_true", help="the Windows program, under Wine")
-    parser.add_argument("program", type=Path)
-    arguments = parser.parse_args()
-
-    program = arguments.program.resolve()
+    program, platform_kind = program_and_platform("Works the built Parvix as a user does.")
     work = Path(tempfile.mkdtemp(prefix="parvix-e2e-"))
     shots = Path(os.environ.get("PARVIX_SCREENSHOTS", work))
     shots.mkdir(parents=True, exist_ok=True)
-    platform = (Wine if arguments.wine else Linux)(program, work)
+    platform = platform_kind(program, work)
     display = platform.display()
     x = X(display.name)
     try:
@@ -201,10 +91,8 @@ def without_icon_file(x, platform, work):
 
 
 def run(x, platform, parvix, shots):
-    def browser_requests():
-        if not platform.requests.exists():
-            return []
-        return [line.rstrip("\r") for line in platform.requests.read_text().splitlines()]
+    def requests():
+        return browser_requests(platform.requests)
 
     main = x.find_window(MAIN_TITLE, 30, parvix.window_pid)
     if main is None:
@@ -244,9 +132,8 @@ def run(x, platform, parvix, shots):
     x.click(main, *bits)
     x.type("1,000,000")
     x.click(main, 43 + 30, 305 + 12)
-    trace = ("\n1000000 Bits, = 125000 Bytes. \n\n125000 Bytes, = 122 KB. \n"
-             "\n122 KB, = 0 MB. \n\n0 MB, = 0 GB. \n")
-    check(wait_for(lambda: parvix.out() == BANNER + trace, 3), "the trace of Bits To Bytes, flushed")
+    check(wait_for(lambda: parvix.out() == BANNER + trace(1000000, 125000, 122, 0, 0), 3),
+          "the trace of Bits To Bytes, flushed")
     check(x.field_text(main, *bytes_) == "125000", "Bytes shows 125000")
     check(x.field_text(main, *kb) == "122", "KB shows 122")
     check(x.field_text(main, *bits) == "1000000", "Bits is rewritten as 1000000")
@@ -271,7 +158,7 @@ def run(x, platform, parvix, shots):
 
     # The site label.
     x.click(main, 10 + 10, 486 + 8)
-    check(wait_for(lambda: browser_requests() == [platform.site_label_request], 5),
+    check(wait_for(lambda: requests() == [platform.site_label_request], 5),
           "the site label asks the browser for the bare host")
 
     # About: its window and the notice, then the web site.
@@ -283,12 +170,12 @@ def run(x, platform, parvix, shots):
         return
     x.screenshot(notice, shots / "notice.ppm")
     time.sleep(0.5)
-    check(browser_requests() == [platform.site_label_request], "nothing asked of the browser while the notice is up")
+    check(requests() == [platform.site_label_request], "nothing asked of the browser while the notice is up")
     # Return presses the notice's button, which has the keyboard.
     x.focus(notice, 5, 5)
     x.key("Return")
     check(x.gone(notice), "Return dismisses the notice")
-    check(wait_for(lambda: browser_requests()[1:] == [platform.site_request], 5),
+    check(wait_for(lambda: requests()[1:] == [platform.site_request], 5),
           "then the browser is asked for the web site")
     check(x.geometry(about) == (450, 350), "the About window is 450 x 350")
     # On top, and drawn: the window manager raises it, and the program paints it soon after.
@@ -310,7 +197,7 @@ def run(x, platform, parvix, shots):
     check(close(x, about, (440, 340)), "Alt+F4 closes the About window")
     status = parvix.wait(10)
     check(status == 0, f"the program ends with status 0 once its last window is closed (got {status})")
-    check(parvix.out() == BANNER + trace, "standard output holds the banner and the one trace, nothing else")
+    check(parvix.out() == BANNER + trace(1000000, 125000, 122, 0, 0), "standard output holds the banner and the one trace, nothing else")
     check(parvix.out_path.read_bytes().count(b"\n") == parvix.out_path.read_bytes().count(platform.line_end.encode()),
           "every line of standard output ends as the system's lines do")
     check(parvix.err() == errors, "standard error holds the one diagnostic, nothing else")

@@ -40,13 +40,10 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
 from checks import check, failures  # noqa: E402  (after the path to it)
 from accessibility import AccessibilityBus  # noqa: E402
 from desktop import Display, Wayland  # noqa: E402
-from program import Program, environment_with, wait_for  # noqa: E402
+from parvix_window import ABOUT_TITLE, BANNER, MAIN_TITLE, NOTICE_TITLE, trace  # noqa: E402
+from program import BrowserStandIns, Recorded, browser_requests, environment_with, wait_for  # noqa: E402
 
 SKIPPED = 77
-BANNER = "Last Mod: 7/16/19\n\n"
-MAIN_TITLE = "File Size Measurement Converter [By Parvix.example] Jorvane"
-ABOUT_TITLE = "Parvix v1.0 By Parvix.example [ Jorvane ]"
-NOTICE_TITLE = "Notice About: Parvix v1.0"
 LABELS = ["Parvix v1.0", "By: Jorvane", "Parvix.example", "Bits", "Bytes", "KB's", "MB's", "GB's"]
 BUTTONS = ["Convert", "Clear", "Bits To Bytes", "Bytes To KB", "Kb To MB", "Mb To Gb", "About"]
 # Each size field by its caption, in the order of the window.
@@ -61,7 +58,7 @@ def gtk_program(program):
     return "libgtk-3.so" in needed
 
 
-class Parvix:
+class Parvix(Recorded):
     """The program started from its folder (program.py), HOME in a fresh folder, stand-in
     browsers first on PATH that record what they are asked to open, and standard output and
     error in files."""
@@ -69,33 +66,15 @@ class Parvix:
     def __init__(self, program, work, environment):
         home = work / "home"
         home.mkdir()
-        stand_ins = work / "bin"
-        stand_ins.mkdir()
-        self.requests = work / "browser-requests"
-        for name in ("x-www-browser", "xdg-open"):
-            script = stand_ins / name
-            script.write_text(f"#!/bin/sh\nprintf '%s %s\\n' '{name}' \"$1\" >> '{self.requests}'\n")
-            script.chmod(0o755)
-        self.out_path, self.err_path = work / "parvix.out", work / "parvix.err"
-        environment = dict(environment, HOME=str(home),
-                           PATH=f"{stand_ins}:{environment.get('PATH', '/usr/bin:/bin')}",
+        stand_ins = BrowserStandIns(work)
+        self.requests = stand_ins.requests
+        environment = dict(environment, HOME=str(home), PATH=stand_ins.first_on(environment.get("PATH")),
                            # GTK's own input method, whatever the machine's settings are.
                            GTK_IM_MODULE="gtk-im-context-simple")
-        self.program = Program([program], program.parent, environment,
-                               stdout=open(self.out_path, "wb"), stderr=open(self.err_path, "wb"))
-        self.pid = self.program.pid
-
-    def out(self):
-        return self.out_path.read_bytes().decode(errors="replace")
-
-    def err(self):
-        return self.err_path.read_bytes().decode(errors="replace")
+        super().__init__([program], program.parent, environment, work, "parvix")
 
     def browser_requests(self):
-        return self.requests.read_text().splitlines() if self.requests.exists() else []
-
-    def stop(self):
-        self.program.stop()
+        return browser_requests(self.requests)
 
 
 # What a screen reader heard: the event's kind, and the role and name of the object it came
@@ -284,10 +263,9 @@ def run(reader, parvix, screen, wayland):
         reader.press(button(pressed))
         got = wait_for(lambda: values() if values() == expected else None, 10, 0.1) or values()
         check(got == expected, f"after {pressed} every field reads back {shorten(expected)}: {shorten(got)}")
-    trace = ("\n1000000 Bits, = 125000 Bytes. \n\n125000 Bytes, = 122 KB. \n\n122 KB, = 0 MB. "
-             "\n\n0 MB, = 0 GB. \n")
-    check(parvix.out().startswith(BANNER + trace),
-          f"the banner, then the first conversion's trace: {parvix.out()[:len(BANNER + trace)]!r}")
+    first = BANNER + trace(1000000, 125000, 122, 0, 0)
+    check(parvix.out().startswith(first),
+          f"the banner, then the first conversion's trace: {parvix.out()[:len(first)]!r}")
 
     failure_hint(reader, parvix, fields, button)
     about(reader, parvix, button, ("Close",) if wayland else ())

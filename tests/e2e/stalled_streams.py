@@ -35,7 +35,6 @@ import decimal
 import fcntl
 import os
 import re
-import resource
 import shutil
 import signal
 import struct
@@ -51,14 +50,13 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
 # After the path to them:
 from checks import check, failures  # noqa: E402
 from desktop import Display, Picture, SharedDisplay, X, close  # noqa: E402
-from parvix_as_a_user import BANNER, MAIN_TITLE  # noqa: E402
+from parvix_window import (BANNER, BITS, BITS_TO_BYTES, MAIN_TITLE, MB_TO_GB,  # noqa: E402
+                           MainWindowRun, paste, trace)
+from pipe_reader import PipeReader  # noqa: E402
 from program import Program, wait_for  # noqa: E402
-from standard_streams import paste, trace  # noqa: E402
 
-BITS = (65, 48)
 CLEAR = (120, 12)
 CONVERT = (60, 12)
-BITS_TO_BYTES, MB_TO_GB = (73, 317), (80, 403)
 
 sys.set_int_max_str_digits(0)
 LARGE = "9" * 100000
@@ -89,88 +87,11 @@ def trace_of_decimal_bits(bits):
 MILLION_TRACE = trace_of_decimal_bits(MILLION)
 
 
-class Reader:
-    """Reads a pipe on a thread of its own, at most `rate` bytes a second while not paused."""
-
-    def __init__(self, descriptor, rate=None, paused=False):
-        self.descriptor = descriptor
-        self.rate = rate
-        self.running = threading.Event()
-        if not paused:
-            self.running.set()
-        self.received = bytearray()
-        self.lock = threading.Lock()
-        self.thread = threading.Thread(target=self._read, daemon=True)
-        self.thread.start()
-
-    def _read(self):
-        step = 0.05
-        while True:
-            self.running.wait()
-            size = int(self.rate * step) if self.rate else 1 << 16
-            began = time.monotonic()
-            try:
-                piece = os.read(self.descriptor, size)
-            except OSError:
-                return
-            if not piece:
-                return
-            with self.lock:
-                self.received += piece
-            if self.rate:
-                time.sleep(max(0.0, step - (time.monotonic() - began)))
-
-    def text(self):
-        with self.lock:
-            return self.received.decode(errors="replace")
-
-
-class Parvix(Program):
-    """The program started from a shell's point of view, its streams given (and closed here once
-    handed over), HOME in the work folder; then its main window."""
-
-    def __init__(self, program, x, work, stdout, stderr, limit_file_size=None):
-        home = work / "home"
-        home.mkdir(exist_ok=True)
-        if limit_file_size is None:
-            super().__init__([program], program.parent, dict(x.env, HOME=str(home)), stdout=stdout,
-                             stderr=stderr)
-        else:  # `ulimit -f`, in bytes
-            self.process = subprocess.Popen(
-                [str(program)], cwd=program.parent, env=dict(x.env, HOME=str(home)),
-                stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr, start_new_session=True,
-                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit_file_size,) * 2))
-            self.pid = self.process.pid
-            for stream in (stdout, stderr):
-                stream.close()
-        try:
-            self.window = x.find_window(MAIN_TITLE)
-        except BaseException:
-            self.stop()
-            raise
-        time.sleep(0.3)
-
-    def done_working(self, seconds=60):
-        """Waits until the program has used no processor time for a quarter of a second: the
-        arithmetic and the fields of a long value take a while in a sanitizer build, and what
-        the window may still wait for then is its standard output, which costs no time."""
-        def used():
-            fields = Path(f"/proc/{self.pid}/stat").read_text().rsplit(")", 1)[1].split()
-            return int(fields[11]) + int(fields[12])  # utime and stime, in clock ticks
-        last = used()
-        quiet_since = time.monotonic()
-        deadline = quiet_since + seconds
-        while time.monotonic() < deadline:
-            time.sleep(0.05)
-            now = used()
-            if now - last > 2:
-                quiet_since = time.monotonic()
-            last = now
-            if time.monotonic() - quiet_since >= 0.25:
-                return
-
-    def ended_within(self, seconds):
-        return self.wait(seconds)
+def window_opened(parvix, what):
+    """Whether the program's main window opened; a failed check when it did not."""
+    if parvix.window is None:
+        check(False, f"{what}: the main window opens")
+    return parvix.window is not None
 
 
 def answers_a_click(x, window, what, bound=6.0):
@@ -225,11 +146,10 @@ def steady_reader(program, x, work, rate, presses):
     traces are on their way, and every byte arrives, in order."""
     what = f"reader at {rate // 1000} kB/s"
     read_end, write_end = os.pipe()
-    parvix = Parvix(program, x, work, write_end, open(work / "err", "wb"))
-    reader = Reader(read_end, rate=rate)
+    parvix = MainWindowRun(program, x, work, write_end, open(work / "err", "wb"))
+    reader = PipeReader(read_end, rate=rate)
     try:
-        if parvix.window is None:
-            check(False, f"{what}: the main window opens")
+        if not window_opened(parvix, what):
             return
         value, trace_text, times = presses
         paste(x, parvix.window, BITS, value)
@@ -248,7 +168,7 @@ def steady_reader(program, x, work, rate, presses):
         check(got == want, f"{what}: every byte arrives, in order ({len(got)} of {len(want)}; "
                            f"standard error: {(work / 'err').read_text()[:200]!r})")
         check(close(x, parvix.window, (150, 515)), f"{what}: Alt+F4 closes the window")
-        check(parvix.ended_within(5) == 0, f"{what}: the program ends with status 0")
+        check(parvix.wait(5) == 0, f"{what}: the program ends with status 0")
     finally:
         parvix.stop()
         os.close(read_end)
@@ -267,7 +187,7 @@ def closed_within_a_second(x, parvix, what):
     x.focus(parvix.window, 150, 515)
     began = time.monotonic()
     subprocess.run(["xdotool", "key", "alt+F4"], env=x.env, check=True)
-    status = parvix.ended_within(10)
+    status = parvix.wait(10)
     took = time.monotonic() - began
     check(status is not None and took < 1.0, f"{what}: closed, the program ends within a second "
                                              f"(status {status}, {took:.2f} s)")
@@ -277,7 +197,7 @@ def closed_within_a_second(x, parvix, what):
 def trickling_reader(program, x, work):
     """A reader that takes a page every 0.9 s."""
     read_end, write_end = os.pipe()
-    parvix = Parvix(program, x, work, write_end, open(work / "err", "wb"))
+    parvix = MainWindowRun(program, x, work, write_end, open(work / "err", "wb"))
     stop = threading.Event()
 
     def trickle():
@@ -290,8 +210,7 @@ def trickling_reader(program, x, work):
             stop.wait(0.9)
     threading.Thread(target=trickle, daemon=True).start()
     try:
-        if parvix.window is None:
-            check(False, "trickling reader: the main window opens")
+        if not window_opened(parvix, "trickling reader"):
             return
         press_large(x, parvix.window)
         x.click(parvix.window, *BITS_TO_BYTES)
@@ -312,10 +231,9 @@ def trickling_reader(program, x, work):
 def unread_terminal(program, x, work):
     """Both streams a terminal that no one reads."""
     master, slave = os.openpty()
-    parvix = Parvix(program, x, work, slave, slave)
+    parvix = MainWindowRun(program, x, work, slave, slave)
     try:
-        if parvix.window is None:
-            check(False, "unread terminal: the main window opens")
+        if not window_opened(parvix, "unread terminal"):
             return
         paste(x, parvix.window, BITS, "9" * 8000)
         for _ in range(3):
@@ -350,12 +268,11 @@ def one_stream_stuck(program, x, work):
         read_end, write_end = full_pipe()
         file = open(work / "file", "wb")
         out, err = (file, write_end) if stuck == "standard error" else (write_end, file)
-        parvix = Parvix(program, x, work, out, err)
+        parvix = MainWindowRun(program, x, work, out, err)
         file.close()
         what = f"{stuck} stuck"
         try:
-            if parvix.window is None:
-                check(False, f"{what}: the main window opens")
+            if not window_opened(parvix, what):
                 continue
             paste(x, parvix.window, BITS, "12345678" * 10)
             for _ in range(5):
@@ -388,11 +305,11 @@ def file_size_limit(program, x, work):
     log = home / "test.tk"
     log.write_bytes(b"It worked! HFS! 5" * 58)  # 986 bytes: one more record passes 1024
     trace_file = work / "trace.txt"
-    parvix = Parvix(program, x, work, open(trace_file, "wb"), open(work / "err", "wb"), limit_file_size=1024)
+    parvix = MainWindowRun(program, x, work, open(trace_file, "wb"), open(work / "err", "wb"),
+                           file_size_limit=1024)
     process = parvix.process
     try:
-        if parvix.window is None:
-            check(False, "file-size limit: the main window opens")
+        if not window_opened(parvix, "file-size limit"):
             return
         paste(x, parvix.window, BITS, "9" * 2000)
         x.click(parvix.window, *BITS_TO_BYTES)
@@ -410,7 +327,7 @@ def file_size_limit(program, x, work):
         check(trace_file.stat().st_size == 1024, f"file-size limit: the trace fills the file to its limit "
                                                  f"({trace_file.stat().st_size} bytes)")
         check(close(x, parvix.window, (150, 515)), "file-size limit: Alt+F4 closes the window")
-        check(parvix.ended_within(5) == 0, "file-size limit: the program ends with status 0")
+        check(parvix.wait(5) == 0, "file-size limit: the program ends with status 0")
     finally:
         parvix.stop()
 
@@ -424,17 +341,16 @@ def terminated_mid_trace(program, x, work):
 def ended_by(program, x, work, ending):
     name = signal.Signals(ending).name
     read_end, write_end = os.pipe()
-    parvix = Parvix(program, x, work, write_end, open(work / "err", "wb"))
-    reader = Reader(read_end, rate=150_000)
+    parvix = MainWindowRun(program, x, work, write_end, open(work / "err", "wb"))
+    reader = PipeReader(read_end, rate=150_000)
     try:
-        if parvix.window is None:
-            check(False, f"{name}: the main window opens")
+        if not window_opened(parvix, name):
             return
         press_large(x, parvix.window)
         parvix.done_working()
         began = time.monotonic()
         parvix.process.send_signal(ending)
-        status = parvix.ended_within(10)
+        status = parvix.wait(10)
         took = time.monotonic() - began
         check(status == -ending and took < 1.0,
               f"{name}: the program ends within a second, as {name} ends it ({status}, {took:.2f} s)")
@@ -454,11 +370,10 @@ def ended_by(program, x, work, ending):
 
 def paused_reader(program, x, work):
     read_end, write_end = os.pipe()
-    parvix = Parvix(program, x, work, write_end, write_end)  # 2>&1
-    reader = Reader(read_end, paused=True)
+    parvix = MainWindowRun(program, x, work, write_end, write_end)  # 2>&1
+    reader = PipeReader(read_end, paused=True)
     try:
-        if parvix.window is None:
-            check(False, "paused reader: the main window opens")
+        if not window_opened(parvix, "paused reader"):
             return
         press_large(x, parvix.window)
         x.click(parvix.window, *MB_TO_GB)  # the MB field is empty: a diagnostic
@@ -481,7 +396,7 @@ def paused_reader(program, x, work):
         x.focus(parvix.window, 150, 515)
         began = time.monotonic()
         x.key("alt+F4")
-        status = parvix.ended_within(10)
+        status = parvix.wait(10)
         took = time.monotonic() - began
         check(status == 0 and took < 3,
               f"paused reader: closed, the program ends promptly with status 0 ({status}, {took:.1f} s)")
@@ -506,9 +421,8 @@ def full_file_system(program, x, work):
         return
     parvix = None
     try:
-        parvix = Parvix(program, x, work, open(small / "trace.txt", "wb"), open(work / "err", "wb"))
-        if parvix.window is None:
-            check(False, "full file system: the main window opens")
+        parvix = MainWindowRun(program, x, work, open(small / "trace.txt", "wb"), open(work / "err", "wb"))
+        if not window_opened(parvix, "full file system"):
             return
         press_large(x, parvix.window)
         errors = wait_for(lambda: (work / "err").read_text(), 10)
@@ -519,7 +433,7 @@ def full_file_system(program, x, work):
         time.sleep(1)
         check((work / "err").read_text() == errors, "full file system: the cause is said once, not per piece")
         check(close(x, parvix.window, (150, 515)), "full file system: Alt+F4 closes the window")
-        check(parvix.ended_within(5) == 0, "full file system: the program ends with status 0")
+        check(parvix.wait(5) == 0, "full file system: the program ends with status 0")
     finally:
         if parvix is not None:
             parvix.stop()
@@ -539,9 +453,8 @@ def frozen_file_system(program, x, work):
     parvix = None
     frozen = False
     try:
-        parvix = Parvix(program, x, work, open(folder / "trace.txt", "wb"), open(work / "err", "wb"))
-        if parvix.window is None:
-            check(False, "frozen file system: the main window opens")
+        parvix = MainWindowRun(program, x, work, open(folder / "trace.txt", "wb"), open(work / "err", "wb"))
+        if not window_opened(parvix, "frozen file system"):
             return
         time.sleep(0.5)
         frozen = subprocess.run(["fsfreeze", "-f", str(folder)], capture_output=True).returncode == 0
@@ -557,7 +470,7 @@ def frozen_file_system(program, x, work):
         got = (folder / "trace.txt").read_text()
         check(got == want, f"frozen file system: thawed, the whole trace is in the file ({len(got)} of {len(want)})")
         check(close(x, parvix.window, (150, 515)), "frozen file system: Alt+F4 closes the window")
-        check(parvix.ended_within(5) == 0, "frozen file system: the program ends with status 0")
+        check(parvix.wait(5) == 0, "frozen file system: the program ends with status 0")
     finally:
         if frozen:
             subprocess.run(["fsfreeze", "-u", str(folder)], capture_output=True)
@@ -570,26 +483,16 @@ def wine_unread_pipe(program, x, work):
     """parvix.exe 2>&1 into a pipe that no one reads, with more trace than the pipe holds and a
     diagnostic: closed, the program ends within a second."""
     read_end, write_end = os.pipe()
-    env = dict(x.env, WINEDEBUG=os.environ.get("WINEDEBUG", "-all"))
-    process = subprocess.Popen(["wine", str(program)], cwd=program.parent, env=env,
-                               stdin=subprocess.DEVNULL, stdout=write_end, stderr=write_end,
-                               start_new_session=True)
-    os.close(write_end)
-    parvix = Parvix.__new__(Parvix)
-    parvix.process = process
-    parvix.pid = process.pid
+    parvix = Program(["wine", program], program.parent,
+                     dict(x.env, WINEDEBUG=os.environ.get("WINEDEBUG", "-all")), stdout=write_end,
+                     stderr=write_end)
+    process = parvix.process
     parvix.window = x.find_window(MAIN_TITLE, 30, pid=process.pid)
     try:
-        if parvix.window is None:
-            check(False, "Wine, 2>&1 into an unread pipe: the main window opens")
+        if not window_opened(parvix, "Wine, 2>&1 into an unread pipe"):
             return
         time.sleep(1)
-        # xclip stays to serve the clipboard until another client takes it: kept off this
-        # script's streams, which CTest waits on, as the X server outlives the test here.
-        subprocess.run(["xclip", "-selection", "clipboard"], input=b"9" * 3000, env=x.env, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        x.click(parvix.window, *BITS)
-        x.key("End", "shift+Home", "BackSpace", "ctrl+v")
+        paste(x, parvix.window, BITS, "9" * 3000)
         for _ in range(8):  # about 24 kB each: more than the pipe holds
             x.click(parvix.window, *BITS_TO_BYTES)
         x.click(parvix.window, *MB_TO_GB)  # the MB field is empty: a diagnostic as well
@@ -613,7 +516,7 @@ def wine_unread_pipe(program, x, work):
             subprocess.run(["xdotool", "key", "alt+F4"], env=x.env, check=True)
             if x.gone(parvix.window, 2):
                 break
-        status = parvix.ended_within(10)
+        status = parvix.wait(10)
         took = time.monotonic() - began
         check(status is not None and took < 1.0,
               f"Wine, 2>&1 into an unread pipe: the program ends within a second of its window "

@@ -22,34 +22,18 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
 # After the path to them:
 from checks import check, failures  # noqa: E402
 from desktop import Display, X, close  # noqa: E402
-from parvix_as_a_user import BANNER, MAIN_TITLE  # noqa: E402
-from program import Program, wait_for  # noqa: E402
+from parvix_window import BANNER, BITS, BITS_TO_BYTES, MAIN_TITLE, MB_TO_GB, paste, trace  # noqa: E402
+from program import BrowserStandIns, Program, browser_requests, wait_for  # noqa: E402
 
 SIGPIPE_BIT = 1 << (signal.SIGPIPE - 1)
 
-# The Bits field's position, and those of the buttons and the site label, in the main window.
-BITS, BYTES = (65, 48), (65, 108)
-BITS_TO_BYTES, MB_TO_GB, SITE = (73, 317), (80, 403), (30, 492)
+# The Bytes field's position and the site label's, in the main window.
+BYTES, SITE = (65, 108), (30, 492)
 
 
-def trace(bits, bytes_, kb, mb, gb):
-    return (f"\n{bits} Bits, = {bytes_} Bytes. \n\n{bytes_} Bytes, = {kb} KB. \n"
-            f"\n{kb} KB, = {mb} MB. \n\n{mb} MB, = {gb} GB. \n")
-
-
-def write_stand_in(folder, name, record):
-    """A browser that records the address and the signals it was started with ignored."""
-    script = folder / name
-    script.write_text("#!/bin/sh\n"
-                      f"printf '%s %s\\n' \"$1\" \"$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)\" >> '{record}'\n")
-    script.chmod(0o755)
-
-
-def paste(x, window, at, text):
-    """Puts the text on the clipboard and pastes it into the field at `at`, as a user would."""
-    subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode(), env=x.env, check=True)
-    x.click(window, *at)
-    x.key("End", "shift+Home", "BackSpace", "ctrl+v")
+def address_and_ignored_signals(name):
+    """What a stand-in browser records: the address and the signals it was started with ignored."""
+    return "\"$1\" \"$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status)\""
 
 
 def run_case(x, program, work, what, streams, value, expected_bytes, expected_output):
@@ -58,13 +42,8 @@ def run_case(x, program, work, what, streams, value, expected_bytes, expected_ou
     print(f"-- {what}")
     home = work / "home"
     home.mkdir(exist_ok=True)
-    stand_ins = work / "bin"
-    stand_ins.mkdir(exist_ok=True)
-    requests = work / "browser-requests"
-    requests.unlink(missing_ok=True)
-    for name in ("x-www-browser", "xdg-open"):
-        write_stand_in(stand_ins, name, requests)
-    env = dict(x.env, HOME=str(home), PATH=f"{stand_ins}:{os.environ.get('PATH', '/usr/bin:/bin')}")
+    stand_ins = BrowserStandIns(work, address_and_ignored_signals)
+    env = dict(x.env, HOME=str(home), PATH=stand_ins.first_on(os.environ.get("PATH")))
     stdin, stdout, stderr, closed, after_start = streams(work)
     parvix = Program([program], program.parent, env, stdin=stdin, stdout=stdout, stderr=stderr, closed=closed)
     try:
@@ -81,7 +60,7 @@ def run_case(x, program, work, what, streams, value, expected_bytes, expected_ou
         check(shown == expected_bytes, f"{what}: the window converts and shows the bytes afterwards "
                                        f"({len(shown)} characters shown, beginning {shown[:12]!r})")
         x.click(main, *SITE)
-        asked = wait_for(lambda: requests.read_text().splitlines() if requests.exists() else [], 10)
+        asked = wait_for(lambda: browser_requests(stand_ins.requests), 10)
         check(len(asked) == 1 and asked[0].startswith("parvix.example "), f"{what}: the browser is asked for the site")
         if asked:
             ignored = int(asked[0].split(" ")[1], 16)

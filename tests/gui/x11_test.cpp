@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -308,26 +309,32 @@ private:
     std::optional<std::string> before_;
 };
 
-// The notice grows with the screen as the windows do: its margins, symbol, text width and
-// button, so that at 144 and 192 DPI its text is not squeezed into a tall strip.
-TEST_F(Gui, TheNoticeScalesWithXftDpi) {
+// Runs `during(scale)` while the About window and its notice are open, at 96, 144 and 192 DPI
+// in turn, `scale` being what the windows grow by from 96 DPI.
+void with_about_at_each_xft_dpi(const std::function<void(double scale)>& during) {
     for (const auto& [resources, scale] :
          {std::pair{"Xft.dpi:\t96\n", 1.0}, {"Xft.dpi:\t144\n", 1.5}, {"Xft.dpi:\t192\n", 2.0}}) {
         SCOPED_TRACE(resources);
         const XResources set(resources);
         run_with_main_window([&] {
-            press_about([&] {
-                const XConnection x;
-                const auto window = x.window_titled(inspect::notice_title());
-                ASSERT_TRUE(window.has_value());
-                const auto size = x.size(*window);
-                // Three margins, the symbol and the width at which the text wraps.
-                EXPECT_EQ(size.first, static_cast<int>(std::lround((3 * 10 + 50 + 400) * scale)));
-                EXPECT_LT(size.second, size.first);
-            });
+            press_about([&] { during(scale); });
             close_all_windows();
         });
     }
+}
+
+// The notice grows with the screen as the windows do: its margins, symbol, text width and
+// button, so that at 144 and 192 DPI its text is not squeezed into a tall strip.
+TEST_F(Gui, TheNoticeScalesWithXftDpi) {
+    with_about_at_each_xft_dpi([](double scale) {
+        const XConnection x;
+        const auto window = x.window_titled(inspect::notice_title());
+        ASSERT_TRUE(window.has_value());
+        const auto size = x.size(*window);
+        // Three margins, the symbol and the width at which the text wraps.
+        EXPECT_EQ(size.first, static_cast<int>(std::lround((3 * 10 + 50 + 400) * scale)));
+        EXPECT_LT(size.second, size.first);
+    });
 }
 
 TEST_F(Gui, TheMainWindowScalesWithXftDpiAndHoldsItsControls) {
@@ -384,20 +391,12 @@ TEST_F(Gui, TheMainWindowScalesWithXftDpiAndHoldsItsControls) {
 
 // The About window at each Xft.dpi holds its whole text.
 TEST_F(Gui, AtEveryXftDpiTheAboutWindowHoldsItsWholeText) {
-    for (const auto& [resources, scale] :
-         {std::pair{"Xft.dpi:\t96\n", 1.0}, {"Xft.dpi:\t144\n", 1.5}, {"Xft.dpi:\t192\n", 2.0}}) {
-        SCOPED_TRACE(resources);
-        const XResources set(resources);
-        run_with_main_window([&] {
-            press_about([&] {
-                const std::vector<parvix::toolkit::Window*> windows = inspect::windows();
-                ASSERT_EQ(windows.size(), 2u);
-                parvix::toolkit::Window& about = *windows[1];
-                expect_about_holds_its_whole_text(about, scale);
-            });
-            close_all_windows();
-        });
-    }
+    with_about_at_each_xft_dpi([](double scale) {
+        const std::vector<parvix::toolkit::Window*> windows = inspect::windows();
+        ASSERT_EQ(windows.size(), 2u);
+        parvix::toolkit::Window& about = *windows[1];
+        expect_about_holds_its_whole_text(about, scale);
+    });
 }
 
 } // namespace

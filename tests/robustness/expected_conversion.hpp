@@ -1,5 +1,5 @@
 // What a conversion command must do, worked out apart from the program: the values by
-// schoolbook arithmetic on decimal digit strings (nothing shared with the program's base 10^9
+// schoolbook arithmetic on decimal digit strings (nothing shared with the program's base 10^8
 // numbers), and from them the texts of the fields it writes and its trace.
 #pragma once
 

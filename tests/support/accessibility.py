@@ -5,7 +5,7 @@ at-spi2-core)."""
 import os
 import subprocess
 
-from program import wait_for
+from program import start_server, wait_for
 
 
 class AccessibilityBus:
@@ -16,15 +16,10 @@ class AccessibilityBus:
 
     def __init__(self):
         self.launcher = None
-        read_end, write_end = os.pipe()
         # The bus as a process group of its own: what it starts on demand goes with it.
-        self.bus = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nosyslog", f"--print-address={write_end}"],
-            pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL, start_new_session=True)
-        os.close(write_end)
-        with os.fdopen(read_end) as addresses:
-            self.address = addresses.readline().strip()
+        self.bus, self.address = start_server(lambda descriptor: [
+            "dbus-daemon", "--session", "--nofork", "--nosyslog", f"--print-address={descriptor}"],
+            start_new_session=True)
         if not self.address:
             self.close()
             raise RuntimeError("the D-Bus session bus did not start")

@@ -10,23 +10,18 @@ import subprocess
 import tempfile
 import time
 
-from program import wait_for
+from program import start_server, wait_for
 
 
 class Display:
     """An Xvfb server on a free display number, for this test alone, with openbox on it."""
 
     def __init__(self):
-        read_end, write_end = os.pipe()
         # -noreset: without it the server resets whenever its last client leaves (the xdpyinfo
         # below), and openbox, connecting at that moment, is refused and ends.
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as numbers:
-            number = numbers.readline().strip()
+        self.server, number = start_server(lambda descriptor: [
+            "Xvfb", "-displayfd", str(descriptor), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            "-noreset"])
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.name = f":{number}"
