@@ -20,11 +20,19 @@ set(staging "${CPACK_TEMPORARY_DIRECTORY}")
 set(work "${CPACK_TOPLEVEL_DIRECTORY}/msi")
 file(MAKE_DIRECTORY "${work}")
 
-# Notepad before Windows 10 shows a file with bare line feeds as one line.
-file(READ "${staging}/README.md" readme)
-string(REPLACE "\r\n" "\n" readme "${readme}")
-string(REPLACE "\n" "\r\n" readme "${readme}")
-file(WRITE "${work}/README.txt" "${readme}")
+# Notepad before Windows 10 shows a file with bare line feeds as one line: the README and the
+# guides in docs\ get Windows line ends.
+function(parvix_windows_lines from to)
+    file(READ "${from}" text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE "${to}" "${text}")
+endfunction()
+parvix_windows_lines("${staging}/README.md" "${work}/README.txt")
+file(REMOVE_RECURSE "${work}/docs")
+foreach(guide window.md parvix-cli.md standard-output.md)
+    parvix_windows_lines("${staging}/docs/${guide}" "${work}/docs/${guide}")
+endforeach()
 
 # Each version its own product code, the same for every build of that version; the upgrade code
 # stays the same for ever, so that a later version replaces an earlier one.
@@ -41,7 +49,8 @@ execute_process(
             -D "Publisher=${CPACK_PACKAGE_VENDOR}" -D "Contact=${CPACK_PACKAGE_CONTACT}"
             -D "Website=${CPACK_PACKAGE_HOMEPAGE_URL}"
             -D "Summary=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
-            -D "Staging=${staging_from_work}" -D "Readme=README.txt" "${CPACK_PARVIX_WXS}"
+            -D "Staging=${staging_from_work}" -D "Readme=README.txt" -D "Docs=docs"
+            "${CPACK_PARVIX_WXS}"
     WORKING_DIRECTORY "${work}" RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "Parvix: wixl could not build the installer:\n${output}")

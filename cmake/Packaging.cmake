@@ -19,6 +19,9 @@ set(CPACK_STRIP_FILES ON)
 if(WIN32)
     install(TARGETS parvix parvix-cli RUNTIME DESTINATION .)
     install(FILES resources/code.ico README.md DESTINATION .)
+    # The user's guides, where the README's links find them; the others in docs/ are for
+    # developers.
+    install(FILES docs/window.md docs/parvix-cli.md docs/standard-output.md DESTINATION docs)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME parvix-${PROJECT_VERSION}-windows-x64)
     # Signing, after stripping: see cmake/SignPrograms.cmake.

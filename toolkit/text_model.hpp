@@ -76,6 +76,13 @@ public:
 
     // A new text, as the program puts one: the caret at its start, nothing to undo.
     void put(String text);
+    // The same, written by `write(String&)` into the storage that held the text before, so
+    // that a long text followed by another of its length needs no fresh memory.
+    template <class Write> void put_written(Write&& write) {
+        write(text_);
+        caret_ = anchor_ = 0;
+        undo_ = {};
+    }
 
     // Sets the selection; positions past the end are taken as the end. Positions inside a
     // character are kept as given (a toolkit's messages may ask for them); boundary_at() finds

@@ -255,6 +255,14 @@ private:
                      window, window / arithmetic);
         std::fprintf(stderr, "  press, until drawn on screen    %10.2f ms  %5.2fx the arithmetic\n",
                      drawn, drawn / arithmetic);
+        // The fastest round of each: on a machine shared with other work, the rounds that
+        // nothing else interrupted.
+        const double arithmetic_fastest =
+            *std::min_element(arithmetic_ms_.begin(), arithmetic_ms_.end());
+        const double window_fastest = *std::min_element(window_ms_.begin(), window_ms_.end());
+        std::fprintf(stderr,
+                     "  fastest rounds: arithmetic %.2f ms, press %.2f ms  %5.2fx the arithmetic\n",
+                     arithmetic_fastest, window_fastest, window_fastest / arithmetic_fastest);
 #ifndef _WIN32
         const double arithmetic_cpu = median(arithmetic_cpu_ms_);
         const double window_cpu = median(window_cpu_ms_);

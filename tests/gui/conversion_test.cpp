@@ -4,6 +4,9 @@
 #include "tests/support/test_support.hpp"
 
 #include <cstdio>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -174,7 +177,34 @@ TEST_F(Gui, AConversionOfNoNumberChangesNothingAndSaysWhatFailedOnOneLine) {
     });
 }
 
-#ifdef PARVIX_TOOLKIT_GTK
+#if defined(PARVIX_TOOLKIT_GTK) || defined(_WIN32)
+#ifdef _WIN32
+int CALLBACK has_full_width_one(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM found) {
+    const HDC dc = GetDC(nullptr);
+    LOGFONTW like = *font;
+    like.lfHeight = -12;
+    const HFONT made = CreateFontIndirectW(&like);
+    const HGDIOBJ previous = SelectObject(dc, made);
+    WORD glyph = 0xFFFF;
+    GetGlyphIndicesW(dc, L"\uFF11", 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, previous);
+    DeleteObject(made);
+    ReleaseDC(nullptr, dc);
+    *reinterpret_cast<bool*>(found) = glyph != 0xFFFF;
+    return glyph == 0xFFFF ? 1 : 0; // on to the next family until one has it
+}
+
+// Whether an installed font has the full-width digit one (U+FF11).
+bool full_width_font_installed() {
+    bool found = false;
+    LOGFONTW all{};
+    all.lfCharSet = DEFAULT_CHARSET;
+    const HDC dc = GetDC(nullptr);
+    EnumFontFamiliesExW(dc, &all, has_full_width_one, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, dc);
+    return found;
+}
+#else
 // Whether fontconfig knows a font with the full-width digit one (U+FF11).
 bool full_width_font_installed() {
     FILE* fonts = ::popen("fc-list :charset=ff11 family 2>/dev/null", "r");
@@ -184,12 +214,12 @@ bool full_width_font_installed() {
     ::pclose(fonts);
     return any;
 }
+#endif
 
 // Full-width digits, which an input method types and the fields accept, are drawn from a font
 // that has them, not as boxes; a character that no font has is counted, so the count is real.
 TEST_F(Gui, FullWidthDigitsAreDrawnFromAFontThatHasThem) {
-    if (!full_width_font_installed())
-        GTEST_SKIP() << "no font with full-width digits is installed (fc-list :charset=ff11)";
+    if (!full_width_font_installed()) GTEST_SKIP() << "no font with full-width digits is installed";
     run_with_main_window([] {
         parvix::toolkit::Control& bits = *main_window().BitsTextbox;
         inspect::key_in(bits, "\uFF11\uFF0C\uFF10\uFF12\uFF14"); // "1,024" at full width

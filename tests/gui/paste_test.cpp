@@ -1,6 +1,7 @@
 // Bytes pasted into an entry field from the clipboard through the toolkit's own paste path: the
-// field takes well-formed UTF-8 up to the first NUL, each stray byte replaced by U+FFFD. Linux;
-// Windows fields take the clipboard's UTF-16.
+// field takes well-formed text up to the first NUL; on Linux, where the clipboard offers
+// UTF-8, each stray byte is replaced by U+FFFD. A Windows clipboard holds UTF-16, in which no
+// stray byte can be offered.
 #include "tests/gui/scenario.hpp"
 
 #include <string>
@@ -38,6 +39,7 @@ TEST_F(Gui, APasteInsertsOnlyWellFormedTextUpToTheFirstNul) {
                      "12",
                      3),
          ""},
+#ifndef _WIN32
         // stray bytes replaced, one each
         {"FF FE", "\xFF\xFE", replacement + replacement},
         {"FF FE among text", "12\xFF\xFEx", "12" + replacement + replacement + "x"},
@@ -50,6 +52,7 @@ TEST_F(Gui, APasteInsertsOnlyWellFormedTextUpToTheFirstNul) {
         {"a surrogate", "\xED\xA0\x80", replacement + replacement + replacement},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80",
          replacement + replacement + replacement + replacement},
+#endif
     };
     run_with_main_window([&] {
         for (const Case& c : cases) {

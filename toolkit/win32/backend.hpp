@@ -115,6 +115,12 @@ struct FieldSelection {
 };
 FieldSelection field_selection(HWND field);
 
+// How many of the characters that show in a field are drawn as the box that stands for a glyph
+// no font has: those that the font the field draws them in lacks (its own, or the installed
+// font it falls back to) and that GDI, with the fonts it links to that one, draws as the field
+// font's own mark for a missing glyph.
+int field_unknown_glyphs(HWND field);
+
 // The context menu of a field while it is up, else null.
 HMENU open_field_menu();
 

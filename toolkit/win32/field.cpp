@@ -12,8 +12,12 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace parvix::toolkit::win32 {
 
@@ -21,6 +25,27 @@ namespace {
 
 constexpr UINT_PTR drag_timer = 1;
 constexpr UINT drag_interval_ms = 100;
+
+// A number for each UTF-16 unit (its width in a font, the font it is drawn in), 0 until found.
+// Kept in pages of 256 units, each made when a unit of it is first looked up: a field of digits
+// needs one page of 1 KiB, not a table of 256 KiB for every field.
+class UnitTable {
+public:
+    int& operator[](wchar_t unit) {
+        const auto at = static_cast<std::size_t>(unit);
+        std::unique_ptr<Page>& page = pages_[at >> 8];
+        if (!page) page = std::make_unique<Page>();
+        return (*page)[at & 0xFF];
+    }
+    void clear() {
+        for (std::unique_ptr<Page>& page : pages_)
+            page.reset();
+    }
+
+private:
+    using Page = std::array<int, 0x100>;
+    std::array<std::unique_ptr<Page>, 0x100> pages_;
+};
 
 struct Field {
     HWND hwnd = nullptr;
@@ -31,7 +56,15 @@ struct Field {
     HFONT font = nullptr;
     int line_height = 16;
     int caret_width = 1;
-    std::array<int, 0x10000> widths{};       // of each UTF-16 unit in the font, 0 until measured
+    int ascent = 13;  // of the field's font: the baseline, from the top
+    UnitTable widths; // of each UTF-16 unit, in the font it is drawn in
+    // Where the field's font lacks a character, it is drawn from the first installed font that
+    // has it, made at the same height. `font_of` tells for each unit: -1 the field's font,
+    // else 1 + the index in `fallbacks`.
+    UnitTable font_of;
+    std::vector<HFONT> fallbacks;            // in the order they were first needed
+    std::vector<std::wstring> families;      // installed font families, listed when first needed
+    std::vector<FontHandle> family_fonts;    // each made at the field's height when first tried
     std::map<std::wstring, int> pair_widths; // of characters written as surrogate pairs
     bool focused = false;
     int drag_direction = 0; // -1 or 1 while a drag past the left or right edge scrolls
@@ -61,9 +94,76 @@ bool pair_at(const std::wstring& text, std::size_t at) {
 
 // ---- Measuring ---------------------------------------------------------------------------
 
+bool has_glyph(HDC dc, HFONT font, wchar_t unit) {
+    const HGDIOBJ previous = SelectObject(dc, font);
+    WORD glyph = 0xFFFF;
+    const DWORD found = GetGlyphIndicesW(dc, &unit, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, previous);
+    return found != GDI_ERROR && glyph != 0xFFFF;
+}
+
+int CALLBACK list_family(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM families) {
+    auto& names = *reinterpret_cast<std::vector<std::wstring>*>(families);
+    const std::wstring name = font->lfFaceName;
+    // Families come once for each character set; those starting with @ are set sideways.
+    if (!name.empty() && name.front() != L'@' &&
+        std::find(names.begin(), names.end(), name) == names.end()) {
+        names.push_back(name);
+    }
+    return 1;
+}
+
+// The first font that has the unit: the field's own (-1), one that another unit fell back to,
+// or the first installed family that has it; -1 where none has it, so that the field's font
+// draws its box. Each family's font is made once, so that looking again for another unit costs
+// a lookup in each font's table.
+int choose_font(Field& field, HDC dc, wchar_t unit) {
+    if (has_glyph(dc, field.font, unit)) return -1;
+    for (std::size_t i = 0; i < field.fallbacks.size(); ++i) {
+        if (has_glyph(dc, field.fallbacks[i], unit)) return static_cast<int>(i) + 1;
+    }
+    if (field.families.empty()) {
+        LOGFONTW all{};
+        all.lfCharSet = DEFAULT_CHARSET;
+        EnumFontFamiliesExW(dc, &all, list_family, reinterpret_cast<LPARAM>(&field.families), 0);
+    }
+    field.family_fonts.resize(field.families.size());
+    LOGFONTW like{};
+    GetObjectW(field.font, sizeof like, &like);
+    like.lfCharSet = DEFAULT_CHARSET;
+    for (std::size_t i = 0; i < field.families.size(); ++i) {
+        const std::wstring& family = field.families[i];
+        FontHandle& made = field.family_fonts[i];
+        if (!made && family.size() < LF_FACESIZE) {
+            std::copy(family.c_str(), family.c_str() + family.size() + 1, like.lfFaceName);
+            made.reset(CreateFontIndirectW(&like));
+        }
+        const bool fallen_back_to = std::find(field.fallbacks.begin(), field.fallbacks.end(),
+                                              made.get()) != field.fallbacks.end();
+        if (made && !fallen_back_to && has_glyph(dc, made.get(), unit)) {
+            field.fallbacks.push_back(made.get());
+            return static_cast<int>(field.fallbacks.size());
+        }
+    }
+    return -1;
+}
+
+// The font the unit is drawn in. Surrogate pairs are left to the field's font.
+HFONT font_for(Field& field, wchar_t unit) {
+    if (unit < 0x80 || high_surrogate(unit) || low_surrogate(unit)) return field.font;
+    int& choice = field.font_of[unit];
+    if (choice == 0) {
+        const HDC dc = GetDC(field.hwnd);
+        choice = choose_font(field, dc, unit);
+        ReleaseDC(field.hwnd, dc);
+    }
+    return choice < 0 ? field.font : field.fallbacks[static_cast<std::size_t>(choice - 1)];
+}
+
 int measure(Field& field, const wchar_t* characters, int count) {
+    const HFONT font = count == 1 ? font_for(field, characters[0]) : field.font;
     const HDC dc = GetDC(field.hwnd);
-    const HGDIOBJ previous = SelectObject(dc, field.font);
+    const HGDIOBJ previous = SelectObject(dc, font);
     SIZE size{};
     GetTextExtentPoint32W(dc, characters, count, &size);
     SelectObject(dc, previous);
@@ -83,7 +183,7 @@ int width_at(Field& field, std::size_t at) {
         return found->second;
     }
     if (low_surrogate(text[at]) && at > 0 && high_surrogate(text[at - 1])) return 0;
-    int& width = field.widths[static_cast<std::size_t>(text[at])];
+    int& width = field.widths[text[at]];
     if (width == 0) width = measure(field, &text[at], 1);
     return width;
 }
@@ -306,6 +406,16 @@ void show_context_menu(Field& field, LPARAM where) {
 
 // ---- One function per message ------------------------------------------------------------
 
+// The end of the characters that show from the first, in a field `right` pixels wide.
+std::size_t shown_end(Field& field, int right) {
+    const std::wstring& text = field.text();
+    std::size_t end = field.first;
+    for (int x = 0; end < text.size() && x <= right; ++end)
+        x += width_at(field, end);
+    if (end < text.size() && low_surrogate(text[end])) ++end;
+    return end;
+}
+
 void on_paint(Field& field) {
     PAINTSTRUCT paint{};
     const HDC dc = BeginPaint(field.hwnd, &paint);
@@ -324,13 +434,12 @@ void on_paint(Field& field) {
     FillRect(dc, &area, brush);
     const HGDIOBJ previous = SelectObject(dc, field.font);
     SetBkMode(dc, OPAQUE);
+    // On one baseline, whichever font draws a character.
+    SetTextAlign(dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
     // The characters that show, as three runs: before, in and after the selection.
     const std::wstring& text = field.text();
     const TextModel<wchar_t>& model = field.model;
-    std::size_t end = field.first;
-    for (int x = 0; end < text.size() && x <= area.right; ++end)
-        x += width_at(field, end);
-    if (end < text.size() && low_surrogate(text[end])) ++end;
+    const std::size_t end = shown_end(field, area.right);
     const bool marked = field.focused && model.has_selection();
     const std::array<std::size_t, 4> bounds = {
         field.first, std::clamp(marked ? model.selection_start() : end, field.first, end),
@@ -342,9 +451,16 @@ void on_paint(Field& field) {
         if (from >= to) continue;
         SetTextColor(dc, run == 1 ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text_colour);
         SetBkColor(dc, run == 1 ? GetSysColor(COLOR_HIGHLIGHT) : background);
-        TextOutW(dc, x, 0, text.c_str() + from, static_cast<int>(to - from));
-        for (std::size_t i = from; i < to; ++i)
-            x += width_at(field, i);
+        for (std::size_t i = from; i < to;) {
+            const HFONT font = font_for(field, text[i]);
+            std::size_t same = i + 1;
+            while (same < to && font_for(field, text[same]) == font)
+                ++same;
+            SelectObject(dc, font);
+            TextOutW(dc, x, field.ascent, text.c_str() + i, static_cast<int>(same - i));
+            for (; i < same; ++i)
+                x += width_at(field, i);
+        }
     }
     SelectObject(dc, previous);
     EndPaint(field.hwnd, &paint);
@@ -352,8 +468,11 @@ void on_paint(Field& field) {
 
 void on_set_font(Field& field, HFONT font) {
     field.font = font;
-    field.widths.fill(0);
+    field.widths.clear();
     field.pair_widths.clear();
+    field.font_of.clear();
+    field.fallbacks.clear();
+    field.family_fonts.clear();
     const HDC dc = GetDC(field.hwnd);
     const HGDIOBJ previous = SelectObject(dc, font);
     TEXTMETRICW metrics{};
@@ -361,6 +480,7 @@ void on_set_font(Field& field, HFONT font) {
     SelectObject(dc, previous);
     ReleaseDC(field.hwnd, dc);
     field.line_height = metrics.tmHeight;
+    field.ascent = metrics.tmAscent;
     refresh(field);
 }
 
@@ -529,16 +649,20 @@ LRESULT on_get_text(const Field& field, std::size_t room, wchar_t* buffer) {
     return static_cast<LRESULT>(count);
 }
 
-// Like EDIT: a new text puts the caret at its start and cannot be taken back.
-void show_new_text(Field& field, std::wstring text) {
-    field.model.put(std::move(text));
+// Like EDIT: a new text puts the caret at its start and cannot be taken back. `write` puts it
+// in the storage the field keeps: the program empties a field and writes a text of about the
+// same length at every conversion, and a text of millions of characters then needs no fresh
+// memory each time.
+template <class Write> void show_new_text(Field& field, Write&& write) {
+    field.model.put_written(std::forward<Write>(write));
     field.first = 0;
     refresh(field);
     text_changed(field);
 }
 
 void on_set_text(Field& field, const wchar_t* text) {
-    show_new_text(field, text != nullptr ? text : L"");
+    show_new_text(field,
+                  [text](std::wstring& storage) { storage.assign(text != nullptr ? text : L""); });
 }
 
 // EM_SETSEL: -1 as the start removes the selection; -1 as the end means the text's end. The
@@ -750,9 +874,7 @@ std::string field_text(HWND field) {
 }
 
 void set_field_text(HWND field, std::string_view text) {
-    std::wstring wide;
-    widen_into(wide, text);
-    show_new_text(field_of(field), std::move(wide));
+    show_new_text(field_of(field), [text](std::wstring& storage) { widen_into(storage, text); });
 }
 
 const wchar_t* field_class() {
@@ -770,6 +892,89 @@ FieldSelection field_selection(HWND field) {
     if (GetWindowLongPtrW(field, 0) == 0) return {};
     const Field& state = field_of(field);
     return {state.model.anchor(), state.model.caret()};
+}
+
+namespace {
+
+// A small 32-bit bitmap to draw one character into, as the field draws it, and read back.
+class Canvas {
+public:
+    Canvas(HWND field, HFONT font, int width, int height) : width_(width), height_(height) {
+        const HDC screen = GetDC(field);
+        dc_ = CreateCompatibleDC(screen);
+        ReleaseDC(field, screen);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (dc_ == nullptr || bitmap_ == nullptr || bits == nullptr)
+            throw std::runtime_error("cannot draw a character off the screen");
+        pixels_ = static_cast<const DWORD*>(bits);
+        old_bitmap_ = SelectObject(dc_, bitmap_);
+        old_font_ = SelectObject(dc_, font);
+    }
+    ~Canvas() {
+        SelectObject(dc_, old_font_);
+        SelectObject(dc_, old_bitmap_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    HDC dc() const { return dc_; }
+    void use(HFONT font) { SelectObject(dc_, font); }
+
+    // The pixels of `count` units drawn as TextOutW draws them, or of glyph indices.
+    std::vector<DWORD> draw(const wchar_t* units, int count, UINT options = 0) {
+        const RECT all{0, 0, width_, height_};
+        ExtTextOutW(dc_, 0, 0, ETO_OPAQUE | options, &all, units, static_cast<UINT>(count),
+                    nullptr);
+        GdiFlush();
+        return {pixels_,
+                pixels_ + static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)};
+    }
+
+private:
+    int width_;
+    int height_;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_bitmap_ = nullptr;
+    HGDIOBJ old_font_ = nullptr;
+    const DWORD* pixels_ = nullptr;
+};
+
+} // namespace
+
+int field_unknown_glyphs(HWND hwnd) {
+    Field& field = field_of(hwnd);
+    const std::wstring& text = field.text();
+    const std::size_t end = shown_end(field, inner_width(field));
+    Canvas canvas(hwnd, field.font, 4 * field.line_height, field.line_height);
+    // The font's own mark for a glyph it lacks, drawn once and twice: GDI draws a surrogate
+    // pair that no font has as two of them.
+    const std::array<wchar_t, 2> missing = {0, 0};
+    const std::array<std::vector<DWORD>, 2> boxes = {
+        canvas.draw(missing.data(), 1, ETO_GLYPH_INDEX),
+        canvas.draw(missing.data(), 2, ETO_GLYPH_INDEX)};
+    int unknown = 0;
+    for (std::size_t at = field.first; at < end; at = field.model.next_character(at)) {
+        const std::size_t units = pair_at(text, at) ? 2 : 1;
+        // In the font the field draws the character in, as the field draws it.
+        canvas.use(units == 1 ? font_for(field, text[at]) : field.font);
+        std::array<WORD, 2> glyphs{};
+        if (GetGlyphIndicesW(canvas.dc(), &text[at], static_cast<int>(units), glyphs.data(),
+                             GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) {
+            throw std::runtime_error("cannot look up the field's glyphs");
+        }
+        const bool in_font = glyphs[0] != 0xFFFF && (units == 1 || glyphs[1] != 0xFFFF);
+        // A character that the font lacks may still be drawn from a font the system links to
+        // it; what counts is whether the drawing shows the field's font's box.
+        if (!in_font && canvas.draw(&text[at], static_cast<int>(units)) == boxes[units - 1])
+            ++unknown;
+    }
+    return unknown;
 }
 
 HMENU open_field_menu() {

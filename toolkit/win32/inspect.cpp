@@ -549,4 +549,49 @@ void after(std::chrono::milliseconds delay, std::function<void()> step) {
              static_cast<UINT>(std::max<std::int64_t>(delay.count(), USER_TIMER_MINIMUM)), nullptr);
 }
 
+void wait_for_events(std::chrono::milliseconds at_most) {
+    MSG message{};
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE) == 0) {
+        MsgWaitForMultipleObjectsEx(0, nullptr,
+                                    static_cast<DWORD>(std::max<std::int64_t>(at_most.count(), 0)),
+                                    QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+        if (message.message == WM_QUIT) { // for the event loop, which ends on it
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        if (took_key(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// Windows programs offer text on the clipboard as UTF-16, which ends at its first NUL; the
+// bytes become that as the system reads UTF-8, each part that is not well-formed as U+FFFD.
+// Then Ctrl+V, as the user pastes.
+void paste(Control& field, std::string_view bytes) {
+    const HWND hwnd = live_field(field);
+    const std::wstring text = widen(bytes);
+    if (OpenClipboard(hwnd) == 0) throw std::runtime_error("cannot open the clipboard");
+    EmptyClipboard();
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    bool offered = false;
+    if (memory != nullptr) {
+        auto* units = static_cast<wchar_t*>(GlobalLock(memory));
+        std::copy(text.c_str(), text.c_str() + text.size() + 1, units);
+        GlobalUnlock(memory);
+        offered = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+        if (!offered) GlobalFree(memory);
+    }
+    CloseClipboard();
+    if (!offered) throw std::runtime_error("cannot put the text on the clipboard");
+    SetFocus(hwnd);
+    press_key(field.window, Key::v, control);
+}
+
+int unknown_glyphs(const Control& field) {
+    return field_unknown_glyphs(live_field(field));
+}
+
 } // namespace parvix::toolkit::inspect
