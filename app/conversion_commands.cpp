@@ -84,7 +84,7 @@ void convert(MainWindow& window, const SizeField& source) {
     keep_working_storage(); // from the first conversion on, not from start-up
     const ConversionRule& rule = *source.conversion;
     const auto kept = std::make_shared<const UnitTexts>(
-        texts_from(rule, parse_field_number(parvix::toolkit::text_of(*(window.*source.field)))));
+        field_texts(rule, parvix::toolkit::text_of(*(window.*source.field))));
     const UnitTexts& texts = *kept;
     // The texts are lent, not copied, to the trace and to the fields: the writer's queue and
     // each field keep them for as long as they hold them. The whole trace is handed over when
