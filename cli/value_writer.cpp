@@ -7,12 +7,14 @@
 #include "streams/text_mode.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -65,7 +67,55 @@ std::size_t next_blank(std::string_view text, std::size_t at) {
     return at;
 }
 
+#ifdef __SSE2__
+// Bit i set where byte i of the sixteen at `at` is a blank.
+unsigned blanks_of_sixteen(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))));
+}
+#endif
+
+// Bit i set where byte i of the text's first 64 is a blank, and for every i past its end.
+std::uint64_t blanks_of_first_64(std::string_view text) {
+    const std::size_t size = std::min<std::size_t>(text.size(), 64);
+    std::uint64_t bits = 0;
+#ifdef __SSE2__
+    if (size >= 16) {
+        for (std::size_t i = 0; i < size; i += 16) {
+            if (i + 16 <= size) {
+                bits |= std::uint64_t{blanks_of_sixteen(text.data() + i)} << i;
+            } else { // the sixteen bytes that end the text, those before i left out
+                bits |=
+                    std::uint64_t{blanks_of_sixteen(text.data() + size - 16) >> (16 - (size - i))}
+                    << i;
+            }
+        }
+    } else
+#endif
+    {
+        for (std::size_t i = 0; i < size; ++i)
+            bits |= std::uint64_t{is_blank(text[i])} << i;
+    }
+    if (size < 64) bits |= ~std::uint64_t{0} << size;
+    return bits;
+}
+
 } // namespace
+
+ValueWriter::ValueWriter(const Settings& settings, Output& out) : settings_(settings), out_(out) {
+    for (const FieldRange& range : settings_.fields) {
+        last_chosen_ = std::max(last_chosen_, range.last);
+        for (unsigned n = range.first; n <= std::min(range.last, 64u); ++n)
+            chosen_fields_ |= std::uint64_t{1} << (n - 1);
+    }
+}
+
+bool ValueWriter::chosen_beyond(unsigned field) const {
+    return std::any_of(
+        settings_.fields.begin(), settings_.fields.end(),
+        [&](const FieldRange& range) { return field >= range.first && field <= range.last; });
+}
 
 std::optional<std::vector<FieldRange>> parse_field_list(std::string_view list) {
     const auto number = [](std::string_view text) -> std::optional<unsigned> {
@@ -404,27 +454,56 @@ void ValueWriter::append_result(std::string& out, const Exact& result, std::size
 
 namespace {
 
+constexpr std::uint64_t ascii_zeros = 0x3030303030303030u;
+
+constexpr std::array<std::uint64_t, 20> powers_of_ten = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
+// Whether the eight bytes of `word` are all digits: the high half of each is 3, and adding 6
+// keeps it so.
+bool eight_are_digits(std::uint64_t word) {
+    return (word & 0xF0F0F0F0F0F0F0F0u) == ascii_zeros &&
+           ((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) == ascii_zeros;
+}
+
+// The number that eight digit bytes stand for, the first digit in the low byte: pairs, then
+// fours, then the eight, in a few multiplications.
+std::uint64_t eight_digits_value(std::uint64_t word) {
+    word -= ascii_zeros;
+    word = word * 10 + (word >> 8); // pairs in the even bytes
+    return (((word & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+            (((word >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+           32;
+}
+
 // The value of 1 to 19 digits, and true; false when a byte is no digit. Eight digits at a
-// time where the processor is little-endian: their bytes are checked and combined in a few
-// multiplications, the digits of a stream's line in two or three steps.
+// time where the processor is little-endian, and the last of them read as the eight bytes
+// that end the text, those already read counted as zeros.
 bool read_digits(std::string_view text, std::uint64_t& value) {
-    constexpr std::uint64_t zeros = 0x3030303030303030u;
     std::size_t at = 0;
     if constexpr (std::endian::native == std::endian::little) {
         for (; at + 8 <= text.size(); at += 8) {
             std::uint64_t word;
             std::memcpy(&word, text.data() + at, 8);
-            // Each byte 0x30..0x39: its high half is 3, and adding 6 keeps it so.
-            if ((word & 0xF0F0F0F0F0F0F0F0u) != zeros ||
-                ((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) != zeros) {
-                return false;
-            }
-            word -= zeros;                  // digits, first in the low byte
-            word = word * 10 + (word >> 8); // pairs in the even bytes
-            word = (((word & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-                    (((word >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
-                   32; // the eight as one number
-            value = value * 100000000 + word;
+            if (!eight_are_digits(word)) return false;
+            value = value * 100000000 + eight_digits_value(word);
+        }
+        const std::size_t left = text.size() - at;
+        if (left != 0 && at != 0) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + text.size() - 8, 8);
+            const std::uint64_t unread = ~std::uint64_t{0} << (8 * (8 - left));
+            word = (word & unread) | (ascii_zeros & ~unread);
+            if (!eight_are_digits(word)) return false;
+            value = value * powers_of_ten[left] + eight_digits_value(word);
+            return true;
         }
     }
     for (; at < text.size(); ++at) {
@@ -435,25 +514,141 @@ bool read_digits(std::string_view text, std::uint64_t& value) {
     return true;
 }
 
-// Writes the decimal digits of `value` ("0" for 0) to end just before `end`; returns where
-// they begin. Two digits at a time from a table of the hundred pairs.
+// The digits of `value` < 10^8 as eight bytes 0 to 9, leading zeros included, the first in
+// the low byte: the two halves of four digits split into pairs and the pairs into digits,
+// each step for all lanes in one multiplication by a reciprocal.
+[[gnu::always_inline]] inline std::uint64_t eight_digits(std::uint64_t value) {
+    std::uint64_t lanes = (value / 10000) | ((value % 10000) << 32);
+    const std::uint64_t hundreds = ((lanes * 10486) >> 20) & 0x0000007F0000007Fu;
+    lanes = hundreds | ((lanes - hundreds * 100) << 16);
+    const std::uint64_t tens = ((lanes * 103) >> 10) & 0x000F000F000F000Fu;
+    return tens | ((lanes - tens * 10) << 8);
+}
+
+void put_eight_digits(char* at, std::uint64_t value) {
+    const std::uint64_t text = eight_digits(value) + ascii_zeros;
+    std::memcpy(at, &text, 8);
+}
+
+// The hundred pairs of digits, "00" to "99".
+constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233"
+                         "34353637383940414243444546474849505152535455565758596061626364656667"
+                         "6869707172737475767778798081828384858687888990919293949596979899";
+
+// Writes the decimal digits of `value` ("0" for 0) to end just before `end`, and returns
+// where they begin; bytes before that are written over too, none further than 24 before
+// `end`. Eight digits at a time where the processor is little-endian, two from a table of
+// pairs elsewhere.
 char* whole_digits_before(char* end, std::uint64_t value) {
-    static constexpr char pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233"
-        "34353637383940414243444546474849505152535455565758596061626364656667"
-        "6869707172737475767778798081828384858687888990919293949596979899";
-    while (value >= 100) {
-        end -= 2;
-        std::memcpy(end, pairs + 2 * (value % 100), 2);
-        value /= 100;
-    }
-    if (value >= 10) {
-        end -= 2;
-        std::memcpy(end, pairs + 2 * value, 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (value < 10000) { // --to auto's whole part: two pairs from the table
+            end -= 4;
+            std::memcpy(end, pairs + 2 * (value / 100), 2);
+            std::memcpy(end + 2, pairs + 2 * (value % 100), 2);
+            return end + (value < 10 ? 1 : 0) + (value < 100 ? 1 : 0) + (value < 1000 ? 1 : 0);
+        }
+        // The first digit that is no leading zero is found in the words, not in a loop.
+        if (value < 100000000) {
+            const std::uint64_t digits = eight_digits(value), text = digits + ascii_zeros;
+            std::memcpy(end - 8, &text, 8);
+            return end - 8 + std::countr_zero(digits | 1ull << 56) / 8;
+        }
+        // Up to 16 digits as two independent halves, which the processor works on at once.
+        const std::uint64_t high = value / 100000000, low = value % 100000000;
+        if (high >= 100000000) { // 17 to 20 digits
+            put_eight_digits(end - 8, low);
+            return whole_digits_before(end - 8, high);
+        }
+        if (high < 100) { // 9 or 10 digits: the first one or two from the table of pairs
+            put_eight_digits(end - 8, low);
+            std::memcpy(end - 10, pairs + 2 * high, 2);
+            return end - 10 + (high < 10 ? 1 : 0);
+        }
+        const std::uint64_t high_digits = eight_digits(high), low_digits = eight_digits(low);
+        const std::uint64_t high_text = high_digits + ascii_zeros,
+                            low_text = low_digits + ascii_zeros;
+        std::memcpy(end - 16, &high_text, 8);
+        std::memcpy(end - 8, &low_text, 8);
+        return end - 16 + std::countr_zero(high_digits) / 8;
     } else {
-        *--end = static_cast<char>('0' + value);
+        while (value >= 100) {
+            end -= 2;
+            std::memcpy(end, pairs + 2 * (value % 100), 2);
+            value /= 100;
+        }
+        if (value >= 10) {
+            end -= 2;
+            std::memcpy(end, pairs + 2 * value, 2);
+        } else {
+            *--end = static_cast<char>('0' + value);
+        }
+        return end;
     }
-    return end;
+}
+
+// Writes `count` digits of `value` < 10^count, leading zeros included, to end just before
+// `end`; up to seven bytes before them are written over too.
+void fixed_digits_before(char* end, std::uint64_t value, std::size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (std::size_t written = 0; written < count; written += 8) {
+            end -= 8;
+            put_eight_digits(end, value % 100000000);
+            value /= 100000000;
+        }
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            *--end = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+    }
+}
+
+// numerator / 2^shift, rounded as asked for a value that is not negative; false when not
+// exact under Rounding::exact.
+template <typename Number>
+bool shifted_right(Number numerator, int shift, Rounding rounding, Number& result) {
+    const Number one = 1;
+    const Number remainder = numerator & ((one << shift) - 1);
+    result = numerator >> shift;
+    switch (rounding) {
+    case Rounding::floor:
+    case Rounding::toward_zero:
+        return true;
+    case Rounding::ceil:
+    case Rounding::from_zero: // the same for a value that is not negative
+        if (remainder != 0) ++result;
+        return true;
+    case Rounding::nearest: // ties away from zero
+        if (shift != 0 && remainder >= one << (shift - 1)) ++result;
+        return true;
+    case Rounding::exact:
+        return remainder == 0;
+    }
+    return false;
+}
+
+// The largest count whose product with 10^decimals fits 64 bits, by decimals.
+constexpr std::array<std::uint64_t, 20> fits_with_decimals = [] {
+    std::array<std::uint64_t, 20> largest{};
+    for (std::size_t i = 0; i < largest.size(); ++i)
+        largest[i] = UINT64_MAX / powers_of_ten[i];
+    return largest;
+}();
+
+// count × 10^decimals / 2^shift, rounded as asked, when it fits 64 bits: in 64 bits while the
+// product fits them, else in 128 (count < 10^19 and 10^decimals ≤ 10^18 fit those).
+bool scaled(std::uint64_t count, std::size_t decimals, int shift, Rounding rounding,
+            std::uint64_t& result) {
+    if (shift < 64 && count <= fits_with_decimals[decimals]) {
+        return shifted_right(count * powers_of_ten[decimals], shift, rounding, result);
+    }
+    Magnitude wide;
+    if (!shifted_right(Magnitude{count} * powers_of_ten[decimals], shift, rounding, wide) ||
+        wide >> 64 != 0) {
+        return false;
+    }
+    result = static_cast<std::uint64_t>(wide);
+    return true;
 }
 
 } // namespace
@@ -468,112 +663,106 @@ const UnitSize& ValueWriter::ratio(Unit from, Unit to) {
     return ratio_.size;
 }
 
-int ValueWriter::twos_between(Unit from, Unit to) {
-    const UnitSize& size = ratio(from, to);
-    return size.fives == 0 ? size.twos : no_shift;
+void ValueWriter::plan_digits(Unit from) {
+    DigitsPlan& plan = digits_plan_;
+    if (!plan.settings_known) {
+        plan.settings_known = true;
+        plan.apart = settings_.format == Format::plain && !settings_.grouping &&
+                     settings_.padding == 0 && !settings_.steps.si && settings_.to.size() == 1 &&
+                     settings_.decimals.value_or(0) <= 18 && settings_.from_unit == 1 &&
+                     !settings_.like_ls && settings_.suffix.empty() && settings_.before.empty() &&
+                     settings_.after.empty() &&
+                     (!settings_.to.front() || settings_.to.front()->count == 1);
+        plan.automatic = !settings_.to.front();
+        plan.decimals = settings_.decimals.value_or(0);
+        plan.unit_decimals = settings_.decimals.value_or(plan.automatic ? 1 : 0);
+        for (int level = 0; level <= 8 && plan.automatic; ++level) {
+            plan.labels[static_cast<std::size_t>(level)] = separated_label_of_level(level);
+        }
+    }
+    plan.from = from;
+    plan.usable = false;
+    if (!plan.apart || from.per_second) return;
+    const UnitSize a = size_of(from, settings_.steps);
+    const UnitSize b =
+        size_of(settings_.to.front().value_or(Unit{Unit::Family::byte}), settings_.steps);
+    if (a.other != 1 || b.other != 1 || a.fives != b.fives) return;
+    plan.shift = b.twos - a.twos;
+    // --to auto takes bytes alone (its levels are counts of ten bits above them; bits and
+    // larger units have labels or magnitudes of their own).
+    plan.usable = plan.automatic ? plan.shift == 0 && !counts_bits(from)
+                                 : plan.shift >= 0 && plan.shift <= 120;
 }
 
 // Most lines of most streams: up to 19 plain digits, in the stream's unit, written in one
-// unit or --to auto at 1024 to the step, without grouping or padding. Their conversion is one
-// multiplication and one shift in 128 bits, written straight into the buffer, with none of
-// the general path's steps. False, with nothing written, when the case is another.
+// unit or --to auto at 1024 to the step, without grouping or padding. Their conversion is a
+// shift in 64 bits, or one multiplication and a shift in 128 with decimals, written straight
+// into the buffer, with none of the general path's steps. False, with nothing written, when
+// the case is another.
 bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from,
                              std::size_t width) {
-    if (!digits_apart_) {
-        digits_apart_ = settings_.format == Format::plain && !settings_.grouping &&
-                        settings_.padding == 0 && !settings_.steps.si && settings_.to.size() == 1 &&
-                        settings_.decimals.value_or(0) <= 18 && settings_.from_unit == 1 &&
-                        !settings_.like_ls && settings_.suffix.empty() &&
-                        settings_.before.empty() && settings_.after.empty() &&
-                        (!settings_.to.front() || settings_.to.front()->count == 1);
-    }
-    if (!*digits_apart_ || text.empty() || text.size() > 19) return false;
+    DigitsPlan& plan = digits_plan_;
+    if (!plan.settings_known || !(plan.from == from)) plan_digits(from);
+    if (!plan.usable || text.empty() || text.size() > 19) return false;
     std::uint64_t count = 0;
     if (!read_digits(text, count)) return false;
-    const std::optional<Unit>& asked = settings_.to.front();
-    // Rates and bits under --to auto have labels of their own.
-    if (from.per_second || (!asked && counts_bits(from))) return false;
-    Unit to = asked.value_or(Unit{Unit::Family::byte});
-    // With --to auto, the units of the KB family are 10 twos apart from bytes and each other.
-    const int to_bytes = asked ? 0 : twos_between(from, to);
-    if (!asked) {
-        if (to_bytes == no_shift || to_bytes > 0) return false;
-        const std::uint64_t bytes = count >> -to_bytes;
-        const int level =
-            bytes < 1024 ? 0 : std::min(static_cast<int>(std::bit_width(bytes) - 1) / 10, 8);
-        if (level != 0) to = {Unit::Family::kb, level};
-    }
-    const auto decimals_of = [&](Unit u) {
-        return settings_.decimals.value_or(!asked && u.family != Unit::Family::byte ? 1 : 0);
-    };
-    // count × 10^decimals × 2^twos, rounded as asked.
-    const auto shifted = [&](Unit u, Magnitude& result) {
-        const int twos = asked ? twos_between(from, u) : to_bytes - 10 * u.level;
-        if (twos == no_shift || twos > 0 || twos < -120) return false;
-        Magnitude numerator = count;
-        for (std::size_t i = decimals_of(u); i > 0; --i)
-            numerator *= 10;
-        const Magnitude one = 1;
-        const Magnitude remainder = twos == 0 ? 0 : numerator & ((one << -twos) - 1);
-        result = numerator >> -twos;
-        switch (settings_.rounding) {
-        case Rounding::floor:
-        case Rounding::toward_zero:
-            return true;
-        case Rounding::ceil:
-        case Rounding::from_zero: // the same for a value that is not negative
-            if (remainder != 0) ++result;
-            return true;
-        case Rounding::nearest:
-            if (twos != 0 && remainder >= one << (-twos - 1)) ++result;
-            return true;
-        case Rounding::exact:
-            return remainder == 0;
+    std::uint64_t result;
+    int level = 0;
+    std::size_t decimals = plan.decimals;
+    if (plan.automatic) {
+        // The largest unit of the KB family that the value makes at least 1 of: its level is
+        // a count of ten bits.
+        level = count < 1024 ? 0 : std::min((static_cast<int>(std::bit_width(count)) - 1) / 10, 8);
+        if (level != 0) decimals = plan.unit_decimals;
+        if (!scaled(count, decimals, 10 * level, settings_.rounding, result)) return false;
+        // Rounded up to 1024 of a unit, it is 1 of the next.
+        if (level < 8 && result >> 10 >= powers_of_ten[decimals]) { // 1024 × 10^decimals
+            ++level;
+            decimals = plan.unit_decimals;
+            if (!scaled(count, decimals, 10 * level, settings_.rounding, result)) return false;
         }
+    } else if (!scaled(count, decimals, plan.shift, settings_.rounding, result)) {
         return false;
-    };
-    Magnitude result;
-    if (!shifted(to, result)) return false;
-    if (!asked && to.level < 8) {
-        Magnitude next_unit = 1024;
-        for (std::size_t i = decimals_of(to); i > 0; --i)
-            next_unit *= 10;
-        if (result >= next_unit) {
-            to = {Unit::Family::kb, to.level + 1};
-            if (!shifted(to, result)) return false;
-        }
     }
-    if (result >> 64 != 0) return false;
-    // The digits after the point, last first, then the point and the whole part, written from
-    // the end of a buffer on the stack and appended in one piece.
-    const std::size_t decimals = decimals_of(to);
-    // Under --to auto the separator and label follow in the same buffer when they fit.
-    char digits[48 + 16];
-    char* const end = digits + 48;
-    char* first = end;
-    auto left = static_cast<std::uint64_t>(result);
-    if (decimals != 0) {
-        for (std::size_t i = 0; i < decimals; ++i) {
-            *--first = static_cast<char>('0' + left % 10);
-            left /= 10;
-        }
-        *--first = '.';
-    }
-    first = whole_digits_before(first, left);
-    std::size_t size = static_cast<std::size_t>(end - first);
-    if (!asked) {
-        const std::string& label = separated_label_of_level(to.level);
-        if (label.size() <= 16) {
-            std::memcpy(end, label.data(), label.size());
-            size += label.size();
+    // The digits after the point, then the point and the whole part, written from the end of
+    // a buffer on the stack and appended in one piece; under --to auto the separator and
+    // label follow in the same buffer when they fit.
+    char digits[80 + 16];
+    char* const end = digits + 80;
+    char* first;
+    if (decimals == 0) {
+        first = whole_digits_before(end, result);
+    } else {
+        std::uint64_t whole;
+        if (decimals == 1) { // --to auto's own: a division by a constant is a multiplication
+            whole = result / 10;
+            end[-1] = static_cast<char>('0' + result % 10);
         } else {
+            whole = result / powers_of_ten[decimals];
+            fixed_digits_before(end, result % powers_of_ten[decimals], decimals);
+        }
+        end[-static_cast<std::ptrdiff_t>(decimals) - 1] = '.';
+        first = whole_digits_before(end - decimals - 1, whole);
+    }
+    std::size_t size = static_cast<std::size_t>(end - first);
+    if (plan.automatic) {
+        const std::string& label = plan.labels[static_cast<std::size_t>(level)];
+        if (label.size() > 16) {
             if (size + label.size() < width) out.append(width - size - label.size(), ' ');
             out.append(first, size);
             out += label;
             return true;
         }
+        std::memcpy(end, label.data(), label.size());
+        size += label.size();
     }
-    if (size < width) out.append(width - size, ' ');
+    // The spaces before a shorter result go into the same buffer: 18 at most, with room
+    // for them before the longest number; 24 of them in a few stores, not a loop or a call.
+    if (size < width) {
+        std::memset(first - 24, ' ', 24);
+        first -= width - size;
+        size = width;
+    }
     out.append(first, size);
     return true;
 }
@@ -691,13 +880,13 @@ std::string not_a_number(std::string_view text, ScannedSize::Outcome outcome,
 
 } // namespace
 
-bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit unit, Place place,
-                        std::string* owner) {
+bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit unit,
+                        const Place& place, std::string* owner) {
     if (one_line_each() && put_digits(out_.buffer(), text, unit)) {
         out_.line_done();
         return true;
     }
-    const ReadValue read = reader_.read(text, true);
+    ReadValue read = reader_.read(text, true);
     if (read.outcome != ScannedSize::Outcome::number) {
         return refuse(place, 0, text, not_a_number(text, read.outcome));
     }
@@ -731,7 +920,7 @@ bool ValueWriter::value(std::string_view text, std::string_view unit_name, Unit 
         if (!traceable(unit, settings_.steps)) {
             return refuse(place, 0, text, untraceable);
         }
-        trace(value, unit);
+        trace(read.value, unit);
         return true;
     }
 
@@ -825,15 +1014,10 @@ void keep_width(std::string& out, std::size_t start, std::size_t blanks, std::si
 
 } // namespace
 
-bool ValueWriter::field(std::string_view text, Unit unit, Place place, unsigned number,
+bool ValueWriter::field(std::string_view text, Unit unit, const Place& place, unsigned number,
                         std::size_t blanks) {
     std::string& out = out_.buffer();
     const std::size_t start = out.size();
-    // A shorter result gets the spaces before it that keep its width as it is written.
-    if (put_digits(out, text, unit, blanks != 0 ? text.size() : 0)) {
-        keep_width(out, start, blanks, text.size()); // digits only
-        return true;
-    }
     const ReadValue read = reader_.read(text, true);
     std::optional<Unit> own;
     if (read.outcome == ScannedSize::Outcome::number && !read.suffix.empty()) {
@@ -853,10 +1037,15 @@ bool ValueWriter::field(std::string_view text, Unit unit, Place place, unsigned 
     return refuse(place, number, text, why);
 }
 
-bool ValueWriter::line(std::string_view text, std::string_view unit_name, Unit unit, Place place,
-                       std::string* owner) {
+bool ValueWriter::line(std::string_view text, std::string_view unit_name, Unit unit,
+                       const Place& place, std::string* owner) {
     if (settings_.fields.empty()) {
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        // The commonest line is taken before value() sets up for every other.
+        if (one_line_each() && put_digits(out_.buffer(), text, unit)) {
+            out_.line_done();
+            return true;
+        }
         return value(text, unit_name, unit, place, owner);
     }
     // The carriage return of a Windows line stays where it was, after the last field.
@@ -876,23 +1065,63 @@ bool ValueWriter::line(std::string_view text, std::string_view unit_name, Unit u
     return all_converted;
 }
 
-void ValueWriter::convert_fields(std::string_view text, Unit unit, Place place,
+void ValueWriter::convert_fields(std::string_view text, Unit unit, const Place& place,
                                  bool& all_converted) {
     std::string& out = out_.buffer();
-    const auto chosen = [&](unsigned n) {
-        for (const FieldRange& range : settings_.fields) {
-            if (n >= range.first && n <= range.last) return true;
-        }
-        return false;
-    };
-    unsigned last_chosen = 0;
-    for (const FieldRange& range : settings_.fields)
-        last_chosen = std::max(last_chosen, range.last);
     // The text between the chosen fields goes into the buffer in one piece, up to the end of
     // the line once the last of them is done.
     std::size_t copied = 0;
     std::size_t at = 0;
-    for (unsigned number = 1; number <= last_chosen; ++number) {
+    const auto take = [&](unsigned number, std::size_t begin, std::size_t end) {
+        if (!chosen(number)) return;
+        out.append(text.substr(copied, begin - copied));
+        // Runs of blanks separate the fields: those before this one set its width.
+        const std::size_t blanks = settings_.delimiter ? 0 : begin - at;
+        const std::string_view value = text.substr(begin, end - begin);
+        const std::size_t start = out.size();
+        // A shorter result gets the spaces before it that keep its width as it is written;
+        // the rest take field()'s general way.
+        if (put_digits(out, value, unit, blanks != 0 ? value.size() : 0)) {
+            keep_width(out, start, blanks, value.size()); // digits only
+        } else {
+            all_converted &= field(value, unit, place, number, blanks);
+        }
+        copied = end;
+        out_.written();
+    };
+    if (!settings_.delimiter) {
+        // From one word of where the first 64 bytes are blanks: a field begins at a byte that
+        // is no blank after one that is (or at the start), and ends at the next blank. When
+        // every field up to the last chosen ends within them, the chosen ones are reached by
+        // dropping the beginnings of those before, a step each.
+        const std::uint64_t blanks = blanks_of_first_64(text);
+        std::uint64_t begins = ~blanks & ((blanks << 1) | 1);
+        const std::uint64_t ends = blanks & ~((blanks << 1) | 1);
+        if (text.size() < 64 || static_cast<unsigned>(std::popcount(ends)) >= last_chosen_) {
+            unsigned number = 1; // the field that begins at the lowest bit of begins
+            for (std::uint64_t later = chosen_fields_; later != 0 && begins != 0;) {
+                const auto passed = static_cast<unsigned>(std::countr_zero(later));
+                for (unsigned i = 0; i < passed && begins != 0; ++i)
+                    begins &= begins - 1;
+                if (begins == 0) break;
+                number += passed;
+                const auto begin = static_cast<std::size_t>(std::countr_zero(begins));
+                const std::uint64_t ends_before = ends & ((std::uint64_t{1} << begin) - 1);
+                at = ends_before == 0
+                         ? 0
+                         : 63 - static_cast<std::size_t>(std::countl_zero(ends_before));
+                const std::size_t end = std::min(
+                    begin + static_cast<std::size_t>(std::countr_zero(ends >> begin)), text.size());
+                take(number, begin, end);
+                begins &= begins - 1;
+                ++number;
+                later = passed + 1 < 64 ? later >> (passed + 1) : 0;
+            }
+            out.append(text.substr(copied));
+            return;
+        }
+    }
+    for (unsigned number = 1; number <= last_chosen_; ++number) {
         std::size_t begin = at, end;
         if (settings_.delimiter) {
             end = text.find(*settings_.delimiter, at);
@@ -903,14 +1132,7 @@ void ValueWriter::convert_fields(std::string_view text, Unit unit, Place place,
             if (begin == text.size()) break;
             end = next_blank(text, begin);
         }
-        if (chosen(number)) {
-            out.append(text.substr(copied, begin - copied));
-            // Runs of blanks separate the fields: those before this one set its width.
-            const std::size_t blanks = settings_.delimiter ? 0 : begin - at;
-            all_converted &= field(text.substr(begin, end - begin), unit, place, number, blanks);
-            copied = end;
-            out_.written();
-        }
+        take(number, begin, end);
         if (end == text.size()) break;
         at = settings_.delimiter ? end + 1 : end;
     }
@@ -927,14 +1149,16 @@ void ValueWriter::pass(std::string_view text) {
     out_.line_done();
 }
 
-void ValueWriter::trace(const Value& value, Unit unit) {
+void ValueWriter::trace(Value& value, Unit unit) {
     // The trace goes out with the rest, through the output's buffer: a long value as it comes.
     const TraceSink sink = [this](std::string_view piece) {
         out_.buffer().append(piece);
         out_.written();
     };
     const ConversionRule& rule = *conversion_from(unit, settings_.steps);
-    parvix::trace(sink, rule.trace, texts_from(rule, as_whole(value.scaled)));
+    Exact& scaled = value.scaled;
+    parvix::trace(sink, rule.trace,
+                  texts_from(rule, scaled.small ? as_whole(scaled) : std::move(scaled.big)));
     out_.text_done();
 }
 

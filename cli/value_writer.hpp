@@ -7,6 +7,7 @@
 #include "cli/units.hpp"
 #include "cli/value.hpp"
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -124,7 +125,7 @@ private:
 // the results in the chosen format.
 class ValueWriter {
 public:
-    ValueWriter(const Settings& settings, Output& out) : settings_(settings), out_(out) {}
+    ValueWriter(const Settings& settings, Output& out);
 
     // Where a value comes from, for messages: a file's name (empty for standard input) and a
     // line number, or line 0 for a value given as an argument.
@@ -138,12 +139,14 @@ public:
     // that names its place ("line 3: ") and false. Throws WriteFailed and Aborted.
     // `owner`, when given, holds the text and may be emptied once the value is read, when
     // nothing more needs the text: a line of 10^8 digits is not kept beside its value.
-    bool value(std::string_view text, std::string_view unit_name, Unit unit, Place place,
+    bool value(std::string_view text, std::string_view unit_name, Unit unit, const Place& place,
                std::string* owner = nullptr);
 
     // One line of a stream whose values are in `unit` unless they carry a unit of their
     // own: the whole line is a value, or with --field the chosen fields are.
-    bool line(std::string_view text, std::string_view unit_name, Unit unit, Place place,
+    // `place` by reference: a copy made just after the caller wrote it would wait on those
+    // stores, line after line.
+    bool line(std::string_view text, std::string_view unit_name, Unit unit, const Place& place,
               std::string* owner = nullptr);
 
     // A line too long to be a number, of which only its beginning was kept. When refused
@@ -170,9 +173,17 @@ private:
     // The label of a result in `to` of a value in `from`.
     std::string label_for(Unit to, Unit from) const;
     bool put_like_ls(std::string& out, const Value& value, Unit from, std::string& why);
-    bool field(std::string_view text, Unit unit, Place place, unsigned number, std::size_t blanks);
-    void convert_fields(std::string_view text, Unit unit, Place place, bool& all_converted);
-    void trace(const Value& value, Unit unit);
+    // A field that put_digits() did not take: read by the whole grammar, and written back as
+    // it stands when it is no number.
+    bool field(std::string_view text, Unit unit, const Place& place, unsigned number,
+               std::size_t blanks);
+    void convert_fields(std::string_view text, Unit unit, const Place& place, bool& all_converted);
+    bool chosen(unsigned field) const {
+        return field <= 64 ? (chosen_fields_ >> (field - 1) & 1) != 0 : chosen_beyond(field);
+    }
+    bool chosen_beyond(unsigned field) const;
+    // Takes a large value's number for the trace's own, rather than a copy of it.
+    void trace(Value& value, Unit unit);
     // convert() with the settings' steps and rounding, the commonest case first (see the
     // definition).
     std::optional<Exact> converted(const Value& value, Unit from, Unit to, std::size_t decimals);
@@ -181,9 +192,10 @@ private:
     void append_result(std::string& out, const Exact& result, std::size_t decimals);
     // `width`: spaces go before a result shorter than that many characters.
     bool put_digits(std::string& out, std::string_view text, Unit from, std::size_t width = 0);
+    // Works out what put_digits() needs for values in `from`.
+    void plan_digits(Unit from);
     // size(from) / size(to), kept for the next value.
     const UnitSize& ratio(Unit from, Unit to);
-    int twos_between(Unit from, Unit to);
     const std::string& label_of_level(int level);
     // The unit separator, then the label: what follows a number under --to auto, by level.
     const std::string& separated_label_of_level(int level);
@@ -203,9 +215,24 @@ private:
     Ratio ratio_;
     std::vector<std::string> labels_;           // --to auto's labels by level, B first
     std::vector<std::string> separated_labels_; // the same after the unit separator
-    std::optional<bool> digits_apart_;          // whether put_digits() may take a value: once known
-    std::string kept_;                          // the beginning of a long line let go, for messages
-    std::string suffix_;                        // its unit
+    // What put_digits() needs, worked out once for the settings and again when the unit of the
+    // values changes.
+    struct DigitsPlan {
+        bool settings_known = false;
+        bool apart = false;                // whether the settings let put_digits() take a value
+        bool automatic = false;            // --to auto
+        std::size_t decimals = 0;          // in the unit asked, or in bytes under --to auto
+        std::size_t unit_decimals = 0;     // in KB and up under --to auto
+        std::array<std::string, 9> labels; // separated_label_of_level(), by level
+        Unit from{Unit::Family::byte};
+        bool usable = false; // whether values in `from` may take that way
+        int shift = 0;       // size(from) / size(to) is 2^-shift
+    };
+    DigitsPlan digits_plan_;
+    std::uint64_t chosen_fields_ = 0; // bit n - 1 for field n, up to 64: no walk of the list
+    unsigned last_chosen_ = 0;
+    std::string kept_;   // the beginning of a long line let go, for messages
+    std::string suffix_; // its unit
 };
 
 // Writes UTF-8 text to a standard stream: to a Windows console as UTF-16, which it shows

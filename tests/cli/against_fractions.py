@@ -227,7 +227,11 @@ def main(arguments):
     # Plain digits of up to 19 that fit in 64 bits take a path of their own: their edges (2^64,
     # 10^19, the steps of 1024), with a sign and beyond, whole lines and a field among blanks.
     edges = [0, 1, 9, 10, 1023, 1024, 1025, 10**18, 10**19 - 1, 10**19, 2**64 - 1, 2**64, 2**64 + 1]
-    edges += [2**k + d for k in (10, 20, 30, 50, 60, 63, 64, 70, 80) for d in (-1, 0, 1)]
+    edges += [2**k + d for k in (10, 20, 30, 40, 50, 60, 63, 64, 70, 80) for d in (-1, 0, 1)]
+    # Just below and above where a rounded result reaches 1024 of a unit and becomes 1 of the
+    # next (1023.95 and 1023.995 of it, to one and two decimals).
+    edges += [1024**k * 1024 - 1024**k // parts + d for k in range(1, 6) for parts in (20, 200)
+              for d in (-1, 0, 1)]
     edge_values = [str(v) for v in edges] + [f"-{v}" for v in edges[1:]]
     edge_values += [str(rng.randrange(10 ** rng.randint(1, 20))) for _ in range(60)]
     for mode in ("floor", "ceil", "nearest", "exact", "towards-zero", "from-zero"):
@@ -258,6 +262,20 @@ def main(arguments):
                 check(len(out) == len(edge_values) and not wrong,
                       f"seed {seed}: {' '.join(options)}{' --field 2' if fields else ''}: {len(edge_values)} "
                       f"values at the edges of 64 bits (first wrong: {wrong[:1]!r})")
+    # A line's fields, found in one word of where its first 64 bytes are blanks and past them
+    # by a walk: values that begin or end on either side of byte 64, after runs of spaces and
+    # tabs, keep their column.
+    for mode in ("floor", "ceil", "nearest"):
+        lines, expected = [], []
+        for start in range(56, 74):
+            for blanks in ("   ", " \t ", "\t\t\t"):
+                value, other = (str(rng.randrange(10 ** rng.randint(1, 19))) for _ in range(2))
+                head = "a" * (start - len(blanks)) + blanks
+                lines.append(f"{head}{value} z {other} w")
+                kb = [str(rounded(Fraction(v) / 1024, mode)).rjust(len(v)) for v in (value, other)]
+                expected.append(f"{head}{kb[0]} z {kb[1]} w")
+        done, out = run_over(command + ["--from", "bytes", "--to", "KB", "--field", "2,4", "--round", mode], lines)
+        check_batch(f"seed {seed}: --field 2,4 --round {mode}, fields about byte 64", lines, done, out, expected)
     print(f"{len(failures)} failed" if failures else "all passed")
     return 1 if failures else 0
 
