@@ -126,6 +126,9 @@ void sound_warning();
 
 // The operations on an entry field.
 std::string text_of(const Control& field);
+// Hands the field's text to `read`, from where it lies where the backend can, without copying
+// millions of digits. The view holds only during the call, which must not change the field.
+void read_text(const Control& field, const std::function<void(std::string_view)>& read);
 void empty(Control& field);
 void put_text(Control& field, std::string_view text);
 // put_text() of a text that stays as it is for as long as anyone holds it: a backend may show

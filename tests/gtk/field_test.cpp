@@ -346,14 +346,19 @@ TEST_F(GtkField, PutTextsEnterValidAndScreenReadersHearWhatWentAndWhatCame) {
     }
     g_signal_handlers_disconnect_by_data(object, &listener);
 
-    // Typing into a lent text changes the field's text, not the one lent.
-    const auto lent = std::make_shared<const std::string>("1024");
-    gtk::lend_field_text(field, lent);
-    gtk::key_in_field(field, "5");
-    EXPECT_EQ(gtk::field_text(field), "51024");
-    EXPECT_EQ(*lent, "1024");
-    key(GDK_KEY_z, GDK_CONTROL_MASK);
-    EXPECT_EQ(gtk::field_text(field), "1024");
+    // The field reads a lent text where it lies; typing into it changes the field's text, not
+    // the one lent.
+    {
+        const auto lent = std::make_shared<const std::string>("1024");
+        gtk::lend_field_text(field, lent);
+        EXPECT_EQ(gtk::field_text_in_place(field).data(), lent->data());
+        gtk::key_in_field(field, "5");
+        EXPECT_EQ(gtk::field_text(field), "51024");
+        EXPECT_EQ(gtk::field_text_in_place(field), "51024");
+        EXPECT_EQ(*lent, "1024");
+        key(GDK_KEY_z, GDK_CONTROL_MASK);
+        EXPECT_EQ(gtk::field_text(field), "1024");
+    }
 }
 
 // What enters a field is valid UTF-8 of one line: bytes that begin no character become U+FFFD,

@@ -1561,6 +1561,10 @@ std::string field_text(GtkWidget* field) {
     return checked_state(field).model.text();
 }
 
+std::string_view field_text_in_place(GtkWidget* field) {
+    return checked_state(field).model.text();
+}
+
 void put_field_text(GtkWidget* field, std::string_view text) {
     FieldState& state = checked_state(field);
     const bool ascii = plain_ascii(text);
