@@ -69,9 +69,9 @@ parvix::toolkit::Control& field_showing(MainWindow& window, std::string UnitText
 }
 
 // The field shows the text that the trace holds too, shared: neither copies it, and the text
-// it showed before goes as this one comes.
+// it showed before goes as this one comes. The texts are the program's own digits: plain ASCII.
 void write(parvix::toolkit::Control& field, std::shared_ptr<const std::string> decimal) {
-    parvix::toolkit::lend_text(field, std::move(decimal));
+    parvix::toolkit::lend_text(field, std::move(decimal), parvix::toolkit::Characters::ascii);
 }
 
 } // namespace

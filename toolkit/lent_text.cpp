@@ -5,7 +5,7 @@
 
 namespace parvix::toolkit {
 
-void lend_text(Control& field, std::shared_ptr<const std::string> text) {
+void lend_text(Control& field, std::shared_ptr<const std::string> text, Characters) {
     put_text(field, text != nullptr ? std::string_view(*text) : std::string_view());
 }
 

@@ -346,11 +346,12 @@ TEST_F(GtkField, PutTextsEnterValidAndScreenReadersHearWhatWentAndWhatCame) {
     }
     g_signal_handlers_disconnect_by_data(object, &listener);
 
-    // The field reads a lent text where it lies; typing into it changes the field's text, not
-    // the one lent.
-    {
+    // The field reads a lent text where it lies, checked or vouched for as ASCII; typing into
+    // it changes the field's text, not the one lent.
+    for (const bool known_ascii : {false, true}) {
+        SCOPED_TRACE(known_ascii ? "vouched for" : "checked");
         const auto lent = std::make_shared<const std::string>("1024");
-        gtk::lend_field_text(field, lent);
+        gtk::lend_field_text(field, lent, known_ascii);
         EXPECT_EQ(gtk::field_text_in_place(field).data(), lent->data());
         gtk::key_in_field(field, "5");
         EXPECT_EQ(gtk::field_text(field), "51024");

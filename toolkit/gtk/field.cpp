@@ -1574,10 +1574,10 @@ void put_field_text(GtkWidget* field, std::string_view text) {
     });
 }
 
-void lend_field_text(GtkWidget* field, std::shared_ptr<const std::string> text) {
+void lend_field_text(GtkWidget* field, std::shared_ptr<const std::string> text, bool known_ascii) {
     FieldState& state = checked_state(field);
     if (text == nullptr) return put_field_text(field, {});
-    if (!plain_ascii(*text)) return put_field_text(field, *text);
+    if (!known_ascii && !plain_ascii(*text)) return put_field_text(field, *text);
     text_put(field, [&] {
         state.model.lend(std::move(text));
         return state.model.size();
