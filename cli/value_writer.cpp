@@ -486,7 +486,7 @@ std::uint64_t eight_digits_value(std::uint64_t word) {
 // The value of 1 to 19 digits, and true; false when a byte is no digit. Eight digits at a
 // time where the processor is little-endian, and the last of them read as the eight bytes
 // that end the text, those already read counted as zeros.
-bool read_digits(std::string_view text, std::uint64_t& value) {
+[[gnu::always_inline]] inline bool read_digits(std::string_view text, std::uint64_t& value) {
     std::size_t at = 0;
     if constexpr (std::endian::native == std::endian::little) {
         for (; at + 8 <= text.size(); at += 8) {
@@ -525,7 +525,7 @@ bool read_digits(std::string_view text, std::uint64_t& value) {
     return tens | ((lanes - tens * 10) << 8);
 }
 
-void put_eight_digits(char* at, std::uint64_t value) {
+[[gnu::always_inline]] inline void put_eight_digits(char* at, std::uint64_t value) {
     const std::uint64_t text = eight_digits(value) + ascii_zeros;
     std::memcpy(at, &text, 8);
 }
@@ -606,7 +606,8 @@ void fixed_digits_before(char* end, std::uint64_t value, std::size_t count) {
 // numerator / 2^shift, rounded as asked for a value that is not negative; false when not
 // exact under Rounding::exact.
 template <typename Number>
-bool shifted_right(Number numerator, int shift, Rounding rounding, Number& result) {
+[[gnu::always_inline]] inline bool shifted_right(Number numerator, int shift, Rounding rounding,
+                                                 Number& result) {
     const Number one = 1;
     const Number remainder = numerator & ((one << shift) - 1);
     result = numerator >> shift;
@@ -637,8 +638,8 @@ constexpr std::array<std::uint64_t, 20> fits_with_decimals = [] {
 
 // count × 10^decimals / 2^shift, rounded as asked, when it fits 64 bits: in 64 bits while the
 // product fits them, else in 128 (count < 10^19 and 10^decimals ≤ 10^18 fit those).
-bool scaled(std::uint64_t count, std::size_t decimals, int shift, Rounding rounding,
-            std::uint64_t& result) {
+[[gnu::always_inline]] inline bool scaled(std::uint64_t count, std::size_t decimals, int shift,
+                                          Rounding rounding, std::uint64_t& result) {
     if (shift < 64 && count <= fits_with_decimals[decimals]) {
         return shifted_right(count * powers_of_ten[decimals], shift, rounding, result);
     }
@@ -709,8 +710,10 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from,
     return true;
 }
 
-bool ValueWriter::digits_of(Digits& digits_out, std::string_view text, Unit from,
-                            std::size_t width) {
+// Inlined in both its callers, with the steps it calls: left to itself the compiler makes calls of
+// some of them, a few instructions each on every line.
+[[gnu::always_inline]] inline bool ValueWriter::digits_of(Digits& digits_out, std::string_view text,
+                                                          Unit from, std::size_t width) {
     DigitsPlan& plan = digits_plan_;
     if (!plan.settings_known || !(plan.from == from)) plan_digits(from);
     if (!plan.usable || text.empty() || text.size() > 19) return false;
