@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace parvix {
 
@@ -66,9 +68,10 @@ parvix::toolkit::Control& field_showing(MainWindow& window, std::string UnitText
     throw std::invalid_argument("no field shows this value");
 }
 
-void write(parvix::toolkit::Control& field, std::string_view decimal) {
-    parvix::toolkit::empty(field);
-    parvix::toolkit::put_text(field, decimal);
+// The field shows the text that the trace holds too, shared: neither copies it, and the text
+// it showed before goes as this one comes.
+void write(parvix::toolkit::Control& field, std::shared_ptr<const std::string> decimal) {
+    parvix::toolkit::lend_text(field, std::move(decimal));
 }
 
 } // namespace
@@ -81,18 +84,19 @@ void convert(MainWindow& window, const SizeField& source) {
     keep_working_storage(); // from the first conversion on, not from start-up
     const ConversionRule& rule = *source.conversion;
     const auto kept = std::make_shared<const UnitTexts>(
-        texts_from(rule, parse_field_number(parvix::toolkit::text_of(*(window.*source.field)))));
+        field_texts(rule, parvix::toolkit::text_of(*(window.*source.field))));
     const UnitTexts& texts = *kept;
-    // The trace is lent, not copied: the writer's queue keeps the texts for as long as it holds
-    // them, and the whole trace is handed over when the command ends, also when writing a
-    // field throws. Nothing here waits for standard output.
+    // The texts are lent, not copied, to the trace and to the fields: the writer's queue and
+    // each field keep them for as long as they hold them. The whole trace is handed over when
+    // the command ends, also when writing a field throws. Nothing here waits for standard output.
     parvix::streams::LentTrace lent(kept);
     const TraceSink out = std::ref(lent);
     const std::size_t before = std::min(rule.trace_before, rule.trace.size());
     trace(out, rule.trace.first(before), texts);
     for (std::string UnitTexts::*written : rule.writes) {
         if (written == nullptr) break;
-        write(field_showing(window, written), texts.*written);
+        write(field_showing(window, written),
+              std::shared_ptr<const std::string>(kept, &(texts.*written)));
     }
     trace(out, rule.trace.subspan(before), texts);
 }

@@ -112,8 +112,9 @@ namespace {
 using Texts = std::array<std::string, 5>; // bits, bytes, KB, MB, GB
 
 Texts convert_with_parvix(const std::string& field) {
-    const parvix::WholeNumber bits = parvix::parse_field_number(field);
-    parvix::UnitTexts texts = parvix::texts_from(parvix::SourceUnit::bits, bits);
+    // The field text goes straight into the conversion, as the window's button hands it over.
+    parvix::UnitTexts texts =
+        parvix::field_texts(parvix::conversion_rule(parvix::SourceUnit::bits), field);
     return {std::move(texts.bits), std::move(texts.bytes), std::move(texts.kb), std::move(texts.mb),
             std::move(texts.gb)};
 }
@@ -327,7 +328,7 @@ double tsc_per_ns() {
 void side_by_side(int rounds) {
     namespace digits = parvix::decimal_digits;
     std::vector<digits::Path> paths;
-    for (const auto path : {digits::Path::avx2, digits::Path::sse2, digits::Path::portable}) {
+    for (const auto path : digits::all_paths) {
         if (digits::path_available(path)) paths.push_back(path);
     }
     const digits::Path fastest = digits::current_path();

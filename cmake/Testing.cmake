@@ -37,7 +37,7 @@ include(GoogleTest)
 # linked in, as parvix.exe has it, and one at a time on the display.
 #
 # EACH_ARITHMETIC_PATH: every test is added once for each way the arithmetic can take through
-# decimal text on this processor family (portable, and on x86-64 sse2 and avx2), named after
+# decimal text on this processor family (portable, and on x86-64 sse2, avx2 and avx512), named after
 # it ("sse2.WholeNumberText...") and run with PARVIX_ARITHMETIC_PATH set to it; the test
 # program forces that path (tests/arithmetic/arithmetic_path.cpp) or, where the processor
 # lacks it, skips and says why.
@@ -68,7 +68,7 @@ function(parvix_add_gtest target)
     if(test_EACH_ARITHMETIC_PATH)
         set(paths portable)
         if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-            list(APPEND paths sse2 avx2)
+            list(APPEND paths sse2 avx2 avx512)
         endif()
         foreach(path IN LISTS paths)
             parvix_register_gtests(${target} "${folder}" "${test_TEST_PREFIX}${path}."

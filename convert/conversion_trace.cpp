@@ -1,5 +1,6 @@
 #include "convert/conversion_trace.hpp"
 
+#include "convert/size_arithmetic.hpp"
 #include "convert/unit_conversion.hpp"
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -165,25 +167,37 @@ UnitTexts texts_from(const ConversionRule& rule, WholeNumber value) {
             factor *= field_steps[step];
         texts.*field_units[i].text = value.times(factor).to_decimal();
     }
-    // The source's own text. Derived again from the bytes it would be the same: the bytes are
-    // a whole multiple of it.
-    texts.*field_units[source].text = value.to_decimal();
-    // The larger units: a chain of floor divisions, each the one before divided by the next
-    // step, all in one walk over the limbs. A chain of floor divisions is the floor division
-    // by their product, the value each conversion from the source gives. Each quotient goes
-    // as soon as it is written, so that the memory at the end is no more than the texts.
+    // The source's own text and those of the larger units: a chain of floor divisions, each
+    // the one before divided by the next step, all in one walk over the limbs that writes the
+    // texts as it goes. A chain of floor divisions is the floor division by their product, the
+    // value each conversion from the source gives. The source's own text, derived again from
+    // the bytes, would be the same: the bytes are a whole multiple of it.
     const std::size_t larger = field_units.size() - 1 - source;
-    if (larger != 0) {
-        std::array<WholeNumber, field_steps.size()> quotients;
-        value.floor_div_chain(std::span(field_steps).subspan(source, larger),
-                              std::span(quotients).first(larger));
-        value = WholeNumber();
-        for (std::size_t i = 0; i < larger; ++i) {
-            texts.*field_units[source + 1 + i].text = quotients[i].to_decimal();
-            quotients[i] = WholeNumber();
+    std::array<std::string, field_units.size()> chain_texts;
+    const std::span<std::string> written = std::span(chain_texts).subspan(source, larger + 1);
+    if (larger == 0) {
+        written[0] = value.to_decimal();
+    } else {
+        value.floor_div_chain_texts(std::span(field_steps).subspan(source, larger), written);
+    }
+    value = WholeNumber();
+    for (std::size_t i = source; i < field_units.size(); ++i)
+        texts.*field_units[i].text = std::move(chain_texts[i]);
+    return texts;
+}
+
+UnitTexts field_texts(const ConversionRule& rule, std::string_view field) {
+    const std::optional<PlainField> plain = plain_field(field);
+    if (field_index(rule.unit) == 0 && plain && !plain->negative) {
+        std::array<std::string, field_units.size()> chain_texts;
+        if (WholeNumber::floor_div_chain_texts(plain->digits, field_steps, chain_texts)) {
+            UnitTexts texts;
+            for (std::size_t i = 0; i < field_units.size(); ++i)
+                texts.*field_units[i].text = std::move(chain_texts[i]);
+            return texts;
         }
     }
-    return texts;
+    return texts_from(rule, parse_field_number(field));
 }
 
 UnitTexts texts_from(SourceUnit source, WholeNumber value) {

@@ -78,6 +78,10 @@ const ConversionRule* conversion_from(Unit unit, Steps steps = {});
 // The values of a conversion, as text.
 UnitTexts texts_from(const ConversionRule& rule, WholeNumber value);
 UnitTexts texts_from(SourceUnit source, WholeNumber value);
+// The same from the text of the source's field, read as parse_field_number() reads it (and
+// throwing NotAWholeNumber as it does). A field of digits alone in the smallest unit is read
+// in the walk that writes the texts, a block at a time, instead of whole beforehand.
+UnitTexts field_texts(const ConversionRule& rule, std::string_view field);
 
 // The trace of a conversion from the unit, every line in the order written.
 std::span<const TraceLine> trace_lines(SourceUnit source);

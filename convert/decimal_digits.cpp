@@ -153,9 +153,11 @@ __m128i eight_digits_sse2(__m128i values) {
     const __m128i low = _mm_sub_epi32(values, _mm_mul_epu32(high, _mm_set1_epi32(10000)));
     const __m128i fours = _mm_or_si128(high, _mm_slli_epi64(low, 32));
     const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
+    // The product by 100 as a multiply-add with a zero upper half, one instruction where the
+    // compiler turns a plain product by a constant into shifts and additions.
     const __m128i twos = _mm_or_si128(
         hundreds,
-        _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))), 16));
+        _mm_slli_epi32(_mm_sub_epi32(fours, _mm_madd_epi16(hundreds, _mm_set1_epi32(100))), 16));
     const __m128i tens = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
     const __m128i digits = _mm_or_si128(
         tens, _mm_slli_epi16(_mm_sub_epi16(twos, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
@@ -227,21 +229,60 @@ __attribute__((target("avx2"))) void write_limbs_avx2(const std::uint32_t* limbs
         const __m256i low =
             _mm256_sub_epi32(values, _mm256_mul_epu32(high, _mm256_set1_epi32(10000)));
         const __m256i fours = _mm256_or_si256(high, _mm256_slli_epi64(low, 32));
+        // As eight_digits_sse2() does, and the product by 10 too as a multiply-add.
         const __m256i hundreds =
             _mm256_srli_epi16(_mm256_mulhi_epu16(fours, _mm256_set1_epi16(5243)), 3);
         const __m256i twos = _mm256_or_si256(
             hundreds,
             _mm256_slli_epi32(
-                _mm256_sub_epi16(fours, _mm256_mullo_epi16(hundreds, _mm256_set1_epi16(100))), 16));
+                _mm256_sub_epi32(fours, _mm256_madd_epi16(hundreds, _mm256_set1_epi32(100))), 16));
         const __m256i tens = _mm256_mulhi_epu16(twos, _mm256_set1_epi16(6554));
         const __m256i digits = _mm256_or_si256(
-            tens, _mm256_slli_epi16(
-                      _mm256_sub_epi16(twos, _mm256_mullo_epi16(tens, _mm256_set1_epi16(10))), 8));
+            tens,
+            _mm256_slli_epi16(
+                _mm256_sub_epi16(twos, _mm256_maddubs_epi16(tens, _mm256_set1_epi16(10))), 8));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(text),
                             _mm256_add_epi8(digits, _mm256_set1_epi8('0')));
     }
     write_limbs_sse2(limbs, count - k, text);
 }
+
+// ---- AVX-512: sixty-four digits, eight limbs, at a time --------------------------------------
+// Writing only, the steps of the AVX2 writer in lanes twice as many; reading stays with AVX2,
+// which already goes as fast as the text comes from memory.
+
+// GCC 12 warns, wrongly, of the undefined vectors its own AVX-512 intrinsics start from.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx512bw"))) void write_limbs_avx512(const std::uint32_t* limbs,
+                                                                    std::size_t count, char* text) {
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8, text += 64) {
+        const __m256i eight =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(limbs + count - 8 - k));
+        const __m512i values = _mm512_cvtepu32_epi64(
+            _mm256_permutevar8x32_epi32(eight, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)));
+        const __m512i high = _mm512_srli_epi64(
+            _mm512_mul_epu32(values, _mm512_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
+        const __m512i low =
+            _mm512_sub_epi32(values, _mm512_mul_epu32(high, _mm512_set1_epi32(10000)));
+        const __m512i fours = _mm512_or_si512(high, _mm512_slli_epi64(low, 32));
+        const __m512i hundreds =
+            _mm512_srli_epi16(_mm512_mulhi_epu16(fours, _mm512_set1_epi16(5243)), 3);
+        const __m512i twos = _mm512_or_si512(
+            hundreds,
+            _mm512_slli_epi32(
+                _mm512_sub_epi32(fours, _mm512_madd_epi16(hundreds, _mm512_set1_epi32(100))), 16));
+        const __m512i tens = _mm512_mulhi_epu16(twos, _mm512_set1_epi16(6554));
+        const __m512i digits = _mm512_or_si512(
+            tens,
+            _mm512_slli_epi16(
+                _mm512_sub_epi16(twos, _mm512_maddubs_epi16(tens, _mm512_set1_epi16(10))), 8));
+        _mm512_storeu_si512(text, _mm512_add_epi8(digits, _mm512_set1_epi8('0')));
+    }
+    write_limbs_avx2(limbs, count - k, text);
+}
+#pragma GCC diagnostic pop
 
 #endif // PARVIX_X86_64
 
@@ -257,6 +298,7 @@ constexpr Kernels portable_kernels{Path::portable, digit_run_portable, read_limb
 #ifdef PARVIX_X86_64
 constexpr Kernels sse2_kernels{Path::sse2, digit_run_sse2, read_limbs_sse2, write_limbs_sse2};
 constexpr Kernels avx2_kernels{Path::avx2, digit_run_avx2, read_limbs_avx2, write_limbs_avx2};
+constexpr Kernels avx512_kernels{Path::avx512, digit_run_avx2, read_limbs_avx2, write_limbs_avx512};
 #endif
 
 const Kernels* kernels_for(Path path) {
@@ -269,6 +311,12 @@ const Kernels* kernels_for(Path path) {
     case Path::avx2:
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") ? &avx2_kernels : nullptr;
+    case Path::avx512:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                       __builtin_cpu_supports("avx512bw")
+                   ? &avx512_kernels
+                   : nullptr;
 #else
     default:
         return nullptr;
@@ -280,7 +328,7 @@ const Kernels* kernels_for(Path path) {
 // The kernels in use, chosen on first use: the fastest the processor has.
 const Kernels*& active() {
     static const Kernels* kernels = [] {
-        for (const Path path : {Path::avx2, Path::sse2}) {
+        for (const Path path : {Path::avx512, Path::avx2, Path::sse2}) {
             if (const Kernels* fast = kernels_for(path)) return fast;
         }
         return &portable_kernels;
@@ -298,12 +346,14 @@ std::string_view path_name(Path path) {
         return "sse2";
     case Path::avx2:
         return "avx2";
+    case Path::avx512:
+        return "avx512";
     }
     return "portable";
 }
 
 std::optional<Path> path_named(std::string_view name) {
-    for (const Path path : {Path::portable, Path::sse2, Path::avx2}) {
+    for (const Path path : all_paths) {
         if (path_name(path) == name) return path;
     }
     return std::nullopt;

@@ -1,7 +1,8 @@
 // The loops over decimal text that the whole numbers spend their time in: finding where a run
 // of digits ends, reading digits eight at a time into limbs of base 10^8, and writing limbs
 // back as text. Each has a portable form (eight digits in one 64-bit word) and, on x86-64, forms
-// that take 16 digits (SSE2, which every x86-64 processor has) or 32 digits (AVX2) at a time.
+// that take 16 digits (SSE2, which every x86-64 processor has) or 32 digits (AVX2) at a time, and
+// a writer that takes 64 (AVX-512).
 // The fastest one that the processor runs is chosen once, at run time, so that one build serves
 // every machine; the tests force each in turn.
 #pragma once
@@ -13,9 +14,12 @@
 
 namespace parvix::decimal_digits {
 
-enum class Path { portable, sse2, avx2 };
+enum class Path { portable, sse2, avx2, avx512 };
 
-// "portable", "sse2" or "avx2", and back; no value for any other name.
+// Every path, slowest first, whether this processor has it or not.
+inline constexpr Path all_paths[] = {Path::portable, Path::sse2, Path::avx2, Path::avx512};
+
+// "portable", "sse2", "avx2" or "avx512", and back; no value for any other name.
 std::string_view path_name(Path path);
 std::optional<Path> path_named(std::string_view name);
 

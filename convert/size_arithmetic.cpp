@@ -211,7 +211,34 @@ ScannedSize scan_size_text(std::string_view text, SizeGrammar grammar, std::stri
     return scanned;
 }
 
+std::optional<PlainField> plain_field(std::string_view text) {
+    const auto blank = [](char c) { return is_space(c) || c == ','; };
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    const bool negative = begin < end && text[begin] == '-';
+    if (begin < end && (text[begin] == '+' || text[begin] == '-')) {
+        ++begin;
+        while (begin < end && blank(text[begin]))
+            ++begin;
+    }
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    if (begin == end || !is_digit(text[begin]) || !is_digit(text[end - 1])) return std::nullopt;
+    return PlainField{text.substr(begin, end - begin), negative};
+}
+
 std::optional<WholeNumber> try_parse_field_number(std::string_view text) {
+    // Digits alone are read in one pass, the reading itself checking that every character is
+    // a digit; a field of millions of digits is then not also scanned ahead of it. Anything
+    // else goes through the grammar.
+    if (const std::optional<PlainField> plain = plain_field(text)) {
+        if (std::optional<WholeNumber> number =
+                WholeNumber::from_decimal(plain->digits, plain->negative)) {
+            return number;
+        }
+    }
+
     std::string scratch;
     const ScannedSize scanned = scan_size_text(text, {}, scratch);
     if (scanned.outcome != ScannedSize::Outcome::number) return std::nullopt;

@@ -67,6 +67,15 @@ WholeNumber parse_field_number(std::string_view text);
 // The same reading of a field text, with no value instead of an exception.
 std::optional<WholeNumber> try_parse_field_number(std::string_view text);
 
+// A field as most hold it: digits between the blanks (and commas) and an optional sign, with
+// only its first and last digit checked; what lies between is for the reader of the digits to
+// check. No value for any other text, which the grammar may still read.
+struct PlainField {
+    std::string_view digits;
+    bool negative = false;
+};
+std::optional<PlainField> plain_field(std::string_view text);
+
 // A text as it goes into a one-line message: quoted, cut after its first 40 characters, and
 // with every control character, quote, backslash and byte outside ASCII written as an
 // escape, so that nothing in it can end the line.

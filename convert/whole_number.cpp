@@ -3,6 +3,7 @@
 #include "convert/decimal_digits.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <stdexcept>
 #include <utility>
@@ -76,16 +77,18 @@ private:
 
 // Divides the magnitude in `limbs` by each divisor in turn, rounding toward zero, from the top
 // limb down: stage s divides what stage s - 1 just gave for the same limb, so that the stages
-// share one walk and their remainder chains run side by side. `remainders` gets each stage's
-// last remainder.
+// share one walk and their remainder chains run side by side. `remainders` holds what each
+// stage carries from the limbs above (zero for the top of a number) and gets what it carries
+// to the limbs below, so that a number can be divided a block of limbs at a time.
 template <std::size_t Stages, bool Shifts>
 void divide_in_stages(const std::uint32_t* limbs, std::size_t size, const Divisor* divisors,
                       std::uint32_t* const* quotients, std::uint64_t* remainders) {
-    std::uint64_t remainder[Stages] = {};
+    std::uint64_t remainder[Stages];
     std::uint32_t* out[Stages];
     int shift[Stages];
     std::uint64_t mask[Stages];
     for (std::size_t s = 0; s < Stages; ++s) {
+        remainder[s] = remainders[s];
         out[s] = quotients[s];
         shift[s] = divisors[s].shift();
         mask[s] = std::uint64_t{divisors[s].value()} - 1;
@@ -114,6 +117,94 @@ void divide_in_stages(const std::uint32_t* limbs, std::size_t size, const Diviso
     walk(std::make_index_sequence<Stages>());
     std::copy(remainder, remainder + Stages, remainders);
 }
+
+// One to four divisors of a chain, and which way their stages share a walk.
+struct DivisorChain {
+    static constexpr std::size_t most_stages = 4;
+
+    explicit DivisorChain(std::span<const std::uint32_t> divisors)
+        : stages(divisors.size()), divisor{Divisor(divisors[0]),
+                                           Divisor(stages > 1 ? divisors[1] : 1),
+                                           Divisor(stages > 2 ? divisors[2] : 1),
+                                           Divisor(stages > 3 ? divisors[3] : 1)},
+          shifts(std::all_of(divisor, divisor + stages,
+                             [](const Divisor& d) { return d.is_power_of_two(); })) {}
+
+    // The `size` limbs at `limbs` through every stage into quotients[s], with remainders[s]
+    // carried in and out as divide_in_stages() does.
+    void divide(const std::uint32_t* limbs, std::size_t size, std::uint32_t* const* quotients,
+                std::uint64_t* remainders) const {
+        if (shifts) {
+            switch (stages) {
+            case 1:
+                return divide_in_stages<1, true>(limbs, size, divisor, quotients, remainders);
+            case 2:
+                return divide_in_stages<2, true>(limbs, size, divisor, quotients, remainders);
+            case 3:
+                return divide_in_stages<3, true>(limbs, size, divisor, quotients, remainders);
+            default:
+                return divide_in_stages<4, true>(limbs, size, divisor, quotients, remainders);
+            }
+        }
+        // Divisors other than powers of two come one at a time, each from the last quotient.
+        for (std::size_t s = 0; s < stages; ++s) {
+            divide_in_stages<1, false>(limbs, size, divisor + s, quotients + s, remainders + s);
+            limbs = quotients[s];
+        }
+    }
+
+    std::size_t stages;
+    Divisor divisor[most_stages];
+    bool shifts;
+};
+
+// Writes a magnitude as decimal text at the end of a string, given a block of limbs at a time
+// from the top down: the first limb that is not zero without leading zeros, every limb after
+// it in eight digits. The string's room is set once, when that first limb shows how long the
+// text is. It grows ahead of the digits a stretch at a time, filled with zeros that the digits
+// then overwrite while they are still in the cache: small enough that the stretches of several
+// texts written side by side stay there, large enough that each fill is fast.
+class DecimalText {
+public:
+    DecimalText() = default;
+    explicit DecimalText(std::string& out) : out_(&out) {}
+
+    // limbs[count - 1] down to limbs[0], which stand above `below` lower limbs.
+    void put(const std::uint32_t* limbs, std::size_t count, std::size_t below) {
+        if (!started_) {
+            while (count != 0 && limbs[count - 1] == 0)
+                --count;
+            if (count == 0) return;
+            started_ = true;
+            char top[limb_digits];
+            char* top_begin = top + limb_digits;
+            for (std::uint32_t rest = limbs[--count]; rest != 0; rest /= 10)
+                *--top_begin = static_cast<char>('0' + rest % 10);
+            const auto top_size = static_cast<std::size_t>(top + limb_digits - top_begin);
+            end_ = out_->size() + top_size + limb_digits * (count + below);
+            out_->reserve(end_);
+            out_->append(top_begin, top_size);
+            written_ = out_->size();
+        }
+        constexpr std::size_t stretch = 64 * 1024;
+        const std::size_t size = limb_digits * count;
+        if (out_->size() < written_ + size)
+            out_->resize(std::min(end_, std::max(written_ + size, out_->size() + stretch)));
+        decimal_digits::write_limbs(limbs, count, out_->data() + written_);
+        written_ += size;
+    }
+
+    // After the last block: a magnitude of no limb but zeros is "0".
+    void finish() {
+        if (!started_) *out_ += '0';
+    }
+
+private:
+    std::string* out_ = nullptr;
+    bool started_ = false;
+    std::size_t written_ = 0; // the end of the digits written so far
+    std::size_t end_ = 0;     // the end of the whole text
+};
 
 // The magnitude in `limbs` divided by 2^shift, rounded toward zero, with no chain from limb to
 // limb, so that the processor overlaps the limbs' work: what the limbs above limb i leave over
@@ -199,35 +290,15 @@ std::optional<WholeNumber> WholeNumber::from_decimal(std::string_view digits, bo
 
 std::string WholeNumber::to_decimal() const {
     std::string text;
-    text.reserve(1 + limb_digits * std::max<std::size_t>(limbs_.size(), 1));
     append_decimal(text);
     return text;
 }
 
 void WholeNumber::append_decimal(std::string& out) const {
-    if (limbs_.empty()) {
-        out += '0';
-        return;
-    }
     if (negative_) out += '-';
-    char top[limb_digits];
-    char* top_begin = top + limb_digits;
-    for (std::uint32_t rest = limbs_.back(); rest != 0; rest /= 10) {
-        *--top_begin = static_cast<char>('0' + rest % 10);
-    }
-    out.append(top_begin, top + limb_digits);
-
-    // The lower limbs, most significant first, a block at a time: the string grows by a block
-    // that stays in the first-level cache and the digits are written over it there, so that
-    // each character goes out to memory once.
-    constexpr std::size_t block_limbs = 512;
-    for (std::size_t end = limbs_.size() - 1; end != 0;) {
-        const std::size_t count = std::min(end, block_limbs);
-        const std::size_t at = out.size();
-        out.resize(at + count * limb_digits);
-        decimal_digits::write_limbs(limbs_.data() + end - count, count, out.data() + at);
-        end -= count;
-    }
+    DecimalText text(out);
+    text.put(limbs_.data(), limbs_.size(), 0);
+    text.finish();
 }
 
 WholeNumber WholeNumber::times(std::uint32_t factor) const {
@@ -258,55 +329,31 @@ WholeNumber WholeNumber::floor_div(std::uint32_t divisor) const {
 
 void WholeNumber::floor_div_chain(std::span<const std::uint32_t> divisors,
                                   std::span<WholeNumber> quotients) const {
-    constexpr std::size_t most_stages = 4;
-    if (divisors.size() > most_stages || quotients.size() != divisors.size()) {
+    if (divisors.empty() || divisors.size() > DivisorChain::most_stages ||
+        quotients.size() != divisors.size()) {
         throw std::invalid_argument("floor_div_chain takes one to four divisors and quotients");
     }
-    const std::size_t stages = divisors.size();
-    const Divisor divisor[most_stages] = {
-        Divisor(divisors[0]), Divisor(stages > 1 ? divisors[1] : 1),
-        Divisor(stages > 2 ? divisors[2] : 1), Divisor(stages > 3 ? divisors[3] : 1)};
-    const bool shifts = std::all_of(divisor, divisor + stages,
-                                    [](const Divisor& d) { return d.is_power_of_two(); });
+    const DivisorChain chain(divisors);
 
     // Each quotient's magnitude, rounded toward zero: the chain of truncated quotients is the
     // truncated quotient by the product of the divisors.
-    std::uint32_t* out[most_stages] = {};
-    for (std::size_t s = 0; s < stages; ++s) {
+    std::uint32_t* out[DivisorChain::most_stages] = {};
+    for (std::size_t s = 0; s < chain.stages; ++s) {
         quotients[s].limbs_.resize(limbs_.size());
         out[s] = quotients[s].limbs_.data();
     }
-    std::uint64_t remainders[most_stages] = {};
-    const std::uint32_t* const in = limbs_.data();
-    const std::size_t size = limbs_.size();
-    if (shifts) {
-        switch (stages) {
-        case 1:
-            shift_limbs_right(in, size, divisor[0].shift(), out[0], remainders[0]);
-            break;
-        case 2:
-            divide_in_stages<2, true>(in, size, divisor, out, remainders);
-            break;
-        case 3:
-            divide_in_stages<3, true>(in, size, divisor, out, remainders);
-            break;
-        case 4:
-            divide_in_stages<4, true>(in, size, divisor, out, remainders);
-            break;
-        }
+    std::uint64_t remainders[DivisorChain::most_stages] = {};
+    if (chain.stages == 1 && chain.shifts) {
+        shift_limbs_right(limbs_.data(), limbs_.size(), chain.divisor[0].shift(), out[0],
+                          remainders[0]);
     } else {
-        // Divisors other than powers of two come one at a time, each from the last quotient.
-        const std::uint32_t* from = in;
-        for (std::size_t s = 0; s < stages; ++s) {
-            divide_in_stages<1, false>(from, size, divisor + s, out + s, remainders + s);
-            from = out[s];
-        }
+        chain.divide(limbs_.data(), limbs_.size(), out, remainders);
     }
 
     // A negative number that any stage so far did not divide exactly rounds one further
     // down: -(|q| + 1).
     bool exact = true;
-    for (std::size_t s = 0; s < stages; ++s) {
+    for (std::size_t s = 0; s < chain.stages; ++s) {
         WholeNumber& quotient = quotients[s];
         while (!quotient.limbs_.empty() && quotient.limbs_.back() == 0)
             quotient.limbs_.pop_back();
@@ -314,6 +361,106 @@ void WholeNumber::floor_div_chain(std::span<const std::uint32_t> divisors,
         if (negative_ && !exact) quotient.increment_magnitude();
         quotient.negative_ = negative_ && !quotient.limbs_.empty();
     }
+}
+
+namespace {
+
+void check_chain_texts(std::span<const std::uint32_t> divisors, std::span<std::string> texts) {
+    if (divisors.empty() || divisors.size() > DivisorChain::most_stages ||
+        texts.size() != divisors.size() + 1) {
+        throw std::invalid_argument(
+            "floor_div_chain_texts takes one to four divisors and one text more");
+    }
+}
+
+// The walk of floor_div_chain_texts() over a magnitude of `size` limbs, a block at a time
+// from the top: `limbs(end, count, buffer)` gives limbs end .. end + count - 1 (at most
+// block_limbs of them), in `buffer` or elsewhere, or null when they cannot be had; each block
+// is divided through every stage into quotient limbs that stay in the first-level cache, and
+// all the texts are written from there. False when a block could not be had.
+constexpr std::size_t block_limbs = 256;
+
+template <class Limbs>
+bool write_chain_texts(std::size_t size, Limbs limbs, std::span<const std::uint32_t> divisors,
+                       std::span<std::string> texts) {
+    const DivisorChain chain(divisors);
+    std::uint32_t block_buffer[block_limbs];
+    std::uint32_t quotient_blocks[DivisorChain::most_stages][block_limbs];
+    std::uint32_t* out[DivisorChain::most_stages];
+    for (std::size_t s = 0; s < DivisorChain::most_stages; ++s)
+        out[s] = quotient_blocks[s];
+    std::uint64_t remainders[DivisorChain::most_stages] = {};
+    DecimalText writers[DivisorChain::most_stages + 1];
+    for (std::size_t t = 0; t < texts.size(); ++t)
+        writers[t] = DecimalText(texts[t]);
+    for (std::size_t end = size; end != 0;) {
+        const std::size_t count = std::min(end, block_limbs);
+        end -= count;
+        const std::uint32_t* const block = limbs(end, count, block_buffer);
+        if (block == nullptr) return false;
+        writers[0].put(block, count, end);
+        chain.divide(block, count, out, remainders);
+        for (std::size_t s = 0; s < chain.stages; ++s)
+            writers[s + 1].put(out[s], count, end);
+    }
+    for (std::size_t t = 0; t < texts.size(); ++t)
+        writers[t].finish();
+    return true;
+}
+
+} // namespace
+
+void WholeNumber::floor_div_chain_texts(std::span<const std::uint32_t> divisors,
+                                        std::span<std::string> texts) const {
+    check_chain_texts(divisors, texts);
+    for (std::string& text : texts)
+        text.clear();
+    if (negative_) {
+        // Rounding down a negative number may add one to the magnitude, which is known only
+        // once the lowest limb has been divided: the quotients are made in full first.
+        std::array<WholeNumber, DivisorChain::most_stages> quotients;
+        floor_div_chain(divisors, std::span(quotients).first(divisors.size()));
+        append_decimal(texts[0]);
+        for (std::size_t s = 0; s < divisors.size(); ++s)
+            quotients[s].append_decimal(texts[s + 1]);
+        return;
+    }
+    write_chain_texts(
+        limbs_.size(),
+        [this](std::size_t end, std::size_t, std::uint32_t*) { return limbs_.data() + end; },
+        divisors, texts);
+}
+
+bool WholeNumber::floor_div_chain_texts(std::string_view digits,
+                                        std::span<const std::uint32_t> divisors,
+                                        std::span<std::string> texts) {
+    check_chain_texts(divisors, texts);
+    for (std::string& text : texts)
+        text.clear();
+    if (digits.empty()) return false;
+    const std::size_t first_significant = digits.find_first_not_of('0');
+    if (first_significant == std::string_view::npos) {
+        return write_chain_texts(
+            0, [](std::size_t, std::size_t, std::uint32_t*) { return nullptr; }, divisors, texts);
+    }
+    digits.remove_prefix(first_significant);
+
+    // As from_decimal() reads them: the top limb takes what is left over from groups of eight
+    // counted from the right, and limb j below it the eight digits that start at
+    // top_digits + 8 * (top - 1 - j).
+    const std::size_t top_digits = (digits.size() - 1) % limb_digits + 1;
+    const std::size_t top = (digits.size() - top_digits) / limb_digits;
+    if (decimal_digits::digit_run(digits.data(), top_digits) != top_digits) return false;
+    const std::uint32_t top_limb = read_limb(digits.data(), digits.data() + top_digits);
+    const auto limbs = [&](std::size_t end, std::size_t count,
+                           std::uint32_t* buffer) -> const std::uint32_t* {
+        std::size_t below_top = count;
+        if (end + count == top + 1) buffer[--below_top] = top_limb;
+        const char* const text =
+            digits.data() + top_digits + limb_digits * (top - (end + below_top));
+        return decimal_digits::read_limbs(text, below_top, buffer) ? buffer : nullptr;
+    };
+    return write_chain_texts(top + 1, limbs, divisors, texts);
 }
 
 namespace {

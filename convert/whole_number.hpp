@@ -49,6 +49,18 @@ public:
     // bits: 8, then 1024 three times). At most four divisors; the spans have the same length.
     void floor_div_chain(std::span<const std::uint32_t> divisors,
                          std::span<WholeNumber> quotients) const;
+    // This number's decimal text in texts[0] and the text of each quotient of the same chain in
+    // texts[1] on, in one walk over the limbs that writes every text a block at a time while
+    // the block's quotients are still in the cache. One text more than divisors.
+    void floor_div_chain_texts(std::span<const std::uint32_t> divisors,
+                               std::span<std::string> texts) const;
+    // The same texts for the non-negative number whose digits are `digits` (as from_decimal()
+    // takes them), read in the same walk a block at a time, so that the number is never held
+    // whole. False, and the texts in no particular state, when `digits` is empty or holds
+    // anything but '0'..'9'.
+    static bool floor_div_chain_texts(std::string_view digits,
+                                      std::span<const std::uint32_t> divisors,
+                                      std::span<std::string> texts);
 
     // The other roundings and the remainder, for conversions that are not between the
     // window's units. Rounds toward positive infinity: 1 ceil_div 8 is 1, -1 ceil_div 8 is 0.

@@ -51,51 +51,51 @@ template <class Unit> bool white_space_at(std::basic_string_view<Unit> text, std
 // ---- Characters and words -------------------------------------------------------------------
 
 template <class Unit> std::size_t TextModel<Unit>::next_character(std::size_t at) const {
-    if (at >= text_.size()) return text_.size();
-    const View text(text_);
+    if (at >= size()) return size();
+    const View units(text());
     ++at;
-    while (!boundary(text, at))
+    while (!boundary(units, at))
         ++at;
     return at;
 }
 
 template <class Unit> std::size_t TextModel<Unit>::previous_character(std::size_t at) const {
     if (at == 0) return 0;
-    at = std::min(at, text_.size()) - 1;
-    while (!boundary(View(text_), at))
+    at = std::min(at, size()) - 1;
+    while (!boundary(View(text()), at))
         --at;
     return at;
 }
 
 template <class Unit> std::size_t TextModel<Unit>::boundary_at(std::size_t at) const {
-    at = std::min(at, text_.size());
-    while (!boundary(View(text_), at))
+    at = std::min(at, size());
+    while (!boundary(View(text()), at))
         --at;
     return at;
 }
 
 template <class Unit> bool TextModel<Unit>::white_at(std::size_t at) const {
-    return at < text_.size() && white_space_at(View(text_), at);
+    return at < size() && white_space_at(View(text()), at);
 }
 
 // A word starts at the text's start and where a character that is not white space follows
 // one that is.
 template <class Unit> bool TextModel<Unit>::word_starts_at(std::size_t at) const {
     if (at == 0) return true;
-    return at < text_.size() && white_at(previous_character(at)) && !white_at(at);
+    return at < size() && white_at(previous_character(at)) && !white_at(at);
 }
 
 template <class Unit> std::size_t TextModel<Unit>::next_word(std::size_t at) const {
     std::size_t to = boundary_at(at);
     if (habits_.words == Habits::Words::end_at_letters) {
-        while (to < text_.size() && white_at(to))
+        while (to < size() && white_at(to))
             to = next_character(to);
-        while (to < text_.size() && !white_at(to))
+        while (to < size() && !white_at(to))
             to = next_character(to);
         return to;
     }
     to = next_character(to);
-    while (to < text_.size() && !word_starts_at(to))
+    while (to < size() && !word_starts_at(to))
         to = next_character(to);
     return to;
 }
@@ -110,12 +110,12 @@ template <class Unit> std::size_t TextModel<Unit>::previous_word(std::size_t at)
 template <class Unit>
 std::pair<std::size_t, std::size_t> TextModel<Unit>::word_around(std::size_t at) const {
     at = boundary_at(at);
-    if (at >= text_.size()) return {text_.size(), text_.size()};
+    if (at >= size()) return {size(), size()};
     const std::size_t start = word_starts_at(at) ? at : previous_word(at);
     if (habits_.words == Habits::Words::run_to_next_word) return {start, next_word(at)};
     if (!white_at(at)) {
         std::size_t end = at;
-        while (end < text_.size() && !white_at(end))
+        while (end < size() && !white_at(end))
             end = next_character(end);
         return {start, end};
     }
@@ -124,7 +124,7 @@ std::pair<std::size_t, std::size_t> TextModel<Unit>::word_around(std::size_t at)
     while (first > 0 && white_at(previous_character(first)))
         first = previous_character(first);
     std::size_t end = at;
-    while (end < text_.size() && white_at(end))
+    while (end < size() && white_at(end))
         end = next_character(end);
     return {first, end};
 }
@@ -140,13 +140,32 @@ template <class Unit> std::size_t TextModel<Unit>::characters_in(View units) {
 
 template <class Unit> void TextModel<Unit>::put(String text) {
     text_ = std::move(text);
+    lent_.reset();
     caret_ = anchor_ = 0;
     undo_ = {};
 }
 
+template <class Unit> void TextModel<Unit>::lend(std::shared_ptr<const String> text) {
+    text_ = String();
+    lent_ = std::move(text);
+    caret_ = anchor_ = 0;
+    undo_ = {};
+}
+
+// The lent text becomes the model's own, to be edited, with room for some typing.
+template <class Unit> void TextModel<Unit>::own_text() {
+    if (!lent_) return;
+    constexpr std::size_t room = 256;
+    String own;
+    own.reserve(lent_->size() + room);
+    own.append(*lent_);
+    text_ = std::move(own);
+    lent_.reset();
+}
+
 template <class Unit> Changed TextModel<Unit>::select(std::size_t anchor, std::size_t caret) {
-    anchor = std::min(anchor, text_.size());
-    caret = std::min(caret, text_.size());
+    anchor = std::min(anchor, size());
+    caret = std::min(caret, size());
     const Changed changed{false, anchor != anchor_ || caret != caret_};
     anchor_ = anchor;
     caret_ = caret;
@@ -158,7 +177,7 @@ template <class Unit> Changed TextModel<Unit>::select(std::size_t anchor, std::s
 template <class Unit>
 void TextModel<Unit>::remember(std::size_t start, std::size_t end, std::size_t inserted) {
     if (end > start) {
-        const View gone(text_.data() + start, end - start);
+        const View gone(text().data() + start, end - start);
         const bool deleting = undo_.inserted == 0 && !undo_.removed.empty();
         if (deleting && start == undo_.position) {
             undo_.removed.append(gone); // Delete, again and again
@@ -192,7 +211,8 @@ Changed TextModel<Unit>::replace(std::size_t start, std::size_t end, View with, 
     } else {
         undo_ = {};
     }
-    const std::size_t gone = characters_in(View(text_).substr(start, end - start));
+    const std::size_t gone = characters_in(View(text()).substr(start, end - start));
+    own_text();
     text_.replace(start, end - start, with);
     caret_ = anchor_ = start + with.size();
     return {true, true, start, end - start, with.size(), gone};
@@ -201,7 +221,7 @@ Changed TextModel<Unit>::replace(std::size_t start, std::size_t end, View with, 
 template <class Unit> Changed TextModel<Unit>::replace_selection(View with, bool undoable) {
     const std::size_t start = selection_start();
     const std::size_t end = selection_end();
-    const std::size_t kept = text_.size() - (end - start);
+    const std::size_t kept = size() - (end - start);
     const std::size_t room = limit_ > kept ? limit_ - kept : 0;
     if (with.size() > room) {
         std::size_t cut = room;
@@ -220,9 +240,10 @@ template <class Unit> Changed TextModel<Unit>::erase_to(std::size_t to) {
 
 template <class Unit> Changed TextModel<Unit>::undo() {
     if (!can_undo()) return {};
+    own_text();
     const Undo undo = std::move(undo_);
-    const std::size_t start = std::min(undo.position, text_.size());
-    const std::size_t end = std::min(start + undo.inserted, text_.size());
+    const std::size_t start = std::min(undo.position, size());
+    const std::size_t end = std::min(start + undo.inserted, size());
     undo_ = {start, undo.removed.size(), text_.substr(start, end - start)};
     const std::size_t gone = characters_in(View(undo_.removed));
     text_.replace(start, end - start, undo.removed);

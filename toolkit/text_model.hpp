@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cwchar>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,18 +55,16 @@ public:
 
     explicit TextModel(Habits habits = windows_habits) : habits_(habits) {}
 
-    const String& text() const { return text_; }
-    std::size_t size() const { return text_.size(); }
+    const String& text() const { return lent_ ? *lent_ : text_; }
+    std::size_t size() const { return text().size(); }
     std::size_t caret() const { return caret_; }
     std::size_t anchor() const { return anchor_; }
     std::size_t selection_start() const { return caret_ < anchor_ ? caret_ : anchor_; }
     std::size_t selection_end() const { return caret_ < anchor_ ? anchor_ : caret_; }
     bool has_selection() const { return caret_ != anchor_; }
-    bool everything_selected() const {
-        return selection_start() == 0 && selection_end() == text_.size();
-    }
+    bool everything_selected() const { return selection_start() == 0 && selection_end() == size(); }
     View selected() const {
-        return View(text_).substr(selection_start(), selection_end() - selection_start());
+        return View(text()).substr(selection_start(), selection_end() - selection_start());
     }
     const Habits& habits() const { return habits_; }
 
@@ -79,10 +78,14 @@ public:
     // The same, written by `write(String&)` into the storage that held the text before, so
     // that a long text followed by another of its length needs no fresh memory.
     template <class Write> void put_written(Write&& write) {
+        lent_.reset();
         write(text_);
         caret_ = anchor_ = 0;
         undo_ = {};
     }
+    // The same for a text that stays as it is while the model reads it where it lies, shared
+    // rather than copied; the first edit makes the model's own copy of it.
+    void lend(std::shared_ptr<const String> text);
 
     // Sets the selection; positions past the end are taken as the end. Positions inside a
     // character are kept as given (a toolkit's messages may ask for them); boundary_at() finds
@@ -90,7 +93,7 @@ public:
     Changed select(std::size_t anchor, std::size_t caret);
     // The caret to `to`; with `extend` the anchor stays, else it follows.
     Changed move_caret(std::size_t to, bool extend) { return select(extend ? anchor_ : to, to); }
-    Changed select_all() { return select(0, text_.size()); }
+    Changed select_all() { return select(0, size()); }
 
     // What the user types or pastes in the place of the selection, cut short where the limit
     // would be passed, never inside a character. Not `undoable`: the undo record is emptied.
@@ -128,8 +131,11 @@ private:
     bool white_at(std::size_t at) const;
     bool word_starts_at(std::size_t at) const;
 
+    void own_text();
+
     Habits habits_;
-    String text_;
+    String text_;                        // the text, unless one is lent
+    std::shared_ptr<const String> lent_; // the text while it is lent
     std::size_t caret_ = 0;
     std::size_t anchor_ = 0;
     std::size_t limit_ = no_limit;

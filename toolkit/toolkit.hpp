@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -123,10 +124,13 @@ void hide_hint();
 // The system's warning sound.
 void sound_warning();
 
-// The three operations on an entry field.
+// The operations on an entry field.
 std::string text_of(const Control& field);
 void empty(Control& field);
 void put_text(Control& field, std::string_view text);
+// put_text() of a text that stays as it is for as long as anyone holds it: a backend may show
+// it from where it lies, sharing it rather than copying millions of digits.
+void lend_text(Control& field, std::shared_ptr<const std::string> text);
 
 // An information box owned by `owner`: an information symbol, the message and one button
 // that dismisses it. The owner takes no input until then; other windows stay usable.

@@ -69,8 +69,9 @@ std::string field_text(std::size_t digits) {
 }
 
 Texts convert_with_arithmetic(const std::string& field) {
-    const parvix::WholeNumber bits = parvix::parse_field_number(field);
-    parvix::UnitTexts texts = parvix::texts_from(parvix::SourceUnit::bits, bits);
+    // The field text goes straight into the conversion, as the window's button hands it over.
+    parvix::UnitTexts texts =
+        parvix::field_texts(parvix::conversion_rule(parvix::SourceUnit::bits), field);
     return {std::move(texts.bits), std::move(texts.bytes), std::move(texts.kb), std::move(texts.mb),
             std::move(texts.gb)};
 }

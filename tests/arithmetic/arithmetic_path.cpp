@@ -1,6 +1,6 @@
 // Makes a test program of the arithmetic run on the way through decimal text that
-// PARVIX_ARITHMETIC_PATH names (portable, sse2 or avx2), so that CTest runs every test once per
-// path, whatever the fastest one on the machine is. When the processor lacks the path, every
+// PARVIX_ARITHMETIC_PATH names (portable, sse2, avx2 or avx512), so that CTest runs every test once
+// per path, whatever the fastest one on the machine is. When the processor lacks the path, every
 // test is skipped with the reason; a name that is no path ends the run with a failure. Unset, the
 // program takes the fastest path, as Parvix does.
 #include "convert/decimal_digits.hpp"
@@ -21,7 +21,8 @@ public:
         const auto path = digits::path_named(name);
         if (!path) {
             // Ends the run at once: a test that failed here would be counted as skipped.
-            std::fprintf(stderr, "PARVIX_ARITHMETIC_PATH=%s names no path (portable, sse2, avx2)\n",
+            std::fprintf(stderr,
+                         "PARVIX_ARITHMETIC_PATH=%s names no path (portable, sse2, avx2, avx512)\n",
                          name);
             std::exit(2);
         }

@@ -22,7 +22,7 @@ using digits::Path;
 // The paths this processor can take, and a guard that gives back the path in use before.
 std::vector<Path> available_paths() {
     std::vector<Path> paths;
-    for (const Path path : {Path::portable, Path::sse2, Path::avx2}) {
+    for (const Path path : digits::all_paths) {
         if (digits::path_available(path)) paths.push_back(path);
     }
     return paths;
@@ -65,7 +65,7 @@ TEST(DecimalDigits, OnlyTheFastestPathIsChosenAndEveryNameReadsBack) {
     const std::vector<Path> paths = available_paths();
     ASSERT_FALSE(paths.empty());
     EXPECT_EQ(paths.front(), Path::portable); // every processor has the portable path
-    for (const Path path : {Path::portable, Path::sse2, Path::avx2}) {
+    for (const Path path : digits::all_paths) {
         EXPECT_EQ(digits::path_named(digits::path_name(path)), path);
     }
     EXPECT_FALSE(digits::path_named("AVX2").has_value());

@@ -90,6 +90,13 @@ TEST(ConversionRulesAgainstGmp, EveryDerivedValueMatches) {
         EXPECT_TRUE(same_text("bits: KB", bits.kb, gmp[-13]));
         EXPECT_TRUE(same_text("bits: MB", bits.mb, gmp[-23]));
         EXPECT_TRUE(same_text("bits: GB", bits.gb, gmp[-33]));
+        // The same from the field's text, which digits alone have read in the same walk.
+        const UnitTexts field = field_texts(conversion_rule(SourceUnit::bits), text);
+        EXPECT_TRUE(same_text("field: bits", field.bits, gmp_text));
+        EXPECT_TRUE(same_text("field: bytes", field.bytes, gmp[-3]));
+        EXPECT_TRUE(same_text("field: KB", field.kb, gmp[-13]));
+        EXPECT_TRUE(same_text("field: MB", field.mb, gmp[-23]));
+        EXPECT_TRUE(same_text("field: GB", field.gb, gmp[-33]));
 
         const UnitTexts bytes = texts_from(SourceUnit::bytes, ours);
         EXPECT_TRUE(same_text("bytes: bits", bytes.bits, gmp[3]));
@@ -159,6 +166,15 @@ TEST(WholeNumberAgainstGmp, OtherRoundingsAndPowersOfTen) {
         for (std::size_t stage = 0; stage < std::size(chain); ++stage) {
             mpz_fdiv_q_ui(result.get(), result.get(), chain[stage]);
             EXPECT_TRUE(same_text("floor_div_chain", quotients[stage], result.text())) << stage;
+        }
+        // The same chain written straight to text in one walk, against the quotients above.
+        std::string texts[std::size(chain) + 1];
+        ours.floor_div_chain_texts(chain, texts);
+        EXPECT_TRUE(same_text("floor_div_chain_texts", texts[0], x.text()));
+        for (std::size_t stage = 0; stage < std::size(chain); ++stage) {
+            EXPECT_TRUE(
+                same_text("floor_div_chain_texts", texts[stage + 1], quotients[stage].to_decimal()))
+                << stage;
         }
 
         // A multiple of the power: the quotient is exact and the test of exactness says so.

@@ -21,6 +21,30 @@ using testing::whole;
 enum class Unit { bits, bytes, kb, mb, gb };
 constexpr std::string_view unit_names[] = {"bits", "bytes", "KB", "MB", "GB"};
 
+// The five texts of a conversion from bits of the field text, as the window's button makes
+// them, beside those of the value read first.
+void expect_field_texts(std::string_view field, const WholeNumber& value) {
+    const UnitTexts from_field = field_texts(conversion_rule(SourceUnit::bits), field);
+    const UnitTexts from_value = texts_from(SourceUnit::bits, value);
+    for (const FieldUnit& unit : field_units)
+        EXPECT_EQ(from_field.*unit.text, from_value.*unit.text);
+}
+
+// What parse_field_number, or the conversion from bits of the field text, says when it refuses
+// the text.
+std::string failure_message(std::string_view text, bool conversion = false) {
+    try {
+        if (conversion) {
+            (void)field_texts(conversion_rule(SourceUnit::bits), text);
+        } else {
+            (void)parse_field_number(text);
+        }
+    } catch (const NotAWholeNumber& failure) {
+        return failure.what();
+    }
+    return "(accepted)";
+}
+
 TEST(ParseFieldNumber, ReadsWhatAFieldMayHold) {
     struct Row {
         std::string_view text;
@@ -58,17 +82,8 @@ TEST(ParseFieldNumber, ReadsWhatAFieldMayHold) {
         SCOPED_TRACE(::testing::PrintToString(std::string(row.text)));
         EXPECT_EQ(parse_field_number(row.text).to_decimal(), row.value);
         EXPECT_EQ(try_parse_field_number(row.text), whole(row.value));
+        expect_field_texts(row.text, whole(row.value));
     }
-}
-
-// What parse_field_number says when it refuses the text.
-std::string failure_message(std::string_view text) {
-    try {
-        (void)parse_field_number(text);
-    } catch (const NotAWholeNumber& failure) {
-        return failure.what();
-    }
-    return "(accepted)";
 }
 
 TEST(ParseFieldNumber, RefusesAnythingElseInOneLine) {
@@ -102,6 +117,7 @@ TEST(ParseFieldNumber, RefusesAnythingElseInOneLine) {
         SCOPED_TRACE(::testing::PrintToString(std::string(text)));
         EXPECT_FALSE(try_parse_field_number(text).has_value());
         const std::string message = failure_message(text);
+        EXPECT_EQ(failure_message(text, true), message);
         EXPECT_EQ(message.substr(0, 21), "not a whole number: \"");
         for (const char c : message) {
             EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << static_cast<int>(c);
@@ -178,6 +194,34 @@ TEST(ParseFieldNumber, ReadsTenMillionCharacters) {
     }
     EXPECT_EQ(parse_field_number(grouped).to_decimal(), "-" + digits);
     EXPECT_EQ(parse_field_number(digits).to_decimal(), digits);
+}
+
+// A long field of digits is read block by block in the walk that writes the texts; a character
+// that is no digit, met only blocks after the first, still refuses the whole field, and a
+// comma there still counts for nothing.
+TEST(ParseFieldNumber, ConvertsALongFieldTheSameWhereverItsDigitsStop) {
+    std::mt19937_64 random(13);
+    std::string digits(20'000, '0');
+    for (char& d : digits)
+        d = static_cast<char>('0' + testing::draw(random, 10));
+    digits.front() = '9';
+    const WholeNumber value = whole(digits);
+    for (const std::size_t at : {std::size_t{1}, std::size_t{7}, std::size_t{2'049},
+                                 std::size_t{12'345}, std::size_t{19'998}}) {
+        SCOPED_TRACE("at " + std::to_string(at));
+        std::string with_comma = digits;
+        with_comma.insert(at, ",");
+        expect_field_texts(with_comma, value);
+        for (const char stop : {'x', ' ', '.', '\0', '/', ':'}) {
+            std::string broken = digits;
+            broken[at] = stop;
+            EXPECT_EQ(failure_message(broken, true), failure_message(broken));
+            EXPECT_NE(failure_message(broken), "(accepted)");
+        }
+    }
+    expect_field_texts("  " + digits + " ", value);
+    expect_field_texts(std::string(5'000, '0') + digits, value);
+    expect_field_texts(std::string(5'000, '0'), WholeNumber());
 }
 
 // What each conversion rule derives from its source, as decimal text; nothing for the values

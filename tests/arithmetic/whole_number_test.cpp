@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -135,9 +136,19 @@ TEST(WholeNumberArithmetic, MultipliesAndDividesRoundingDown) {
             const WholeNumber up = whole(negated(row.number)).ceil_div(row.word);
             EXPECT_EQ(up.to_decimal(), negated(row.result));
             EXPECT_EQ(up, whole(negated(row.result)));
+            // The same division written straight to text, beside the number's own text.
+            std::string texts[2];
+            number.floor_div_chain_texts(std::span(&row.word, 1), texts);
+            EXPECT_EQ(texts[0], row.number);
+            EXPECT_EQ(texts[1], row.result);
         }
     }
     EXPECT_THROW((void)whole("12").floor_div(0), std::domain_error);
+    std::string texts[3];
+    const std::uint32_t zero_last[] = {8, 0};
+    EXPECT_THROW(whole("12").floor_div_chain_texts(zero_last, texts), std::domain_error);
+    EXPECT_THROW(whole("12").floor_div_chain_texts(zero_last, std::span(texts, 2)),
+                 std::invalid_argument);
 }
 
 TEST(WholeNumberArithmetic, PowersOfTenRemaindersAndAppendedText) {

@@ -215,7 +215,7 @@ namespace digits = parvix::decimal_digits;
 const std::vector<digits::Path>& available_paths() {
     static const std::vector<digits::Path> paths = [] {
         std::vector<digits::Path> found;
-        for (const auto path : {digits::Path::portable, digits::Path::sse2, digits::Path::avx2}) {
+        for (const auto path : digits::all_paths) {
             if (digits::path_available(path)) found.push_back(path);
         }
         return found;

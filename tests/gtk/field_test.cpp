@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -257,6 +258,102 @@ TEST_F(GtkField, ContextMenuOffersWhatCanActAndDoesIt) {
     const gtk::FieldSelection selection = gtk::field_selection(field);
     EXPECT_EQ(std::min(selection.anchor, selection.caret), 0u);
     EXPECT_EQ(std::max(selection.anchor, selection.caret), 4u);
+}
+
+// What screen readers hear when the program puts a text in: the text that goes, while the field
+// still holds it, then the one that comes, each with its count of characters.
+struct Told {
+    std::string signal;
+    gint at = 0;
+    gint count = 0;
+    std::string text;
+    std::string field_then; // what the field held when it was told
+    bool operator==(const Told&) const = default;
+};
+
+struct Listener {
+    GtkWidget* field = nullptr;
+    std::vector<Told> told;
+};
+
+void on_told(const char* signal, gint at, gint count, const gchar* text, Listener& listener) {
+    listener.told.push_back({signal, at, count, text, gtk::field_text(listener.field)});
+}
+
+// Texts the program puts in or lends, valid or not: a NUL or a byte past ASCII in the first eight
+// bytes, in a later eight, and in the few after the last eight.
+TEST_F(GtkField, PutTextsEnterValidAndScreenReadersHearWhatWentAndWhatCame) {
+    struct Case {
+        std::string put;
+        std::string held;
+        gint characters;
+    };
+    const Case cases[] = {
+        {"7", "7", 1},
+        {"1234567890123456789", "1234567890123456789", 19},
+        {std::string("123\0"
+                     "45678901",
+                     12),
+         "123", 3},
+        {std::string("1234567890\0"
+                     "12345",
+                     16),
+         "1234567890", 10},
+        {std::string("12345678901234567\0", 18), "12345678901234567", 17},
+        {"1234567890\xFF"
+         "12345",
+         "1234567890\xEF\xBF\xBD"
+         "12345",
+         16},
+        {"12345678901234567\xEF\xBC\x91", "12345678901234567\xEF\xBC\x91", 18},
+        {"\xEF\xBC\x91\xEF\xBC\x92", "\xEF\xBC\x91\xEF\xBC\x92", 2},
+        {"", "", 0},
+        {"8", "8", 1},
+    };
+    Listener listener{field, {}};
+    AtkObject* object = accessible();
+    g_signal_connect(object, "text-remove",
+                     G_CALLBACK(+[](AtkText*, gint at, gint count, gchar* text, gpointer data) {
+                         on_told("text-remove", at, count, text, *static_cast<Listener*>(data));
+                     }),
+                     &listener);
+    g_signal_connect(object, "text-insert",
+                     G_CALLBACK(+[](AtkText*, gint at, gint count, gchar* text, gpointer data) {
+                         on_told("text-insert", at, count, text, *static_cast<Listener*>(data));
+                     }),
+                     &listener);
+    std::string held;
+    gint characters = 0;
+    for (const bool lend : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE((lend ? "lent: " : "put: ") + c.held);
+            listener.told.clear();
+            if (lend) {
+                gtk::lend_field_text(field, std::make_shared<const std::string>(c.put));
+            } else {
+                gtk::put_field_text(field, c.put);
+            }
+            EXPECT_EQ(gtk::field_text(field), c.held);
+            EXPECT_EQ(atk_text_get_character_count(ATK_TEXT(object)), c.characters);
+            std::vector<Told> expected;
+            if (characters > 0) expected.push_back({"text-remove", 0, characters, held, held});
+            if (c.characters > 0)
+                expected.push_back({"text-insert", 0, c.characters, c.held, c.held});
+            EXPECT_EQ(listener.told, expected);
+            held = c.held;
+            characters = c.characters;
+        }
+    }
+    g_signal_handlers_disconnect_by_data(object, &listener);
+
+    // Typing into a lent text changes the field's text, not the one lent.
+    const auto lent = std::make_shared<const std::string>("1024");
+    gtk::lend_field_text(field, lent);
+    gtk::key_in_field(field, "5");
+    EXPECT_EQ(gtk::field_text(field), "51024");
+    EXPECT_EQ(*lent, "1024");
+    key(GDK_KEY_z, GDK_CONTROL_MASK);
+    EXPECT_EQ(gtk::field_text(field), "1024");
 }
 
 // What enters a field is valid UTF-8 of one line: bytes that begin no character become U+FFFD,

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -146,6 +147,34 @@ TEST(TextModel, EditsLeaveTheTextAndSelectionTheTableSays) {
             edit(model);
         EXPECT_EQ(marked(model), row.expected);
     }
+}
+
+// A lent text reads as a put one and is never written: the first edit works on the model's own
+// copy. Every row of the table ends as it does from a put text, and the lent text stays as it
+// was; the model lets go of it when another text comes, and there is nothing to undo.
+TEST(TextModel, ALentTextEditsAsAPutOneAndStaysAsItWas) {
+    for (const Row& row : table()) {
+        SCOPED_TRACE(row.start + " expecting " + row.expected);
+        const Utf8 put = model_of(row.start, row.habits);
+        const auto lent = std::make_shared<const std::string>(put.text());
+        Utf8 model(row.habits);
+        model.lend(lent);
+        EXPECT_EQ(model.text().data(), lent->data()) << "read where it lies";
+        model.select(put.anchor(), put.caret());
+        for (const Edit& edit : row.edits)
+            edit(model);
+        EXPECT_EQ(marked(model), row.expected);
+        EXPECT_EQ(*lent, put.text());
+    }
+    Utf8 model(on_linux);
+    model.replace_selection("typed");
+    const auto lent = std::make_shared<const std::string>("1024");
+    model.lend(lent);
+    EXPECT_FALSE(model.can_undo());
+    EXPECT_EQ(marked(model), "|1024");
+    model.put("2048");
+    EXPECT_EQ(lent.use_count(), 1);
+    EXPECT_EQ(model.text(), "2048");
 }
 
 // An undo after put() finds nothing to take back; the program's own texts are no edits.

@@ -20,8 +20,6 @@ struct Control {
     GtkWidget* widget = nullptr; // what takes the focus and the clicks; a child of the fixed
     GtkWidget* label = nullptr;  // a label's GtkLabel, inside `widget` (a GtkEventBox); for a
                                  // field, the GtkLabel of its caption once it is tied to it
-    int width = 0;               // the natural size it was placed at
-    int height = 0;
 };
 
 // A top-level window of the program: a GtkWindow holding one GtkFixed. Closing it destroys the
@@ -84,9 +82,11 @@ void run_command(const Control& control);
 
 // The class of the one application-wide style rule that sets `declarations` ("color: #FF0000;")
 // for the nodes `node` ("label", "button", "window"), added to the provider the first time it
-// is asked for. Classes name looks, never widgets.
+// is asked for. Classes name looks, never widgets. The rule takes effect at the next
+// apply_styles(), which show() and whatever measures a widget call first.
 std::string style_class(std::string_view node, const std::string& declarations);
 void add_style(GtkWidget* widget, std::string_view node, const std::string& declarations);
+void apply_styles();
 
 // The icon file's pictures as pixbufs (new references); empty when it yields none, said once
 // on standard error when `say_why`.

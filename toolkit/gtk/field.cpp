@@ -9,11 +9,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <gtk/gtk-a11y.h>
 #include <optional>
 #include <stdexcept>
 #include <tuple>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace parvix::toolkit::gtk {
 
@@ -227,11 +232,18 @@ void show_caret_position(GtkWidget* widget) {
     const int room = room_of(widget);
     if (state.first > model.size()) state.first = 0;
     state.first = model.boundary_at(state.first);
-    if (model.caret() < state.first) state.first = model.boundary_at(model.caret());
-    const std::size_t needed = leftmost_start(widget, model.boundary_at(model.caret()), room);
-    if (needed > state.first) state.first = needed;
-    const std::size_t fill = leftmost_start(widget, model.size(), room);
-    if (fill < state.first) state.first = fill;
+    const std::size_t caret = model.boundary_at(model.caret());
+    if (caret < state.first) state.first = caret;
+    // Nothing is laid out where nothing can move: a caret at the first character shown needs
+    // no scrolling, and text shown from its start leaves no room to fill.
+    if (caret > state.first) {
+        const std::size_t needed = leftmost_start(widget, caret, room);
+        if (needed > state.first) state.first = needed;
+    }
+    if (state.first > 0) {
+        const std::size_t fill = leftmost_start(widget, model.size(), room);
+        if (fill < state.first) state.first = fill;
+    }
     invalidate_layout(state);
 }
 
@@ -466,13 +478,58 @@ void changed(GtkWidget* widget, const Changed& what) {
 
 // ---- Texts that may enter ----------------------------------------------------------------
 
+// Whether every byte of the text is an ASCII character other than NUL, so that it enters as
+// it is, one character a byte: the program's own texts (digits) always are. Asked of every text
+// the program puts in, ten million digits long as well: 32 bytes at a time where the processor
+// has SSE2 (every x86-64 one), else eight.
+bool plain_ascii(std::string_view text) {
+    const char* at = text.data();
+    const char* const end = at + text.size();
+#ifdef __SSE2__
+    __m128i lowest = _mm_set1_epi8(-1); // the least byte seen, unsigned
+    __m128i any = _mm_setzero_si128();  // every bit seen
+    for (; end - at >= 32; at += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+        lowest = _mm_min_epu8(lowest, _mm_min_epu8(a, b));
+        any = _mm_or_si128(any, _mm_or_si128(a, b));
+    }
+    const bool has_nul = _mm_movemask_epi8(_mm_cmpeq_epi8(lowest, _mm_setzero_si128())) != 0;
+    if (has_nul || _mm_movemask_epi8(any) != 0) return false;
+#else
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    std::uint64_t seen = 0; // the high bit of a byte: that byte is past ASCII, or NUL
+    for (; end - at >= 8; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, 8);
+        seen |= word | ((word - ones) & ~word);
+    }
+    if ((seen & highs) != 0) return false;
+#endif
+    for (; at < end; ++at) {
+        const auto byte = static_cast<unsigned char>(*at);
+        if (byte == 0 || byte >= 0x80) return false;
+    }
+    return true;
+}
+
+// Room for what the user types next, so that the first key after a long text is put in does
+// not copy all of it.
+constexpr std::size_t headroom = 256;
+
+std::string with_headroom(std::string_view text) {
+    std::string result;
+    result.reserve(text.size() + headroom);
+    result.append(text);
+    return result;
+}
+
 // What may enter a field: the text up to its first NUL, each byte that begins no well-formed
 // UTF-8 character replaced by U+FFFD. Pango and ATK take only valid UTF-8.
 std::string acceptable(std::string_view text) {
+    if (plain_ascii(text)) return with_headroom(text);
     text = text.substr(0, text.find('\0'));
-    // Room for what the user types next, so that the first key after a long text is put in
-    // does not copy all of it.
-    constexpr std::size_t headroom = 256;
     std::string result;
     result.reserve(text.size() + headroom);
     const char* end = nullptr;
@@ -496,7 +553,9 @@ std::string acceptable(std::string_view text) {
 // What typing and pasting put in: one line, as the field holds one.
 std::string one_line(std::string_view text) {
     std::string result = acceptable(text);
-    result.erase(std::min(result.find_first_of("\r\n"), result.size()));
+    // Each line end looked for on its own, which the C library does many bytes at a time;
+    // find_first_of would look each character up in the set of both.
+    result.erase(std::min({result.find('\r'), result.find('\n'), result.size()}));
     return result;
 }
 
@@ -1436,6 +1495,48 @@ GType accessible_type() {
     return type;
 }
 
+// Tells of `count` characters, `text`, removed or inserted at the start ("text-remove" or
+// "text-insert"). The text is lent to the signal's handlers, not copied: it may be millions of
+// digits long, and the accessibility bridge only passes it on when a screen reader listens.
+void tell_whole_text(AtkObject* accessible, const char* signal, std::size_t count,
+                     const std::string& text) {
+    GValue values[4] = {};
+    g_value_init(&values[0], G_OBJECT_TYPE(accessible));
+    g_value_set_object(&values[0], accessible);
+    g_value_init(&values[1], G_TYPE_INT);
+    g_value_set_int(&values[1], 0);
+    g_value_init(&values[2], G_TYPE_INT);
+    g_value_set_int(&values[2], static_cast<gint>(count));
+    g_value_init(&values[3], G_TYPE_STRING);
+    g_value_set_static_string(&values[3], text.c_str());
+    g_signal_emitv(values, g_signal_lookup(signal, ATK_TYPE_TEXT), 0, nullptr);
+    for (GValue& value : values)
+        g_value_unset(&value);
+}
+
+// Screen readers hear of the whole text going and the new one coming with the texts
+// themselves: the text that goes while it is still there. (Told by text-changed instead, the
+// accessibility bridge would copy each text out of the field again, and the one that went
+// would no longer be there to copy.) `put` puts the new text in the model and gives its count
+// of characters.
+template <class Put> void text_put(GtkWidget* field, Put&& put) {
+    FieldState& state = state_of(field);
+    AtkObject* accessible = created_accessible(field);
+    if (accessible != nullptr && state.character_count > 0)
+        tell_whole_text(accessible, "text-remove", state.character_count, state.model.text());
+    state.character_count = put();
+    state.first = 0;
+    state.landmark = {};
+    if (state.im != nullptr) gtk_im_context_reset(state.im);
+    show_caret_position(field);
+    gtk_widget_queue_draw(field);
+    if (accessible != nullptr) {
+        if (state.character_count > 0)
+            tell_whole_text(accessible, "text-insert", state.character_count, state.model.text());
+        g_signal_emit_by_name(accessible, "text-caret-moved", 0);
+    }
+}
+
 } // namespace
 
 // ---- The interface -----------------------------------------------------------------------
@@ -1462,23 +1563,21 @@ std::string field_text(GtkWidget* field) {
 
 void put_field_text(GtkWidget* field, std::string_view text) {
     FieldState& state = checked_state(field);
-    const std::size_t old_count = state.character_count;
-    state.model.put(acceptable(text));
-    state.first = 0;
-    state.character_count = Model::characters_in(state.model.text());
-    state.landmark = {};
-    if (state.im != nullptr) gtk_im_context_reset(state.im);
-    show_caret_position(field);
-    gtk_widget_queue_draw(field);
-    if (AtkObject* accessible = created_accessible(field)) {
-        if (old_count > 0)
-            g_signal_emit_by_name(accessible, "text-changed::delete", 0,
-                                  static_cast<gint>(old_count));
-        if (state.character_count > 0)
-            g_signal_emit_by_name(accessible, "text-changed::insert", 0,
-                                  static_cast<gint>(state.character_count));
-        g_signal_emit_by_name(accessible, "text-caret-moved", 0);
-    }
+    const bool ascii = plain_ascii(text);
+    text_put(field, [&] {
+        state.model.put(ascii ? with_headroom(text) : acceptable(text));
+        return ascii ? state.model.size() : Model::characters_in(state.model.text());
+    });
+}
+
+void lend_field_text(GtkWidget* field, std::shared_ptr<const std::string> text) {
+    FieldState& state = checked_state(field);
+    if (text == nullptr) return put_field_text(field, {});
+    if (!plain_ascii(*text)) return put_field_text(field, *text);
+    text_put(field, [&] {
+        state.model.lend(std::move(text));
+        return state.model.size();
+    });
 }
 
 void empty_field(GtkWidget* field) {

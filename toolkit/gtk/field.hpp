@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <gtk/gtk.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ void set_field_label(GtkWidget* field, GtkWidget* label);
 
 std::string field_text(GtkWidget* field);                     // UTF-8
 void put_field_text(GtkWidget* field, std::string_view text); // as the program does; clears undo
+// The same for a text that stays as it is: the field shows it where it lies, without a copy, until
+// it is edited. A text that is not plain ASCII is copied as put_field_text() takes it.
+void lend_field_text(GtkWidget* field, std::shared_ptr<const std::string> text);
 void empty_field(GtkWidget* field);
 
 // Selection as byte offsets into the UTF-8 text; the caret is the end that moves with Shift.

@@ -84,6 +84,7 @@ void show_hint(const Control& beside, std::string_view text) {
     gtk::add_style(label, "label",
                    "color: #000000; padding: " + std::to_string(at_scale(gtk::padding)) + "px; " +
                        gtk::css_font(Font{"Helvetica", gtk::font_size}, at_scale(gtk::font_size)));
+    gtk::apply_styles();
     PangoLayout* probe = gtk_widget_create_pango_layout(label, line.c_str());
     int text_w = 0;
     pango_layout_get_pixel_size(probe, &text_w, nullptr);

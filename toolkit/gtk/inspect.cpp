@@ -69,8 +69,11 @@ GdkWindow* window_at(GdkWindow* top, int& x, int& y) {
     return found;
 }
 
-// A button event, or the pointer's entry, at (x, y) of the top-level widget's window.
-void pointer_event(GtkWidget* top, GdkEventType type, int x, int y, guint button, guint state) {
+// A button event, or the pointer's entry, at (x, y) of the top-level widget's window. `origin`,
+// where known, is that of the window under the point on the screen, which GDK would otherwise
+// ask the X server for.
+void pointer_event(GtkWidget* top, GdkEventType type, int x, int y, guint button, guint state,
+                   const GdkPoint* origin = nullptr) {
     int wx = x;
     int wy = y;
     GdkWindow* target = window_at(gtk_widget_get_window(top), wx, wy);
@@ -88,9 +91,9 @@ void pointer_event(GtkWidget* top, GdkEventType type, int x, int y, guint button
         event->button.time = event_time();
         event->button.x = wx;
         event->button.y = wy;
-        int ox = 0;
-        int oy = 0;
-        gdk_window_get_origin(target, &ox, &oy);
+        int ox = origin != nullptr ? origin->x : 0;
+        int oy = origin != nullptr ? origin->y : 0;
+        if (origin == nullptr) gdk_window_get_origin(target, &ox, &oy);
         event->button.x_root = ox + wx;
         event->button.y_root = oy + wy;
         event->button.button = button;
@@ -120,9 +123,14 @@ void click(GtkWidget* widget) {
     int y = place.height / 2;
     to_top(widget, x, y);
     GtkWidget* top = top_of(widget);
+    // One question to the X server for the press and the release, as for one place.
+    int wx = x;
+    int wy = y;
+    GdkPoint origin{};
+    gdk_window_get_origin(window_at(gtk_widget_get_window(top), wx, wy), &origin.x, &origin.y);
     pointer_event(top, GDK_ENTER_NOTIFY, x, y, 0, 0);
-    pointer_event(top, GDK_BUTTON_PRESS, x, y, 1, 0);
-    pointer_event(top, GDK_BUTTON_RELEASE, x, y, 1, GDK_BUTTON1_MASK);
+    pointer_event(top, GDK_BUTTON_PRESS, x, y, 1, 0, &origin);
+    pointer_event(top, GDK_BUTTON_RELEASE, x, y, 1, GDK_BUTTON1_MASK, &origin);
 }
 
 void require_shown(const Window& window) {
@@ -356,11 +364,16 @@ ControlInfo info(const Control& control) {
     const auto at_scale = [scale](int pixels) { return static_cast<int>(pixels * scale + 0.5); };
     ControlInfo result;
     result.kind = args.kind;
-    result.geometry = {at_scale(args.x), at_scale(args.y), control.width, control.height};
-    if (gtk_widget_get_realized(control.widget)) {
-        GtkAllocation place{};
-        gtk_widget_get_allocation(control.widget, &place);
-        if (place.width > 1) result.geometry = {place.x, place.y, place.width, place.height};
+    GtkAllocation place{};
+    if (gtk_widget_get_realized(control.widget)) gtk_widget_get_allocation(control.widget, &place);
+    if (place.width > 1) {
+        result.geometry = {place.x, place.y, place.width, place.height};
+    } else {
+        // Not laid out yet: where it was placed, at its natural size.
+        gtk::apply_styles();
+        GtkRequisition natural{};
+        gtk_widget_get_preferred_size(control.widget, nullptr, &natural);
+        result.geometry = {at_scale(args.x), at_scale(args.y), natural.width, natural.height};
     }
     result.takes_focus = gtk_widget_get_can_focus(control.widget) != FALSE;
     switch (args.kind) {

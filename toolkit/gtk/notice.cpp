@@ -104,6 +104,7 @@ void build(Notice& notice) {
     GtkWidget* button = gtk_button_new_with_label("OK");
     add_style(button, "button",
               "min-height: 0; " + css_font(Font{"Helvetica", font_size_96}, scaled(font_size_96)));
+    apply_styles();
     GtkRequisition natural{};
     gtk_widget_get_preferred_size(button, nullptr, &natural);
     const int button_w = std::max(scaled(button_min_width_96), natural.width + 2 * margin);

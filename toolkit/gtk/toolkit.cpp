@@ -62,6 +62,14 @@ constexpr Colour black{0, 0, 0};
 constexpr Colour white{255, 255, 255};
 
 GtkCssProvider* provider = nullptr;
+// The rules of every look asked for so far. The provider parses the whole sheet at each load
+// and every widget's style is worked out again after it, so the rules of a window are loaded
+// together, before it is measured or shown, not one by one as its controls are made.
+bool sheet_pending = false;
+std::string& style_sheet() {
+    static std::string sheet;
+    return sheet;
+}
 GMainLoop* event_loop = nullptr;
 std::vector<Window*> closing; // closed, to be deleted on a later turn of the loop
 
@@ -255,7 +263,6 @@ std::string css_font(const Font& font, int pixels) {
 
 std::string style_class(std::string_view node, const std::string& declarations) {
     static std::map<std::pair<std::string, std::string>, std::string> classes;
-    static std::string sheet;
     std::string selector_node(node);
     std::string state;
     if (const auto colon = selector_node.find(':'); colon != std::string::npos) {
@@ -270,16 +277,22 @@ std::string style_class(std::string_view node, const std::string& declarations) 
     }
     const std::string rule =
         selector_node + "." + found->second + state + " { " + declarations + " }\n";
-    if (sheet.find(rule) == std::string::npos) {
-        sheet += rule;
-        GError* error = nullptr;
-        gtk_css_provider_load_from_data(provider, sheet.c_str(), -1, &error);
-        if (error != nullptr) {
-            report::line({"the style sheet was not taken: ", error->message});
-            g_error_free(error);
-        }
+    if (style_sheet().find(rule) == std::string::npos) {
+        style_sheet() += rule;
+        sheet_pending = true;
     }
     return found->second;
+}
+
+void apply_styles() {
+    if (!sheet_pending) return;
+    sheet_pending = false;
+    GError* error = nullptr;
+    gtk_css_provider_load_from_data(provider, style_sheet().c_str(), -1, &error);
+    if (error != nullptr) {
+        report::line({"the style sheet was not taken: ", error->message});
+        g_error_free(error);
+    }
 }
 
 void add_style(GtkWidget* widget, std::string_view node, const std::string& declarations) {
@@ -398,16 +411,15 @@ Control& add_control(Window& window, const ControlArgs& args) {
                   gtk::scaled(args.y));
     gtk::layout_scale = scale_now;
     gtk_widget_show_all(control->widget);
-    GtkRequisition natural{};
-    gtk_widget_get_preferred_size(control->widget, nullptr, &natural);
-    control->width = natural.width;
-    control->height = natural.height;
+    // A control added to a window on the screen shows its look at once.
+    if (gtk_widget_get_visible(window.widget) != FALSE) gtk::apply_styles();
     window.controls.push_back(std::move(control));
     gtk::tie_captions(window);
     return *window.controls.back();
 }
 
 void show(Window& window) {
+    gtk::apply_styles();
     gtk_widget_show_all(window.widget);
 }
 
@@ -434,6 +446,10 @@ void empty(Control& field) {
 
 void put_text(Control& field, std::string_view text) {
     gtk::put_field_text(field_of(field), text);
+}
+
+void lend_text(Control& field, std::shared_ptr<const std::string> text) {
+    gtk::lend_field_text(field_of(field), std::move(text));
 }
 
 namespace gtk {

@@ -1,0 +1,11 @@
+// lend_text() for the backends whose fields copy every text they show in any case (Win32's
+// field holds UTF-16): the text is put in as put_text() puts it.
+#include "toolkit/toolkit.hpp"
+
+namespace parvix::toolkit {
+
+void lend_text(Control& field, std::shared_ptr<const std::string> text) {
+    put_text(field, text != nullptr ? std::string_view(*text) : std::string_view());
+}
+
+} // namespace parvix::toolkit
