@@ -69,9 +69,9 @@ parvix::toolkit::Control& field_showing(MainWindow& window, std::string UnitText
 }
 
 // The field shows the text that the trace holds too, shared: neither copies it, and the text
-// it showed before goes as this one comes.
+// it showed before goes as this one comes. The texts are the program's own digits: plain ASCII.
 void write(parvix::toolkit::Control& field, std::shared_ptr<const std::string> decimal) {
-    parvix::toolkit::lend_text(field, std::move(decimal));
+    parvix::toolkit::lend_text(field, std::move(decimal), parvix::toolkit::Characters::ascii);
 }
 
 } // namespace
@@ -83,8 +83,12 @@ std::span<const SizeField> size_fields() {
 void convert(MainWindow& window, const SizeField& source) {
     keep_working_storage(); // from the first conversion on, not from start-up
     const ConversionRule& rule = *source.conversion;
-    const auto kept = std::make_shared<const UnitTexts>(
-        field_texts(rule, parvix::toolkit::text_of(*(window.*source.field))));
+    // The source field's text is read where it lies, not copied; every text is made before any
+    // field changes.
+    auto made = std::make_shared<UnitTexts>();
+    parvix::toolkit::read_text(*(window.*source.field),
+                               [&](std::string_view value) { *made = field_texts(rule, value); });
+    const std::shared_ptr<const UnitTexts> kept = std::move(made);
     const UnitTexts& texts = *kept;
     // The texts are lent, not copied, to the trace and to the fields: the writer's queue and
     // each field keep them for as long as they hold them. The whole trace is handed over when

@@ -486,7 +486,7 @@ std::uint64_t eight_digits_value(std::uint64_t word) {
 // The value of 1 to 19 digits, and true; false when a byte is no digit. Eight digits at a
 // time where the processor is little-endian, and the last of them read as the eight bytes
 // that end the text, those already read counted as zeros.
-bool read_digits(std::string_view text, std::uint64_t& value) {
+[[gnu::always_inline]] inline bool read_digits(std::string_view text, std::uint64_t& value) {
     std::size_t at = 0;
     if constexpr (std::endian::native == std::endian::little) {
         for (; at + 8 <= text.size(); at += 8) {
@@ -525,7 +525,7 @@ bool read_digits(std::string_view text, std::uint64_t& value) {
     return tens | ((lanes - tens * 10) << 8);
 }
 
-void put_eight_digits(char* at, std::uint64_t value) {
+[[gnu::always_inline]] inline void put_eight_digits(char* at, std::uint64_t value) {
     const std::uint64_t text = eight_digits(value) + ascii_zeros;
     std::memcpy(at, &text, 8);
 }
@@ -606,7 +606,8 @@ void fixed_digits_before(char* end, std::uint64_t value, std::size_t count) {
 // numerator / 2^shift, rounded as asked for a value that is not negative; false when not
 // exact under Rounding::exact.
 template <typename Number>
-bool shifted_right(Number numerator, int shift, Rounding rounding, Number& result) {
+[[gnu::always_inline]] inline bool shifted_right(Number numerator, int shift, Rounding rounding,
+                                                 Number& result) {
     const Number one = 1;
     const Number remainder = numerator & ((one << shift) - 1);
     result = numerator >> shift;
@@ -637,8 +638,8 @@ constexpr std::array<std::uint64_t, 20> fits_with_decimals = [] {
 
 // count × 10^decimals / 2^shift, rounded as asked, when it fits 64 bits: in 64 bits while the
 // product fits them, else in 128 (count < 10^19 and 10^decimals ≤ 10^18 fit those).
-bool scaled(std::uint64_t count, std::size_t decimals, int shift, Rounding rounding,
-            std::uint64_t& result) {
+[[gnu::always_inline]] inline bool scaled(std::uint64_t count, std::size_t decimals, int shift,
+                                          Rounding rounding, std::uint64_t& result) {
     if (shift < 64 && count <= fits_with_decimals[decimals]) {
         return shifted_right(count * powers_of_ten[decimals], shift, rounding, result);
     }
@@ -701,6 +702,18 @@ void ValueWriter::plan_digits(Unit from) {
 // the case is another.
 bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from,
                              std::size_t width) {
+    Digits digits;
+    if (!digits_of(digits, text, from, width)) return false;
+    if (digits.spaces != 0) out.append(digits.spaces, ' ');
+    out.append(digits.text);
+    if (digits.label != nullptr) out += *digits.label;
+    return true;
+}
+
+// Inlined in both its callers, with the steps it calls: left to itself the compiler makes calls of
+// some of them, a few instructions each on every line.
+[[gnu::always_inline]] inline bool ValueWriter::digits_of(Digits& digits_out, std::string_view text,
+                                                          Unit from, std::size_t width) {
     DigitsPlan& plan = digits_plan_;
     if (!plan.settings_known || !(plan.from == from)) plan_digits(from);
     if (!plan.usable || text.empty() || text.size() > 19) return false;
@@ -725,10 +738,9 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from,
         return false;
     }
     // The digits after the point, then the point and the whole part, written from the end of
-    // a buffer on the stack and appended in one piece; under --to auto the separator and
+    // a buffer on the stack, to be appended in one piece; under --to auto the separator and
     // label follow in the same buffer when they fit.
-    char digits[80 + 16];
-    char* const end = digits + 80;
+    char* const end = digits_out.bytes + 80;
     char* first;
     if (decimals == 0) {
         first = whole_digits_before(end, result);
@@ -748,9 +760,9 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from,
     if (plan.automatic) {
         const std::string& label = plan.labels[static_cast<std::size_t>(level)];
         if (label.size() > 16) {
-            if (size + label.size() < width) out.append(width - size - label.size(), ' ');
-            out.append(first, size);
-            out += label;
+            if (size + label.size() < width) digits_out.spaces = width - size - label.size();
+            digits_out.text = {first, size};
+            digits_out.label = &label;
             return true;
         }
         std::memcpy(end, label.data(), label.size());
@@ -763,7 +775,7 @@ bool ValueWriter::put_digits(std::string& out, std::string_view text, Unit from,
         first -= width - size;
         size = width;
     }
-    out.append(first, size);
+    digits_out.text = {first, size};
     return true;
 }
 
@@ -1072,16 +1084,41 @@ void ValueWriter::convert_fields(std::string_view text, Unit unit, const Place& 
     // the line once the last of them is done.
     std::size_t copied = 0;
     std::size_t at = 0;
+    // With blanks between the fields, a result of digits keeps its field's width, and the
+    // commonest line is then its own text with each chosen field written over in place: the
+    // line is copied whole first, and cut back to where it changes size if it does. Nothing
+    // goes out while the line is so copied, as the fields' places in the buffer must hold.
+    const std::size_t line_start = out.size();
+    bool in_place = !settings_.delimiter;
+    if (in_place) {
+        out.append(text);
+        copied = text.size();
+    }
     const auto take = [&](unsigned number, std::size_t begin, std::size_t end) {
         if (!chosen(number)) return;
-        out.append(text.substr(copied, begin - copied));
         // Runs of blanks separate the fields: those before this one set its width.
         const std::size_t blanks = settings_.delimiter ? 0 : begin - at;
         const std::string_view value = text.substr(begin, end - begin);
+        Digits digits;
+        const bool plain = digits_of(digits, value, unit, blanks != 0 ? value.size() : 0);
+        if (in_place) {
+            if (plain && digits.label == nullptr && digits.spaces == 0 &&
+                digits.text.size() == value.size()) {
+                std::memcpy(out.data() + line_start + begin, digits.text.data(), value.size());
+                return;
+            }
+            in_place = false;
+            out.resize(line_start + begin);
+        } else {
+            out.append(text.substr(copied, begin - copied));
+        }
         const std::size_t start = out.size();
         // A shorter result gets the spaces before it that keep its width as it is written;
         // the rest take field()'s general way.
-        if (put_digits(out, value, unit, blanks != 0 ? value.size() : 0)) {
+        if (plain) {
+            if (digits.spaces != 0) out.append(digits.spaces, ' ');
+            out.append(digits.text);
+            if (digits.label != nullptr) out += *digits.label;
             keep_width(out, start, blanks, value.size()); // digits only
         } else {
             all_converted &= field(value, unit, place, number, blanks);
@@ -1117,7 +1154,7 @@ void ValueWriter::convert_fields(std::string_view text, Unit unit, const Place& 
                 ++number;
                 later = passed + 1 < 64 ? later >> (passed + 1) : 0;
             }
-            out.append(text.substr(copied));
+            if (!in_place) out.append(text.substr(copied));
             return;
         }
     }
@@ -1136,7 +1173,7 @@ void ValueWriter::convert_fields(std::string_view text, Unit unit, const Place& 
         if (end == text.size()) break;
         at = settings_.delimiter ? end + 1 : end;
     }
-    out.append(text.substr(copied));
+    if (!in_place) out.append(text.substr(copied));
 }
 
 bool ValueWriter::hopeless_line(std::string_view beginning, Place place) {

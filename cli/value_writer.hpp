@@ -192,6 +192,15 @@ private:
     void append_result(std::string& out, const Exact& result, std::size_t decimals);
     // `width`: spaces go before a result shorter than that many characters.
     bool put_digits(std::string& out, std::string_view text, Unit from, std::size_t width = 0);
+    // What put_digits() writes, put together in `bytes`: `text`, then `label` when it was too
+    // long for them, with `spaces` before it all.
+    struct Digits {
+        char bytes[96];
+        std::string_view text;
+        const std::string* label = nullptr;
+        std::size_t spaces = 0;
+    };
+    bool digits_of(Digits& digits, std::string_view text, Unit from, std::size_t width);
     // Works out what put_digits() needs for values in `from`.
     void plan_digits(Unit from);
     // size(from) / size(to), kept for the next value.

@@ -143,6 +143,7 @@ template <class Unit> void TextModel<Unit>::put(String text) {
     lent_.reset();
     caret_ = anchor_ = 0;
     undo_ = {};
+    removed_ = {};
 }
 
 template <class Unit> void TextModel<Unit>::lend(std::shared_ptr<const String> text) {
@@ -150,6 +151,7 @@ template <class Unit> void TextModel<Unit>::lend(std::shared_ptr<const String> t
     lent_ = std::move(text);
     caret_ = anchor_ = 0;
     undo_ = {};
+    removed_ = {};
 }
 
 // The lent text becomes the model's own, to be edited, with room for some typing.
@@ -175,18 +177,26 @@ template <class Unit> Changed TextModel<Unit>::select(std::size_t anchor, std::s
 // Records the replacement of [start, end) by `inserted` units. Deletions that follow one
 // another at one place, and insertions that continue one another, are taken back as one.
 template <class Unit>
-void TextModel<Unit>::remember(std::size_t start, std::size_t end, std::size_t inserted) {
+typename TextModel<Unit>::View TextModel<Unit>::remember(std::size_t start, std::size_t end,
+                                                         std::size_t inserted) {
+    View removed;
     if (end > start) {
         const View gone(text().data() + start, end - start);
         const bool deleting = undo_.inserted == 0 && !undo_.removed.empty();
         if (deleting && start == undo_.position) {
             undo_.removed.append(gone); // Delete, again and again
+            removed = View(undo_.removed).substr(undo_.removed.size() - gone.size());
         } else if (deleting && end == undo_.position) {
-            undo_.removed.insert(0, gone); // Backspace, again and again
+            // Backspace, again and again: what went is at the record's start, where no zero
+            // follows it.
+            copied_.assign(gone);
+            removed = copied_;
+            undo_.removed.insert(0, gone);
             undo_.position = start;
         } else {
             undo_.removed.assign(gone);
             undo_.position = start;
+            removed = undo_.removed;
         }
         undo_.inserted = 0;
     }
@@ -200,6 +210,7 @@ void TextModel<Unit>::remember(std::size_t start, std::size_t end, std::size_t i
             undo_.removed.clear();
         }
     }
+    return removed;
 }
 
 // Puts `with` in the place of [start, end) and the caret after it.
@@ -207,9 +218,11 @@ template <class Unit>
 Changed TextModel<Unit>::replace(std::size_t start, std::size_t end, View with, bool undoable) {
     if (start == end && with.empty()) return select(start, start);
     if (undoable) {
-        remember(start, end, with.size());
+        removed_ = remember(start, end, with.size());
     } else {
         undo_ = {};
+        copied_.assign(View(text()).substr(start, end - start));
+        removed_ = copied_;
     }
     const std::size_t gone = characters_in(View(text()).substr(start, end - start));
     own_text();
@@ -245,6 +258,7 @@ template <class Unit> Changed TextModel<Unit>::undo() {
     const std::size_t start = std::min(undo.position, size());
     const std::size_t end = std::min(start + undo.inserted, size());
     undo_ = {start, undo.removed.size(), text_.substr(start, end - start)};
+    removed_ = undo_.removed;
     const std::size_t gone = characters_in(View(undo_.removed));
     text_.replace(start, end - start, undo.removed);
     const std::size_t after = start + undo.removed.size();

@@ -71,6 +71,11 @@ public:
     // The most units that typing and pasting may leave in the text; the program's own texts
     // (put) are not held by it.
     std::size_t limit() const { return limit_; }
+
+    // The units that the last change of the text removed, valid until the next change; lent
+    // from where the model keeps them (mostly the undo record), not copied. The view ends where
+    // the string holding it ends, so a zero follows it: data() may be read as a C string.
+    View removed_text() const { return removed_; }
     void set_limit(std::size_t limit) { limit_ = limit; }
 
     // A new text, as the program puts one: the caret at its start, nothing to undo.
@@ -82,6 +87,7 @@ public:
         write(text_);
         caret_ = anchor_ = 0;
         undo_ = {};
+        removed_ = {};
     }
     // The same for a text that stays as it is while the model reads it where it lies, shared
     // rather than copied; the first edit makes the model's own copy of it.
@@ -126,7 +132,8 @@ private:
         String removed;
     };
 
-    void remember(std::size_t start, std::size_t end, std::size_t inserted);
+    // Returns a view of the removed units, where removed_text() can lend it.
+    View remember(std::size_t start, std::size_t end, std::size_t inserted);
     Changed replace(std::size_t start, std::size_t end, View with, bool undoable);
     bool white_at(std::size_t at) const;
     bool word_starts_at(std::size_t at) const;
@@ -140,6 +147,8 @@ private:
     std::size_t anchor_ = 0;
     std::size_t limit_ = no_limit;
     Undo undo_;
+    View removed_;  // what the last change removed
+    String copied_; // a copy of it where the undo record cannot lend it
 };
 
 extern template class TextModel<char>;

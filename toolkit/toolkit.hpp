@@ -126,11 +126,19 @@ void sound_warning();
 
 // The operations on an entry field.
 std::string text_of(const Control& field);
+// Hands the field's text to `read`, from where it lies where the backend can, without copying
+// millions of digits. The view holds only during the call, which must not change the field.
+void read_text(const Control& field, const std::function<void(std::string_view)>& read);
 void empty(Control& field);
 void put_text(Control& field, std::string_view text);
+// What the caller knows of the characters of a text it lends: `ascii` vouches that every byte
+// is an ASCII character other than NUL (the program's own digits), which spares a backend the
+// check of millions of bytes.
+enum class Characters { unchecked, ascii };
 // put_text() of a text that stays as it is for as long as anyone holds it: a backend may show
 // it from where it lies, sharing it rather than copying millions of digits.
-void lend_text(Control& field, std::shared_ptr<const std::string> text);
+void lend_text(Control& field, std::shared_ptr<const std::string> text,
+               Characters characters = Characters::unchecked);
 
 // An information box owned by `owner`: an information symbol, the message and one button
 // that dismisses it. The owner takes no input until then; other windows stay usable.

@@ -1,7 +1,9 @@
 // The GTK entry field with a very long value: the time to put N digits into it and draw it, and
 // the time to press End and type one key at the end of them and draw again, beside the same key
-// typed at the end of a short value. Rounds alternate the long and the short value; the figures
-// are medians. Drawing goes into an image of the field's size, as the window would draw it.
+// typed at the end of a short value, and the time to select everything and delete it, told to
+// the field's accessible object (created, as a screen reader would have it) and drawn. Rounds
+// alternate the long and the short value; the figures are medians. Drawing goes into an image
+// of the field's size, as the window would draw it.
 //
 //   parvix_bench_gtk_field [--digits N] [--rounds R]
 //
@@ -65,8 +67,9 @@ double median(std::vector<double> values) {
 }
 
 struct Times {
-    double put = 0; // put the text in and draw
-    double key = 0; // End, one digit typed, drawn
+    double put = 0;     // put the text in and draw
+    double key = 0;     // End, one digit typed, drawn
+    double delete_ = 0; // everything selected and deleted, drawn
 };
 
 Times round_of(GtkWidget* field, const std::string& text) {
@@ -82,7 +85,16 @@ Times round_of(GtkWidget* field, const std::string& text) {
         std::fprintf(stderr, "the key typed nothing\n");
         std::exit(1);
     }
-    return {Milliseconds(put - start).count(), Milliseconds(typed - put).count()};
+    gtk::select_in_field(field, {0, text.size() + 1});
+    key(field, GDK_KEY_Delete);
+    draw(field);
+    const auto deleted = Clock::now();
+    if (!gtk::field_text(field).empty()) {
+        std::fprintf(stderr, "Delete left text\n");
+        std::exit(1);
+    }
+    return {Milliseconds(put - start).count(), Milliseconds(typed - put).count(),
+            Milliseconds(deleted - typed).count()};
 }
 
 } // namespace
@@ -110,11 +122,12 @@ int main(int argc, char** argv) {
     gtk_container_add(GTK_CONTAINER(window), field);
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(field);
+    gtk_widget_get_accessible(field);
     settle();
 
     const std::string long_text = digits_of(digits);
     const std::string short_text = digits_of(10);
-    std::vector<double> long_put, long_key, short_put, short_key;
+    std::vector<double> long_put, long_key, short_put, short_key, long_delete, short_delete;
     round_of(field, short_text); // warm-up: fonts and glyphs
     for (int r = 0; r < rounds; ++r) {
         const Times long_times = round_of(field, long_text);
@@ -123,6 +136,8 @@ int main(int argc, char** argv) {
         long_key.push_back(long_times.key);
         short_put.push_back(short_times.put);
         short_key.push_back(short_times.key);
+        long_delete.push_back(long_times.delete_);
+        short_delete.push_back(short_times.delete_);
         settle();
     }
     std::printf("GTK entry field, %d alternated rounds, medians (%s)\n", rounds,
@@ -136,6 +151,11 @@ int main(int argc, char** argv) {
     std::printf("%-44s %10.3f ms\n", "End and one key after 10 digits, drawn", median(short_key));
     std::printf("%-44s %10.2fx\n", "key after the long value / after the short",
                 median(long_key) / median(short_key));
+    std::printf("%-44s %10.3f ms\n",
+                ("select all and Delete " + std::to_string(digits + 1) + " digits, drawn").c_str(),
+                median(long_delete));
+    std::printf("%-44s %10.3f ms\n", "select all and Delete 11 digits, drawn",
+                median(short_delete));
     gtk_widget_destroy(window);
     return 0;
 }

@@ -255,6 +255,7 @@ def run(reader, parvix, screen, wayland):
     check(parvix.out().startswith(first),
           f"the banner, then the first conversion's trace: {parvix.out()[:len(first)]!r}")
 
+    what_went(reader, fields["Bytes"])
     failure_hint(reader, parvix, fields, button)
     about(reader, parvix, button, ("Close",) if wayland else ())
     if not wayland:
@@ -280,6 +281,42 @@ def conversions():
 
 def shorten(values):
     return [value if len(value) <= 40 else f"{value[:20]}...({len(value)} characters)" for value in values]
+
+
+def what_went(reader, field):
+    """Edits through EditableText: a screen reader hears of each removal with the text that
+    went, as it was, at its offset in characters; the field keeps what it held before."""
+    from gi.repository import Atspi
+    before = reader.text(field)
+    heard = []
+    def hear(event):
+        try:
+            if event.source.get_process_id() == reader.pid:
+                heard.append((event.detail1, event.detail2, event.any_data))
+        except Exception:  # an object gone before its event was read
+            pass
+    listener = Atspi.EventListener.new(hear)
+    listener.register("object:text-changed:delete")
+    editable = field.queryEditableText()
+    # (text put in, from, to, the removal heard): ASCII, full-width digits, everything.
+    cases = [("1,024", 1, 4, (1, 3, ",02")),
+             ("\uff11\uff12\uff13", 1, 2, (1, 1, "\uff12")),
+             ("98765", 0, 5, (0, 5, "98765"))]
+    for text, start, end, expected in cases:
+        reader.replace_text(field, text)
+        heard.clear()
+        editable.deleteText(start, end)
+        # Events come in order: the last one heard is the deletion's (those of the text put in
+        # may come before it).
+        def last():
+            while reader.main_context.iteration(False):
+                pass
+            return heard[-1] if heard and heard[-1] == expected else None
+        got = wait_for(last, 5, 0.05) or (heard[-1] if heard else None)
+        shown = got if got is None or len(got[2]) <= 40 else (*got[:2], f"{got[2][:20]}...")
+        check(got == expected, f"deleting {start}..{end} of {text!r} is heard as {expected}: {shown}")
+    listener.deregister("object:text-changed:delete")
+    reader.replace_text(field, before)
 
 
 def failure_hint(reader, parvix, fields, button):

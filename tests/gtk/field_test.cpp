@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -346,14 +347,164 @@ TEST_F(GtkField, PutTextsEnterValidAndScreenReadersHearWhatWentAndWhatCame) {
     }
     g_signal_handlers_disconnect_by_data(object, &listener);
 
-    // Typing into a lent text changes the field's text, not the one lent.
-    const auto lent = std::make_shared<const std::string>("1024");
-    gtk::lend_field_text(field, lent);
-    gtk::key_in_field(field, "5");
-    EXPECT_EQ(gtk::field_text(field), "51024");
-    EXPECT_EQ(*lent, "1024");
-    key(GDK_KEY_z, GDK_CONTROL_MASK);
-    EXPECT_EQ(gtk::field_text(field), "1024");
+    // The field reads a lent text where it lies, checked or vouched for as ASCII; typing into
+    // it changes the field's text, not the one lent.
+    for (const bool known_ascii : {false, true}) {
+        SCOPED_TRACE(known_ascii ? "vouched for" : "checked");
+        const auto lent = std::make_shared<const std::string>("1024");
+        gtk::lend_field_text(field, lent, known_ascii);
+        EXPECT_EQ(gtk::field_text_in_place(field).data(), lent->data());
+        gtk::key_in_field(field, "5");
+        EXPECT_EQ(gtk::field_text(field), "51024");
+        EXPECT_EQ(gtk::field_text_in_place(field), "51024");
+        EXPECT_EQ(*lent, "1024");
+        key(GDK_KEY_z, GDK_CONTROL_MASK);
+        EXPECT_EQ(gtk::field_text(field), "1024");
+    }
+}
+
+// What screen readers hear when the user edits: the text that went, as it was, and the text
+// that came, at their character offsets. A removal told by text-changed alone would leave the
+// accessibility bridge to copy the removed text out of the field after it went; what is heard
+// from it is taken here as the bridge takes it.
+struct Heard {
+    std::string what; // "removed" or "inserted"
+    gint at = 0;
+    std::string text;
+    bool operator==(const Heard&) const = default;
+};
+
+void PrintTo(const Heard& heard, std::ostream* out) {
+    *out << heard.what << " at " << heard.at << ": \"" << heard.text << '"';
+}
+
+void on_heard(AtkText* text, const char* what, gint at, gint count, const gchar* told,
+              std::vector<Heard>& heard) {
+    if (told != nullptr) {
+        heard.push_back({what, at, told});
+        return;
+    }
+    gchar* copied = atk_text_get_text(text, at, at + count);
+    heard.push_back({what, at, copied});
+    g_free(copied);
+}
+
+TEST_F(GtkField, EditsTellScreenReadersTheTextThatWentAndTheTextThatCame) {
+    const std::string one = "\xEF\xBC\x91", two = "\xEF\xBC\x92", three = "\xEF\xBC\x93";
+    struct Case {
+        const char* edit;
+        std::string put;
+        gtk::FieldSelection selection;
+        std::vector<std::pair<guint, guint>> before; // keys, unheard
+        std::vector<std::pair<guint, guint>> keys;
+        std::vector<Heard> heard;
+    };
+    const guint ctrl = GDK_CONTROL_MASK;
+    const Case cases[] = {
+        {"typing over a selection",
+         "1024",
+         {1, 3},
+         {},
+         {{GDK_KEY_9, 0}},
+         {{"removed", 1, "02"}, {"inserted", 1, "9"}}},
+        {"Backspace twice",
+         "1024",
+         {4, 4},
+         {},
+         {{GDK_KEY_BackSpace, 0}, {GDK_KEY_BackSpace, 0}},
+         {{"removed", 3, "4"}, {"removed", 2, "2"}}},
+        {"Delete twice",
+         "1024",
+         {0, 0},
+         {},
+         {{GDK_KEY_Delete, 0}, {GDK_KEY_Delete, 0}},
+         {{"removed", 0, "1"}, {"removed", 0, "0"}}},
+        {"Delete of a selection of full-width digits",
+         one + two + three,
+         {3, 6},
+         {},
+         {{GDK_KEY_Delete, 0}},
+         {{"removed", 1, two}}},
+        {"Backspace after full-width digits",
+         one + two,
+         {6, 6},
+         {},
+         {{GDK_KEY_BackSpace, 0}},
+         {{"removed", 1, two}}},
+        {"Ctrl+Backspace",
+         "12 345",
+         {6, 6},
+         {},
+         {{GDK_KEY_BackSpace, ctrl}},
+         {{"removed", 3, "345"}}},
+        {"Ctrl+Delete", "12 345", {0, 0}, {}, {{GDK_KEY_Delete, ctrl}}, {{"removed", 0, "12"}}},
+        {"cut", "1024", {0, 2}, {}, {{GDK_KEY_x, ctrl}}, {{"removed", 0, "10"}}},
+        {"paste over a selection",
+         "8 KB",
+         {0, 1},
+         {{GDK_KEY_c, ctrl},
+          {GDK_KEY_End, 0},
+          {GDK_KEY_Left, GDK_SHIFT_MASK},
+          {GDK_KEY_Left, GDK_SHIFT_MASK}},
+         {{GDK_KEY_v, ctrl}},
+         {{"removed", 2, "KB"}, {"inserted", 2, "8"}}},
+        {"undo of typing over everything",
+         "1024",
+         {0, 4},
+         {{GDK_KEY_7, 0}},
+         {{GDK_KEY_z, ctrl}},
+         {{"removed", 0, "7"}, {"inserted", 0, "1024"}}},
+        {"undo of the undo",
+         "1024",
+         {0, 4},
+         {{GDK_KEY_7, 0}, {GDK_KEY_z, ctrl}},
+         {{GDK_KEY_z, ctrl}},
+         {{"removed", 0, "1024"}, {"inserted", 0, "7"}}},
+        {"undo of Backspaces",
+         "1024",
+         {4, 4},
+         {{GDK_KEY_BackSpace, 0}, {GDK_KEY_BackSpace, 0}},
+         {{GDK_KEY_z, ctrl}},
+         {{"inserted", 2, "24"}}},
+    };
+    std::vector<Heard> heard;
+    AtkObject* object = accessible();
+    g_signal_connect(object, "text-remove",
+                     G_CALLBACK(+[](AtkText* text, gint at, gint count, gchar* s, gpointer data) {
+                         on_heard(text, "removed", at, count, s,
+                                  *static_cast<std::vector<Heard>*>(data));
+                     }),
+                     &heard);
+    g_signal_connect(object, "text-insert",
+                     G_CALLBACK(+[](AtkText* text, gint at, gint count, gchar* s, gpointer data) {
+                         on_heard(text, "inserted", at, count, s,
+                                  *static_cast<std::vector<Heard>*>(data));
+                     }),
+                     &heard);
+    g_signal_connect(object, "text-changed::delete",
+                     G_CALLBACK(+[](AtkText* text, gint at, gint count, gpointer data) {
+                         on_heard(text, "removed", at, count, nullptr,
+                                  *static_cast<std::vector<Heard>*>(data));
+                     }),
+                     &heard);
+    g_signal_connect(object, "text-changed::insert",
+                     G_CALLBACK(+[](AtkText* text, gint at, gint count, gpointer data) {
+                         on_heard(text, "inserted", at, count, nullptr,
+                                  *static_cast<std::vector<Heard>*>(data));
+                     }),
+                     &heard);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        gtk::put_field_text(field, c.put);
+        gtk::select_in_field(field, c.selection);
+        for (const auto& [keyval, modifiers] : c.before)
+            key(keyval, modifiers);
+        heard.clear();
+        for (const auto& [keyval, modifiers] : c.keys)
+            key(keyval, modifiers);
+        EXPECT_EQ(heard, c.heard);
+    }
+    g_signal_handlers_disconnect_by_data(object, &heard);
 }
 
 // What enters a field is valid UTF-8 of one line: bytes that begin no character become U+FFFD,

@@ -200,12 +200,18 @@ TEST(TextModel, ChangesSayWhereAndHowMuch) {
     EXPECT_EQ(typed.removed, 6u);
     EXPECT_EQ(typed.removed_characters, 2u);
     EXPECT_EQ(typed.inserted, 2u);
+    EXPECT_EQ(model.removed_text(), "😀é");
     const parvix::toolkit::Changed undone = model.undo();
     EXPECT_EQ(undone.at, 1u);
     EXPECT_EQ(undone.removed, 2u);
     EXPECT_EQ(undone.removed_characters, 2u);
     EXPECT_EQ(undone.inserted, 6u);
     EXPECT_EQ(model.text(), "a😀éb");
+    EXPECT_EQ(model.removed_text(), "xy");
+    model.select(0, 5); // "a😀"
+    model.replace_selection("z", false);
+    EXPECT_EQ(model.removed_text(), "a😀");
+    EXPECT_FALSE(model.can_undo());
     const parvix::toolkit::Changed moved = model.select(0, 0);
     EXPECT_FALSE(moved.text);
     EXPECT_TRUE(moved.selection);
@@ -325,6 +331,17 @@ std::size_t characters_before(const parvix::toolkit::TextModel<Unit>& model, std
         std::basic_string_view<Unit>(model.text()).substr(0, at));
 }
 
+// An edit of `model`; where it changes the text, the model lends the units it removed, and a
+// zero follows them.
+template <class Model, class Edit> void edit_checking_what_went(Model& model, Edit&& edit) {
+    const typename Model::String before = model.text();
+    const parvix::toolkit::Changed changed = edit(model);
+    if (!changed.text || changed.removed == 0) return;
+    const typename Model::View removed = model.removed_text();
+    ASSERT_EQ(removed, typename Model::View(before).substr(changed.at, changed.removed));
+    ASSERT_EQ(removed.data()[removed.size()], 0);
+}
+
 TEST(TextModel, RandomEditsAgreeWithAPlainModelInBothEncodings) {
     const std::u32string alphabet = U"ab1 \t\u3000\u00e9\u20ac\U0001F600";
     for (const Habits habits : {on_windows, on_linux}) {
@@ -346,13 +363,15 @@ TEST(TextModel, RandomEditsAgreeWithAPlainModelInBothEncodings) {
                 const std::size_t what = pick(9);
                 const bool extend = pick(2) == 1;
                 auto both = [&](auto&& edit) {
-                    edit(utf8);
-                    edit(utf16);
+                    edit_checking_what_went(utf8, edit);
+                    edit_checking_what_went(utf16, edit);
                 };
                 auto move = [&](std::size_t to_characters) {
                     plain.anchor = extend ? plain.anchor : to_characters;
                     plain.caret = to_characters;
-                    both([&](auto& m) { m.move_caret(units_before(m, to_characters), extend); });
+                    both([&](auto& m) {
+                        return m.move_caret(units_before(m, to_characters), extend);
+                    });
                 };
                 switch (what) {
                 case 0:
@@ -373,24 +392,24 @@ TEST(TextModel, RandomEditsAgreeWithAPlainModelInBothEncodings) {
                     both([&](auto& m) {
                         using Unit = typename std::decay_t<decltype(m)>::String::value_type;
                         if constexpr (sizeof(Unit) == 1) {
-                            m.replace_selection(utf8_of(std::u32string(1, c)));
+                            return m.replace_selection(utf8_of(std::u32string(1, c)));
                         } else {
-                            m.replace_selection(utf16_of(std::u32string(1, c)));
+                            return m.replace_selection(utf16_of(std::u32string(1, c)));
                         }
                     });
                     break;
                 }
                 case 5:
                     plain.erase_to(plain.caret > 0 ? plain.caret - 1 : 0);
-                    both([](auto& m) { m.erase_to(m.previous_character(m.caret())); });
+                    both([](auto& m) { return m.erase_to(m.previous_character(m.caret())); });
                     break;
                 case 6:
                     plain.erase_to(plain.next_word(plain.caret));
-                    both([](auto& m) { m.erase_to(m.next_word(m.caret())); });
+                    both([](auto& m) { return m.erase_to(m.next_word(m.caret())); });
                     break;
                 case 7:
                     plain.erase_to(plain.previous_word(plain.caret));
-                    both([](auto& m) { m.erase_to(m.previous_word(m.caret())); });
+                    both([](auto& m) { return m.erase_to(m.previous_word(m.caret())); });
                     break;
                 default: {
                     const std::size_t at = pick(plain.text.size() + 1);
@@ -407,8 +426,8 @@ TEST(TextModel, RandomEditsAgreeWithAPlainModelInBothEncodings) {
                 ASSERT_EQ(characters_before(utf16, utf16.anchor()), plain.anchor);
             }
             // Undo in the two encodings takes back the same change.
-            utf8.undo();
-            utf16.undo();
+            edit_checking_what_went(utf8, [](auto& m) { return m.undo(); });
+            edit_checking_what_went(utf16, [](auto& m) { return m.undo(); });
             ASSERT_EQ(utf16.text(), utf16_of(decoded(utf8.text())));
             ASSERT_EQ(characters_before(utf8, utf8.caret()),
                       characters_before(utf16, utf16.caret()));

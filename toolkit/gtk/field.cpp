@@ -436,6 +436,26 @@ std::size_t byte_offset(const FieldState& state, gint offset) {
     return at.byte;
 }
 
+// Tells of `count` characters, `text`, removed or inserted at the character offset `at`
+// ("text-remove" or "text-insert"). The text is lent to the signal's handlers, not copied: it
+// may be millions of digits long, and the accessibility bridge only passes it on when a screen
+// reader listens.
+void tell_text(AtkObject* accessible, const char* signal, gint at, std::size_t count,
+               const char* text) {
+    GValue values[4] = {};
+    g_value_init(&values[0], G_OBJECT_TYPE(accessible));
+    g_value_set_object(&values[0], accessible);
+    g_value_init(&values[1], G_TYPE_INT);
+    g_value_set_int(&values[1], at);
+    g_value_init(&values[2], G_TYPE_INT);
+    g_value_set_int(&values[2], static_cast<gint>(count));
+    g_value_init(&values[3], G_TYPE_STRING);
+    g_value_set_static_string(&values[3], text);
+    g_signal_emitv(values, g_signal_lookup(signal, ATK_TYPE_TEXT), 0, nullptr);
+    for (GValue& value : values)
+        g_value_unset(&value);
+}
+
 void tell_screen_readers(GtkWidget* widget, const Changed& changed) {
     FieldState& state = state_of(widget);
     if (changed.text) {
@@ -448,9 +468,11 @@ void tell_screen_readers(GtkWidget* widget, const Changed& changed) {
     if (accessible == nullptr) return;
     if (changed.text) {
         const auto at = static_cast<gint>(character_offset(state, changed.at));
+        // The text that went is told with it: told by text-changed, the accessibility bridge
+        // would copy it out of the field, where it no longer is.
         if (changed.removed_characters > 0) {
-            g_signal_emit_by_name(accessible, "text-changed::delete", at,
-                                  static_cast<gint>(changed.removed_characters));
+            tell_text(accessible, "text-remove", at, changed.removed_characters,
+                      state.model.removed_text().data());
         }
         if (changed.inserted > 0) {
             const auto count = static_cast<gint>(Model::characters_in(
@@ -1495,25 +1517,6 @@ GType accessible_type() {
     return type;
 }
 
-// Tells of `count` characters, `text`, removed or inserted at the start ("text-remove" or
-// "text-insert"). The text is lent to the signal's handlers, not copied: it may be millions of
-// digits long, and the accessibility bridge only passes it on when a screen reader listens.
-void tell_whole_text(AtkObject* accessible, const char* signal, std::size_t count,
-                     const std::string& text) {
-    GValue values[4] = {};
-    g_value_init(&values[0], G_OBJECT_TYPE(accessible));
-    g_value_set_object(&values[0], accessible);
-    g_value_init(&values[1], G_TYPE_INT);
-    g_value_set_int(&values[1], 0);
-    g_value_init(&values[2], G_TYPE_INT);
-    g_value_set_int(&values[2], static_cast<gint>(count));
-    g_value_init(&values[3], G_TYPE_STRING);
-    g_value_set_static_string(&values[3], text.c_str());
-    g_signal_emitv(values, g_signal_lookup(signal, ATK_TYPE_TEXT), 0, nullptr);
-    for (GValue& value : values)
-        g_value_unset(&value);
-}
-
 // Screen readers hear of the whole text going and the new one coming with the texts
 // themselves: the text that goes while it is still there. (Told by text-changed instead, the
 // accessibility bridge would copy each text out of the field again, and the one that went
@@ -1523,7 +1526,7 @@ template <class Put> void text_put(GtkWidget* field, Put&& put) {
     FieldState& state = state_of(field);
     AtkObject* accessible = created_accessible(field);
     if (accessible != nullptr && state.character_count > 0)
-        tell_whole_text(accessible, "text-remove", state.character_count, state.model.text());
+        tell_text(accessible, "text-remove", 0, state.character_count, state.model.text().c_str());
     state.character_count = put();
     state.first = 0;
     state.landmark = {};
@@ -1532,7 +1535,8 @@ template <class Put> void text_put(GtkWidget* field, Put&& put) {
     gtk_widget_queue_draw(field);
     if (accessible != nullptr) {
         if (state.character_count > 0)
-            tell_whole_text(accessible, "text-insert", state.character_count, state.model.text());
+            tell_text(accessible, "text-insert", 0, state.character_count,
+                      state.model.text().c_str());
         g_signal_emit_by_name(accessible, "text-caret-moved", 0);
     }
 }
@@ -1561,6 +1565,10 @@ std::string field_text(GtkWidget* field) {
     return checked_state(field).model.text();
 }
 
+std::string_view field_text_in_place(GtkWidget* field) {
+    return checked_state(field).model.text();
+}
+
 void put_field_text(GtkWidget* field, std::string_view text) {
     FieldState& state = checked_state(field);
     const bool ascii = plain_ascii(text);
@@ -1570,10 +1578,10 @@ void put_field_text(GtkWidget* field, std::string_view text) {
     });
 }
 
-void lend_field_text(GtkWidget* field, std::shared_ptr<const std::string> text) {
+void lend_field_text(GtkWidget* field, std::shared_ptr<const std::string> text, bool known_ascii) {
     FieldState& state = checked_state(field);
     if (text == nullptr) return put_field_text(field, {});
-    if (!plain_ascii(*text)) return put_field_text(field, *text);
+    if (!known_ascii && !plain_ascii(*text)) return put_field_text(field, *text);
     text_put(field, [&] {
         state.model.lend(std::move(text));
         return state.model.size();

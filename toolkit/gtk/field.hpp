@@ -41,11 +41,15 @@ GtkWidget* new_field(const FieldArgs& args);
 // Sets the accessible labelled-by relation to the label widget (and the name from it).
 void set_field_label(GtkWidget* field, GtkWidget* label);
 
-std::string field_text(GtkWidget* field);                     // UTF-8
+std::string field_text(GtkWidget* field); // UTF-8
+// The field's text where it lies, until the field next changes.
+std::string_view field_text_in_place(GtkWidget* field);
 void put_field_text(GtkWidget* field, std::string_view text); // as the program does; clears undo
 // The same for a text that stays as it is: the field shows it where it lies, without a copy, until
-// it is edited. A text that is not plain ASCII is copied as put_field_text() takes it.
-void lend_field_text(GtkWidget* field, std::shared_ptr<const std::string> text);
+// it is edited. A text that is not plain ASCII is copied as put_field_text() takes it; one the
+// caller vouches is (`known_ascii`) is not checked again.
+void lend_field_text(GtkWidget* field, std::shared_ptr<const std::string> text,
+                     bool known_ascii = false);
 void empty_field(GtkWidget* field);
 
 // Selection as byte offsets into the UTF-8 text; the caret is the end that moves with Shift.

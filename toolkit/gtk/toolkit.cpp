@@ -448,8 +448,12 @@ void put_text(Control& field, std::string_view text) {
     gtk::put_field_text(field_of(field), text);
 }
 
-void lend_text(Control& field, std::shared_ptr<const std::string> text) {
-    gtk::lend_field_text(field_of(field), std::move(text));
+void read_text(const Control& field, const std::function<void(std::string_view)>& read) {
+    read(gtk::field_text_in_place(field_of(field)));
+}
+
+void lend_text(Control& field, std::shared_ptr<const std::string> text, Characters characters) {
+    gtk::lend_field_text(field_of(field), std::move(text), characters == Characters::ascii);
 }
 
 namespace gtk {
