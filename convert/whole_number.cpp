@@ -161,9 +161,8 @@ struct DivisorChain {
 // Writes a magnitude as decimal text at the end of a string, given a block of limbs at a time
 // from the top down: the first limb that is not zero without leading zeros, every limb after
 // it in eight digits. The string's room is set once, when that first limb shows how long the
-// text is. It grows ahead of the digits a stretch at a time, filled with zeros that the digits
-// then overwrite while they are still in the cache: small enough that the stretches of several
-// texts written side by side stay there, large enough that each fill is fast.
+// text is, and each block's digits are written straight into it, with nothing written there
+// first, so that each byte of a long text is written to memory once.
 class DecimalText {
 public:
     DecimalText() = default;
@@ -181,17 +180,17 @@ public:
             for (std::uint32_t rest = limbs[--count]; rest != 0; rest /= 10)
                 *--top_begin = static_cast<char>('0' + rest % 10);
             const auto top_size = static_cast<std::size_t>(top + limb_digits - top_begin);
-            end_ = out_->size() + top_size + limb_digits * (count + below);
-            out_->reserve(end_);
+            out_->reserve(out_->size() + top_size + limb_digits * (count + below));
             out_->append(top_begin, top_size);
-            written_ = out_->size();
         }
-        constexpr std::size_t stretch = 64 * 1024;
-        const std::size_t size = limb_digits * count;
-        if (out_->size() < written_ + size)
-            out_->resize(std::min(end_, std::max(written_ + size, out_->size() + stretch)));
-        decimal_digits::write_limbs(limbs, count, out_->data() + written_);
-        written_ += size;
+        // The op is told nothing but where the room starts: where the string must grow, GCC 12
+        // hands it the grown capacity instead of the size asked for.
+        const std::size_t at = out_->size();
+        const std::size_t end = at + limb_digits * count;
+        out_->resize_and_overwrite(end, [&](char* text, std::size_t) {
+            decimal_digits::write_limbs(limbs, count, text + at);
+            return end;
+        });
     }
 
     // After the last block: a magnitude of no limb but zeros is "0".
@@ -202,8 +201,6 @@ public:
 private:
     std::string* out_ = nullptr;
     bool started_ = false;
-    std::size_t written_ = 0; // the end of the digits written so far
-    std::size_t end_ = 0;     // the end of the whole text
 };
 
 // The magnitude in `limbs` divided by 2^shift, rounded toward zero, with no chain from limb to
