@@ -162,13 +162,16 @@ struct DivisorChain {
 // from the top down: the first limb that is not zero without leading zeros, every limb after
 // it in eight digits. The string's room is set once, when that first limb shows how long the
 // text is, and each block's digits are written straight into it, with nothing written there
-// first, so that each byte of a long text is written to memory once.
+// first, so that each byte of a long text is written to memory once. The text goes on at the
+// string's end, so a writer may send what the string holds on and empty it between blocks.
 class DecimalText {
 public:
     DecimalText() = default;
     explicit DecimalText(std::string& out) : out_(&out) {}
 
-    // limbs[count - 1] down to limbs[0], which stand above `below` lower limbs.
+    // limbs[count - 1] down to limbs[0], which stand above `below` lower limbs still to come
+    // (what the string makes room for at the first limb: 0 when the text leaves a piece at a
+    // time).
     void put(const std::uint32_t* limbs, std::size_t count, std::size_t below) {
         if (!started_) {
             while (count != 0 && limbs[count - 1] == 0)
@@ -296,6 +299,23 @@ void WholeNumber::append_decimal(std::string& out) const {
     DecimalText text(out);
     text.put(limbs_.data(), limbs_.size(), 0);
     text.finish();
+}
+
+void WholeNumber::append_decimal_in_pieces(std::string& out, std::size_t piece_size,
+                                           const std::function<void(std::string&)>& written) const {
+    if (negative_) out += '-';
+    DecimalText text(out);
+    const std::size_t piece_limbs = std::max<std::size_t>(piece_size / limb_digits, 1);
+    for (std::size_t end = limbs_.size(); end != 0;) {
+        const std::size_t count = std::min(end, piece_limbs);
+        end -= count;
+        text.put(limbs_.data() + end, count, 0);
+        written(out);
+    }
+    if (limbs_.empty()) {
+        text.finish();
+        written(out);
+    }
 }
 
 WholeNumber WholeNumber::times(std::uint32_t factor) const {
