@@ -404,6 +404,11 @@ int main(int argc, char** argv) {
     // C library would otherwise raise that bound as large blocks come and go, and a value of
     // 10^8 digits would leave its freed numbers behind as the peak of the next.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // The smaller blocks freed stay with the program up to a few megabytes instead of going
+    // back at once: each of the numbers that a value of a million digits is converted through
+    // then takes the pages the one before it left, where fresh pages, each faulted in and
+    // zero-filled by the system, cost more than the arithmetic on them.
+    mallopt(M_TRIM_THRESHOLD, 4 << 20);
 #endif
     return parvix::cli::run_guarded(argc, argv);
 }
