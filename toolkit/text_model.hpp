@@ -93,6 +93,24 @@ public:
     // rather than copied; the first edit makes the model's own copy of it.
     void lend(std::shared_ptr<const String> text);
 
+    // The text, the selection, the limit and the undo record of a model in other units, whose
+    // text and undo record hold nothing but ASCII: one unit is one character in either, so
+    // every position stays where it was. What the last change removed is forgotten.
+    template <class Other> void take_ascii(const TextModel<Other>& other) {
+        const auto units = [](std::basic_string_view<Other> ascii) {
+            String converted(ascii.size(), Unit());
+            for (std::size_t i = 0; i < ascii.size(); ++i)
+                converted[i] = static_cast<Unit>(ascii[i]);
+            return converted;
+        };
+        put(units(other.text()));
+        habits_ = other.habits_;
+        caret_ = other.caret_;
+        anchor_ = other.anchor_;
+        limit_ = other.limit_;
+        undo_ = {other.undo_.position, other.undo_.inserted, units(other.undo_.removed)};
+    }
+
     // Sets the selection; positions past the end are taken as the end. Positions inside a
     // character are kept as given (a toolkit's messages may ask for them); boundary_at() finds
     // the character boundary at or before one.
@@ -125,6 +143,8 @@ public:
     static std::size_t characters_in(View units);
 
 private:
+    template <class> friend class TextModel;
+
     // At `position`, `inserted` units stand in the place of `removed`.
     struct Undo {
         std::size_t position = 0;

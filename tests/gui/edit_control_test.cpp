@@ -1,6 +1,7 @@
 // Windows: the entry field as tools and screen readers see it, an edit control. They find the
 // window with the keyboard focus and send it the edit messages, or ask the accessibility
 // library for its object, which reads the field through those same messages.
+#include "platform/windows/unicode.hpp"
 #include "tests/gui/scenario.hpp"
 
 #include <algorithm>
@@ -8,9 +9,11 @@
 #include <cstdint>
 #include <functional>
 #include <initguid.h>
+#include <memory>
 #include <oleacc.h>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <windows.h>
 
@@ -293,6 +296,154 @@ TEST_F(Gui, FieldMessagesWorkTogetherAsInAnEditControl) {
     });
 }
 
+// The field keeps a text of ASCII as bytes and anything else in UTF-16, and the edit that
+// first brings a character beyond ASCII turns the one into the other with the selection and
+// the undo record. Each row puts a text in as the program or a tool does, selects, types
+// characters one by one as WM_CHAR brings them (a full-width digit, say, as an input method
+// types it), and may undo; the text then reads the same in UTF-8 and through WM_GETTEXT.
+TEST_F(Gui, FieldTextReadsTheSameHoweverItIsHeld) {
+    enum class Put { program, lent_ascii, lent_unchecked, window_text };
+    struct Row {
+        const char* what;
+        Put put;
+        std::string text; // UTF-8
+        int anchor;
+        int caret;
+        std::wstring typed;
+        bool undo;
+        std::string text_after;
+        std::pair<DWORD, DWORD> selection_after;
+    };
+    const std::vector<Row> rows = {
+        // Staying ASCII
+        {"digits typed into the program's text",
+         Put::program,
+         "1024",
+         4,
+         4,
+         L"00",
+         false,
+         "102400",
+         {6, 6}},
+        {"a lent text edited", Put::lent_ascii, "1024", 0, 2, L"9", false, "924", {1, 1}},
+        {"a lent text edited and the edit undone",
+         Put::lent_ascii,
+         "1024",
+         0,
+         2,
+         L"9",
+         true,
+         "1024",
+         {0, 2}},
+        // Beyond ASCII
+        {"a full-width digit typed into a lent text",
+         Put::lent_ascii,
+         "1024",
+         2,
+         2,
+         L"\uFF15",
+         false,
+         "10\uFF1524",
+         {3, 3}},
+        {"typing then a full-width digit, undone as one change",
+         Put::program,
+         "12",
+         2,
+         2,
+         L"3\uFF14",
+         true,
+         "12",
+         {2, 2}},
+        {"a selection replaced by an accented letter, undone",
+         Put::window_text,
+         "12345",
+         1,
+         4,
+         L"\u00e9",
+         true,
+         "12345",
+         {1, 4}},
+        {"a character above U+FFFF typed between digits",
+         Put::program,
+         "12",
+         1,
+         1,
+         L"\U0001F600",
+         false,
+         "1\U0001F6002",
+         {3, 3}},
+        {"a lent text that is not ASCII",
+         Put::lent_unchecked,
+         "10\u20ac",
+         3,
+         3,
+         L"",
+         false,
+         "10\u20ac",
+         {3, 3}},
+        {"a lent text that is ASCII, not vouched for",
+         Put::lent_unchecked,
+         "77",
+         1,
+         1,
+         L"\uFF10",
+         false,
+         "7\uFF107",
+         {2, 2}},
+        {"a text of ASCII after one beyond it",
+         Put::window_text,
+         "8",
+         0,
+         0,
+         L"8",
+         true,
+         "8",
+         {0, 0}},
+    };
+    run_with_main_window([&] {
+        parvix::toolkit::Control& bits = *main_window().BitsTextbox;
+        const HWND field = window_of(bits);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.what);
+            SetWindowTextW(field, L"\u00e9"); // the row's text replaces one that is not ASCII
+            const auto lent = std::make_shared<const std::string>(row.text);
+            switch (row.put) {
+            case Put::program:
+                parvix::toolkit::put_text(bits, row.text);
+                break;
+            case Put::lent_ascii:
+                parvix::toolkit::lend_text(bits, lent, parvix::toolkit::Characters::ascii);
+                break;
+            case Put::lent_unchecked:
+                parvix::toolkit::lend_text(bits, lent);
+                break;
+            case Put::window_text:
+                SetWindowTextW(field, std::wstring(row.text.begin(), row.text.end()).c_str());
+                break;
+            }
+            SendMessageW(field, EM_SETSEL, static_cast<WPARAM>(row.anchor), row.caret);
+            for (const wchar_t c : row.typed)
+                SendMessageW(field, WM_CHAR, c, 1);
+            if (row.undo) SendMessageW(field, WM_UNDO, 0, 0);
+            EXPECT_EQ(parvix::toolkit::text_of(bits), row.text_after);
+            std::string read;
+            parvix::toolkit::read_text(bits, [&read](std::string_view text) { read = text; });
+            EXPECT_EQ(read, row.text_after);
+            EXPECT_EQ(window_text(field), parvix::windows::widen(row.text_after));
+            EXPECT_EQ(selection_of(field), row.selection_after);
+            EXPECT_EQ(*lent, row.text) << "a lent text stays as it was";
+        }
+        // A lent text of ASCII is shown and read where it lies, not copied.
+        const auto digits = std::make_shared<const std::string>(1000, '7');
+        parvix::toolkit::lend_text(bits, digits, parvix::toolkit::Characters::ascii);
+        const char* read_at = nullptr;
+        parvix::toolkit::read_text(bits,
+                                   [&read_at](std::string_view text) { read_at = text.data(); });
+        EXPECT_EQ(read_at, digits->data());
+        close_all_windows();
+    });
+}
+
 // What the main window hears from its fields, recorded by a subclass of its procedure; to
 // WM_CTLCOLOREDIT it answers with its own colour, as a program that colours its edits does.
 std::vector<std::pair<WORD, HWND>> notifications;
@@ -525,23 +676,28 @@ std::wstring marked(HWND hwnd) {
 }
 
 // Random keys on the field and on the system's EDIT control side by side, over plain text:
-// each key must leave both with the same text and selection. Left out are the keys where the
-// field does as Windows' newer text boxes do and Wine's EDIT does not: Ctrl+Backspace and
-// Ctrl+Delete delete a word, and a surrogate pair is one character.
+// each key must leave both with the same text and selection. Latin letters beyond ASCII come
+// as an input method types them, one WM_CHAR each, into a text that starts in ASCII or not.
+// Left out are the keys where the field does as Windows' newer text boxes do and Wine's EDIT
+// does not: Ctrl+Backspace and Ctrl+Delete delete a word, and a surrogate pair is one
+// character; and characters of other scripts, where Wine's EDIT ends a word at each change of
+// script and the field only at white space.
 TEST_F(Gui, FieldDoesWhatTheSystemsEditControlDoesWithTheSameKeys) {
     struct KeyChoice {
         UINT key;
         bool shift;
         bool control;
+        wchar_t typed = 0; // when not 0, this character comes alone, as WM_CHAR
     };
     const std::vector<KeyChoice> keys = {
-        {VK_LEFT, false, false}, {VK_RIGHT, false, false},  {VK_LEFT, true, false},
-        {VK_RIGHT, true, false}, {VK_LEFT, false, true},    {VK_RIGHT, false, true},
-        {VK_LEFT, true, true},   {VK_RIGHT, true, true},    {VK_HOME, false, false},
-        {VK_END, false, false},  {VK_HOME, true, false},    {VK_END, true, false},
-        {VK_BACK, false, false}, {VK_DELETE, false, false}, {'A', false, false},
-        {'B', false, false},     {VK_SPACE, false, false},  {'Z', false, true},
-        {'C', false, true},      {'X', false, true},        {'V', false, true},
+        {VK_LEFT, false, false},      {VK_RIGHT, false, false},     {VK_LEFT, true, false},
+        {VK_RIGHT, true, false},      {VK_LEFT, false, true},       {VK_RIGHT, false, true},
+        {VK_LEFT, true, true},        {VK_RIGHT, true, true},       {VK_HOME, false, false},
+        {VK_END, false, false},       {VK_HOME, true, false},       {VK_END, true, false},
+        {VK_BACK, false, false},      {VK_DELETE, false, false},    {'A', false, false},
+        {'B', false, false},          {VK_SPACE, false, false},     {'Z', false, true},
+        {'C', false, true},           {'X', false, true},           {'V', false, true},
+        {0, false, false, L'\u0175'}, {0, false, false, L'\u00e9'},
     };
     const unsigned seed = 20261215;
     run_with_main_window([&] {
@@ -552,7 +708,7 @@ TEST_F(Gui, FieldDoesWhatTheSystemsEditControlDoesWithTheSameKeys) {
         ASSERT_NE(edit, nullptr);
         std::mt19937 random(seed);
         for (int round = 0; round < 40; ++round) {
-            const std::wstring start = L"one two  three";
+            const std::wstring start = round % 2 == 0 ? L"one two  three" : L"one tw\u00f6  three";
             std::wstring done;
             for (const HWND hwnd : {field, edit}) {
                 SetWindowTextW(hwnd, start.c_str());
@@ -567,9 +723,16 @@ TEST_F(Gui, FieldDoesWhatTheSystemsEditControlDoesWithTheSameKeys) {
                     << "seed " << seed << ", round " << round;
                 if (key.key == 'Z' && key.control && can_undo == FALSE) continue;
                 done += (key.control ? L"Ctrl+" : L"") + std::wstring(key.shift ? L"Shift+" : L"") +
-                        std::to_wstring(key.key) + L" ";
-                for (const HWND hwnd : {field, edit})
-                    send_key(hwnd, key.key, key.shift, key.control);
+                        (key.typed != 0 ? L"U+" + std::to_wstring(key.typed)
+                                        : std::to_wstring(key.key)) +
+                        L" ";
+                for (const HWND hwnd : {field, edit}) {
+                    if (key.typed != 0) {
+                        SendMessageW(hwnd, WM_CHAR, key.typed, 1);
+                    } else {
+                        send_key(hwnd, key.key, key.shift, key.control);
+                    }
+                }
                 if (marked(field) != marked(edit)) break;
             }
             ASSERT_EQ(marked(field), marked(edit))

@@ -437,4 +437,78 @@ TEST(TextModel, RandomEditsAgreeWithAPlainModelInBothEncodings) {
     }
 }
 
+// A model of ASCII taken into UTF-16 units at any point of an edit goes on as the one it was
+// taken from: the same text, selection, limit and undo record, unit for unit. Random ASCII
+// edits run on both from then on, and each step must leave them alike; the text taken may be
+// lent, and stays as it was.
+TEST(TextModel, AnAsciiModelTakenIntoUtf16GoesOnAsItWas) {
+    using Utf16 = parvix::toolkit::TextModel<char16_t>;
+    const std::string alphabet = "ab1 \t";
+    const unsigned seed = 20270105u;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    const auto utf16 = [](const std::string& ascii) {
+        return std::u16string(ascii.begin(), ascii.end());
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Habits habits = round % 2 == 0 ? on_windows : on_linux;
+        Utf8 ascii(habits);
+        std::string start;
+        for (std::size_t n = pick(10); n > 0; --n)
+            start += alphabet[pick(alphabet.size())];
+        const auto lent = std::make_shared<const std::string>(start);
+        if (pick(2) == 0) {
+            ascii.lend(lent);
+        } else {
+            ascii.put(start);
+        }
+        if (pick(3) == 0) ascii.set_limit(pick(16));
+        Utf16 taken(habits);
+        const int taken_at = static_cast<int>(pick(20));
+        for (int step = 0; step < 30; ++step) {
+            if (step == taken_at) taken.take_ascii(ascii);
+            const bool both = step >= taken_at;
+            const bool extend = pick(2) == 1;
+            const std::size_t what = pick(7);
+            const auto edit = [&](auto& m) {
+                switch (what) {
+                case 0:
+                    return m.move_caret(m.previous_character(m.caret()), extend);
+                case 1:
+                    return m.move_caret(m.next_word(m.caret()), extend);
+                case 2:
+                    return m.select(pick(m.size() + 1), pick(m.size() + 1));
+                case 3:
+                    return m.erase_to(m.previous_character(m.caret()));
+                case 4:
+                    return m.erase_to(m.next_word(m.caret()));
+                case 5:
+                    return m.undo();
+                default: {
+                    using Unit = typename std::decay_t<decltype(m)>::String::value_type;
+                    const auto c = static_cast<Unit>(alphabet[pick(alphabet.size())]);
+                    return m.replace_selection(std::basic_string<Unit>(1 + pick(2), c));
+                }
+                }
+            };
+            // The same random choices for both: the state of the generator is replayed.
+            const std::mt19937 before = random;
+            edit(ascii);
+            if (!both) continue;
+            random = before;
+            edit(taken);
+            ASSERT_EQ(taken.text(), utf16(ascii.text())) << "step " << step;
+            ASSERT_EQ(taken.caret(), ascii.caret());
+            ASSERT_EQ(taken.anchor(), ascii.anchor());
+            ASSERT_EQ(taken.limit(), ascii.limit());
+            ASSERT_EQ(taken.can_undo(), ascii.can_undo());
+        }
+        EXPECT_EQ(*lent, start);
+    }
+}
+
 } // namespace

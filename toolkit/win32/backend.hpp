@@ -6,9 +6,11 @@
 #include "toolkit/toolkit.hpp"
 #include "toolkit/win32/win32.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -104,9 +106,13 @@ void lay_out(Control& control);
 // length.
 const wchar_t* field_class();
 // A field's text in UTF-8, read and replaced without a UTF-16 copy on the way: the field
-// converts straight from and into the storage it keeps.
+// keeps ASCII as it comes, and converts anything else straight from and into the storage it
+// keeps. A lent ASCII text is shown where it lies, and read_field_text() hands the field's
+// ASCII text over where it lies.
 std::string field_text(HWND field);
+void read_field_text(HWND field, const std::function<void(std::string_view)>& read);
 void set_field_text(HWND field, std::string_view text);
+void lend_field_text(HWND field, std::shared_ptr<const std::string> text, Characters characters);
 
 // The two ends of a field's selection, in UTF-16 units: the caret moves, the anchor stays.
 struct FieldSelection {

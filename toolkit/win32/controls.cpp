@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <commctrl.h>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -248,12 +250,20 @@ std::string text_of(const Control& field) {
     return field_text(live_field(field));
 }
 
+void read_text(const Control& field, const std::function<void(std::string_view)>& read) {
+    read_field_text(live_field(field), read);
+}
+
 void empty(Control& field) {
     SetWindowTextW(live_field(field), L"");
 }
 
 void put_text(Control& field, std::string_view text) {
     set_field_text(live_field(field), text);
+}
+
+void lend_text(Control& field, std::shared_ptr<const std::string> text, Characters characters) {
+    lend_field_text(live_field(field), std::move(text), characters);
 }
 
 } // namespace parvix::toolkit

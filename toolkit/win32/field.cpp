@@ -4,9 +4,10 @@
 // draws only what shows. Otherwise it acts as EDIT does: the keys, the mouse, single-level
 // undo, the context menu, and the messages that tools and screen readers send an edit control.
 // The text, the selection, undo and word moves are the shared text model's (text_model.hpp),
-// which the GTK field keeps too; this file draws and answers the messages.
-#include "toolkit/text_model.hpp"
+// which the GTK field keeps too, held as ASCII bytes where it can be (field_text.hpp); this file
+// draws and answers the messages.
 #include "toolkit/win32/backend.hpp"
+#include "toolkit/win32/field_text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -51,7 +52,7 @@ struct Field {
     HWND hwnd = nullptr;
     // The text, the caret, the selection and undo; as EDIT, the text put back by an undo is
     // selected, and a word runs to the start of the next one.
-    TextModel<wchar_t> model{windows_habits};
+    FieldText model{windows_habits};
     std::size_t first = 0; // the first character shown
     HFONT font = nullptr;
     int line_height = 16;
@@ -69,7 +70,6 @@ struct Field {
     bool focused = false;
     int drag_direction = 0; // -1 or 1 while a drag past the left or right edge scrolls
 
-    const std::wstring& text() const { return model.text(); }
     bool read_only() const { return (GetWindowLongW(hwnd, GWL_STYLE) & ES_READONLY) != 0; }
 };
 
@@ -88,7 +88,7 @@ bool low_surrogate(wchar_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-bool pair_at(const std::wstring& text, std::size_t at) {
+bool pair_at(const FieldText& text, std::size_t at) {
     return at + 1 < text.size() && high_surrogate(text[at]) && low_surrogate(text[at + 1]);
 }
 
@@ -173,9 +173,9 @@ int measure(Field& field, const wchar_t* characters, int count) {
 
 // The width of the UTF-16 unit at `at`: a surrogate pair's width counts at its first unit.
 int width_at(Field& field, std::size_t at) {
-    const std::wstring& text = field.text();
+    const FieldText& text = field.model;
     if (pair_at(text, at)) {
-        const std::wstring pair = text.substr(at, 2);
+        const std::wstring pair = text.units(at, at + 2);
         auto found = field.pair_widths.find(pair);
         if (found == field.pair_widths.end()) {
             found = field.pair_widths.emplace(pair, measure(field, pair.c_str(), 2)).first;
@@ -183,8 +183,9 @@ int width_at(Field& field, std::size_t at) {
         return found->second;
     }
     if (low_surrogate(text[at]) && at > 0 && high_surrogate(text[at - 1])) return 0;
-    int& width = field.widths[text[at]];
-    if (width == 0) width = measure(field, &text[at], 1);
+    const wchar_t unit = text[at];
+    int& width = field.widths[unit];
+    if (width == 0) width = measure(field, &unit, 1);
     return width;
 }
 
@@ -210,7 +211,7 @@ int x_of(Field& field, std::size_t at) {
 std::size_t index_at(Field& field, int x) {
     int left = 0;
     const int right_edge = inner_width(field);
-    const TextModel<wchar_t>& model = field.model;
+    const FieldText& model = field.model;
     for (std::size_t i = field.first; i < model.size(); i = model.next_character(i)) {
         const int width = width_at(field, i);
         if (x < left + width / 2) return i;
@@ -223,7 +224,7 @@ std::size_t index_at(Field& field, int x) {
 // The character under x, as a boundary before it.
 std::size_t character_at(Field& field, int x) {
     int left = 0;
-    const TextModel<wchar_t>& model = field.model;
+    const FieldText& model = field.model;
     for (std::size_t i = field.first; i < model.size(); i = model.next_character(i)) {
         left += width_at(field, i);
         if (x < left) return i;
@@ -233,10 +234,9 @@ std::size_t character_at(Field& field, int x) {
 
 // Scrolls so that the caret shows; a caret past the right edge ends up at it.
 void show_caret_position(Field& field) {
-    const TextModel<wchar_t>& model = field.model;
-    const std::wstring& text = model.text();
+    const FieldText& model = field.model;
     const std::size_t caret = model.caret();
-    if (field.first > text.size()) field.first = 0;
+    if (field.first > model.size()) field.first = 0;
     if (caret < field.first) field.first = caret;
     const int room = inner_width(field) - field.caret_width;
     int x = 0;
@@ -251,7 +251,7 @@ void show_caret_position(Field& field) {
     if (first > field.first) field.first = first;
     // Empty room at the right, as after a deletion at the end, is filled when the text allows.
     int rest = 0;
-    for (std::size_t i = field.first; i < text.size() && rest <= room; ++i)
+    for (std::size_t i = field.first; i < model.size() && rest <= room; ++i)
         rest += width_at(field, i);
     while (field.first > 0 && rest <= room) {
         const std::size_t before = model.previous_character(field.first);
@@ -318,12 +318,8 @@ void take_back(Field& field) {
     apply(field, field.model.undo());
 }
 
-std::wstring selected(const Field& field) {
-    return std::wstring(field.model.selected());
-}
-
 void copy(const Field& field) {
-    const std::wstring text = selected(field);
+    const std::wstring text = field.model.selected();
     if (text.empty() || OpenClipboard(field.hwnd) == 0) return;
     EmptyClipboard();
     const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
@@ -408,7 +404,7 @@ void show_context_menu(Field& field, LPARAM where) {
 
 // The end of the characters that show from the first, in a field `right` pixels wide.
 std::size_t shown_end(Field& field, int right) {
-    const std::wstring& text = field.text();
+    const FieldText& text = field.model;
     std::size_t end = field.first;
     for (int x = 0; end < text.size() && x <= right; ++end)
         x += width_at(field, end);
@@ -437,9 +433,11 @@ void on_paint(Field& field) {
     // On one baseline, whichever font draws a character.
     SetTextAlign(dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
     // The characters that show, as three runs: before, in and after the selection.
-    const std::wstring& text = field.text();
-    const TextModel<wchar_t>& model = field.model;
+    const FieldText& model = field.model;
     const std::size_t end = shown_end(field, area.right);
+    // Only these units are widened, when the text is kept as ASCII.
+    const std::wstring shown = model.units(field.first, end);
+    const auto unit = [&](std::size_t at) { return shown[at - field.first]; };
     const bool marked = field.focused && model.has_selection();
     const std::array<std::size_t, 4> bounds = {
         field.first, std::clamp(marked ? model.selection_start() : end, field.first, end),
@@ -452,12 +450,13 @@ void on_paint(Field& field) {
         SetTextColor(dc, run == 1 ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text_colour);
         SetBkColor(dc, run == 1 ? GetSysColor(COLOR_HIGHLIGHT) : background);
         for (std::size_t i = from; i < to;) {
-            const HFONT font = font_for(field, text[i]);
+            const HFONT font = font_for(field, unit(i));
             std::size_t same = i + 1;
-            while (same < to && font_for(field, text[same]) == font)
+            while (same < to && font_for(field, unit(same)) == font)
                 ++same;
             SelectObject(dc, font);
-            TextOutW(dc, x, field.ascent, text.c_str() + i, static_cast<int>(same - i));
+            TextOutW(dc, x, field.ascent, shown.c_str() + (i - field.first),
+                     static_cast<int>(same - i));
             for (; i < same; ++i)
                 x += width_at(field, i);
         }
@@ -514,7 +513,7 @@ void move_caret(Field& field, std::size_t to) {
 void on_key_down(Field& field, WPARAM key) {
     const bool control = GetKeyState(VK_CONTROL) < 0;
     const bool shift = GetKeyState(VK_SHIFT) < 0;
-    const TextModel<wchar_t>& model = field.model;
+    const FieldText& model = field.model;
     const std::size_t caret = model.caret();
     switch (key) {
     case VK_LEFT:
@@ -621,7 +620,7 @@ void on_mouse_move(Field& field, LPARAM position) {
         field.drag_direction = direction;
         SetTimer(field.hwnd, drag_timer, drag_interval_ms, nullptr);
     }
-    const TextModel<wchar_t>& model = field.model;
+    const FieldText& model = field.model;
     select(field, model.anchor(),
            direction < 0 ? model.previous_character(field.first) : index_at(field, x));
 }
@@ -629,7 +628,7 @@ void on_mouse_move(Field& field, LPARAM position) {
 void on_timer(Field& field, UINT_PTR timer) {
     if (timer != drag_timer || field.drag_direction == 0) return;
     if (GetCapture() != field.hwnd) return stop_drag_scroll(field);
-    const TextModel<wchar_t>& model = field.model;
+    const FieldText& model = field.model;
     const std::size_t to = field.drag_direction < 0 ? model.previous_character(model.caret())
                                                     : model.next_character(model.caret());
     select(field, model.anchor(), to);
@@ -642,27 +641,27 @@ void on_button_up(Field& field) {
 
 LRESULT on_get_text(const Field& field, std::size_t room, wchar_t* buffer) {
     if (room == 0 || buffer == nullptr) return 0;
-    const std::wstring& text = field.text();
-    const std::size_t count = std::min(room - 1, text.size());
-    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count), buffer);
+    const std::size_t count = std::min(room - 1, field.model.size());
+    field.model.copy_units(count, buffer);
     buffer[count] = L'\0';
     return static_cast<LRESULT>(count);
 }
 
-// Like EDIT: a new text puts the caret at its start and cannot be taken back. `write` puts it
-// in the storage the field keeps: the program empties a field and writes a text of about the
-// same length at every conversion, and a text of millions of characters then needs no fresh
-// memory each time.
-template <class Write> void show_new_text(Field& field, Write&& write) {
-    field.model.put_written(std::forward<Write>(write));
+// Like EDIT: a new text puts the caret at its start and cannot be taken back. `put` puts it in
+// the model, in the storage the field keeps or where it lies: the program empties a field and
+// writes a text of about the same length at every conversion, and a text of millions of
+// characters then needs no fresh memory each time.
+template <class Put> void show_new_text(Field& field, Put&& put) {
+    std::forward<Put>(put)(field.model);
     field.first = 0;
     refresh(field);
     text_changed(field);
 }
 
 void on_set_text(Field& field, const wchar_t* text) {
-    show_new_text(field,
-                  [text](std::wstring& storage) { storage.assign(text != nullptr ? text : L""); });
+    show_new_text(field, [text](FieldText& model) {
+        model.put(std::wstring_view(text != nullptr ? text : L""));
+    });
 }
 
 // EM_SETSEL: -1 as the start removes the selection; -1 as the end means the text's end. The
@@ -870,11 +869,21 @@ LRESULT field_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 } // namespace
 
 std::string field_text(HWND field) {
-    return narrow(field_of(field).text());
+    return field_of(field).model.utf8();
+}
+
+void read_field_text(HWND field, const std::function<void(std::string_view)>& read) {
+    field_of(field).model.read(read);
 }
 
 void set_field_text(HWND field, std::string_view text) {
-    show_new_text(field_of(field), [text](std::wstring& storage) { widen_into(storage, text); });
+    show_new_text(field_of(field), [text](FieldText& model) { model.put(text); });
+}
+
+void lend_field_text(HWND field, std::shared_ptr<const std::string> text, Characters characters) {
+    show_new_text(field_of(field), [&text, characters](FieldText& model) {
+        model.lend(std::move(text), characters);
+    });
 }
 
 const wchar_t* field_class() {
@@ -949,7 +958,7 @@ private:
 
 int field_unknown_glyphs(HWND hwnd) {
     Field& field = field_of(hwnd);
-    const std::wstring& text = field.text();
+    const FieldText& text = field.model;
     const std::size_t end = shown_end(field, inner_width(field));
     Canvas canvas(hwnd, field.font, 4 * field.line_height, field.line_height);
     // The font's own mark for a glyph it lacks, drawn once and twice: GDI draws a surrogate
@@ -963,15 +972,16 @@ int field_unknown_glyphs(HWND hwnd) {
         const std::size_t units = pair_at(text, at) ? 2 : 1;
         // In the font the field draws the character in, as the field draws it.
         canvas.use(units == 1 ? font_for(field, text[at]) : field.font);
+        const std::wstring character = text.units(at, at + units);
         std::array<WORD, 2> glyphs{};
-        if (GetGlyphIndicesW(canvas.dc(), &text[at], static_cast<int>(units), glyphs.data(),
+        if (GetGlyphIndicesW(canvas.dc(), character.c_str(), static_cast<int>(units), glyphs.data(),
                              GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) {
             throw std::runtime_error("cannot look up the field's glyphs");
         }
         const bool in_font = glyphs[0] != 0xFFFF && (units == 1 || glyphs[1] != 0xFFFF);
         // A character that the font lacks may still be drawn from a font the system links to
         // it; what counts is whether the drawing shows the field's font's box.
-        if (!in_font && canvas.draw(&text[at], static_cast<int>(units)) == boxes[units - 1])
+        if (!in_font && canvas.draw(character.c_str(), static_cast<int>(units)) == boxes[units - 1])
             ++unknown;
     }
     return unknown;

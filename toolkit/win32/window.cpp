@@ -6,7 +6,9 @@
 //      into the program where the file gives none) and closing by Alt+F4 or the close box
 //  [X] labels (a command on mouse button 1: the web link), push buttons drawn in their face
 //      colour, and the project's own entry field (field.cpp): one line of any length, the
-//      keys, mouse, undo, context menu and edit-control messages of EDIT
+//      keys, mouse, undo, context menu and edit-control messages of EDIT; a text of ASCII
+//      kept as bytes (field_text.hpp), so that the program's long values are lent and read
+//      where they lie, without a copy in UTF-16
 //  [X] the keyboard: Tab and Shift+Tab in reading order, Return as on the focused button (in
 //      a field, the button that converts from it)
 //  [X] input methods: their text arrives as characters (WM_CHAR, WM_UNICHAR)
