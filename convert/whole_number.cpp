@@ -161,9 +161,16 @@ struct DivisorChain {
 // Writes a magnitude as decimal text at the end of a string, given a block of limbs at a time
 // from the top down: the first limb that is not zero without leading zeros, every limb after
 // it in eight digits. The string's room is set once, when that first limb shows how long the
-// text is, and each block's digits are written straight into it, with nothing written there
-// first, so that each byte of a long text is written to memory once. The text goes on at the
-// string's end, so a writer may send what the string holds on and empty it between blocks.
+// text is. The text goes on at the string's end, so a writer may send what the string holds on
+// and empty it between blocks.
+//
+// A text that the caches can hold has its room filled with zeros a stretch at a time ahead of
+// its digits, which then overwrite them while they are still in the cache. Such room was often
+// last read by another core (a text the standard output writer sent on, freed and taken
+// again): digits stored straight into it waited on that core line by line, up to twice the
+// time of a press through the window on an AMD EPYC, where the C library's fill of a stretch
+// did not. A longer text is written straight into its room: a fill would bring every line in
+// from memory and write it out twice.
 class DecimalText {
 public:
     DecimalText() = default;
@@ -177,22 +184,23 @@ public:
             while (count != 0 && limbs[count - 1] == 0)
                 --count;
             if (count == 0) return;
-            started_ = true;
-            char top[limb_digits];
-            char* top_begin = top + limb_digits;
-            for (std::uint32_t rest = limbs[--count]; rest != 0; rest /= 10)
-                *--top_begin = static_cast<char>('0' + rest % 10);
-            const auto top_size = static_cast<std::size_t>(top + limb_digits - top_begin);
-            out_->reserve(out_->size() + top_size + limb_digits * (count + below));
-            out_->append(top_begin, top_size);
+            --count;
+            start(limbs[count], count + below, below != 0);
+        }
+        const std::size_t size = limb_digits * count;
+        if (claimed_ahead_) {
+            if (out_->size() < written_ + size)
+                out_->resize(std::min(end_, std::max(written_ + size, out_->size() + stretch)));
+            decimal_digits::write_limbs(limbs, count, out_->data() + written_);
+            written_ += size;
+            return;
         }
         // The op is told nothing but where the room starts: where the string must grow, GCC 12
         // hands it the grown capacity instead of the size asked for.
         const std::size_t at = out_->size();
-        const std::size_t end = at + limb_digits * count;
-        out_->resize_and_overwrite(end, [&](char* text, std::size_t) {
+        out_->resize_and_overwrite(at + size, [&](char* text, std::size_t) {
             decimal_digits::write_limbs(limbs, count, text + at);
-            return end;
+            return at + size;
         });
     }
 
@@ -202,8 +210,31 @@ public:
     }
 
 private:
+    static constexpr std::size_t stretch = 64 * 1024;
+    static constexpr std::size_t claimed_up_to = std::size_t{4} << 20;
+
+    // The first limb, without leading zeros, above `lower` limbs of eight digits; `whole` when
+    // they are all of the text, to come in this walk.
+    void start(std::uint32_t top_limb, std::size_t lower, bool whole) {
+        started_ = true;
+        char top[limb_digits];
+        char* top_begin = top + limb_digits;
+        for (std::uint32_t rest = top_limb; rest != 0; rest /= 10)
+            *--top_begin = static_cast<char>('0' + rest % 10);
+        const auto top_size = static_cast<std::size_t>(top + limb_digits - top_begin);
+        const std::size_t length = top_size + limb_digits * lower;
+        end_ = out_->size() + length;
+        out_->reserve(end_);
+        out_->append(top_begin, top_size);
+        written_ = out_->size();
+        claimed_ahead_ = whole && length <= claimed_up_to;
+    }
+
     std::string* out_ = nullptr;
     bool started_ = false;
+    bool claimed_ahead_ = false;
+    std::size_t written_ = 0; // the end of the digits written so far, when claimed ahead
+    std::size_t end_ = 0;     // the end of the whole text
 };
 
 // The magnitude in `limbs` divided by 2^shift, rounded toward zero, with no chain from limb to
