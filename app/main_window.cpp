@@ -120,8 +120,10 @@ int run_parvix(StartUp steps) {
     parvix::toolkit::connect_console(); // before the writer looks at what the streams lead to
     write_diagnostics_through_the_writer();
     if (steps.console_command) parvix::toolkit::run_console_command("cls && color 0a");
+    parvix::streams::hold_output(); // the writer's thread starts once the window shows
     parvix::streams::write_output("Last Mod: 7/16/19\n\n"); // in order before any trace; no wait
     MainWindow window; // its commands act on it until the loop ends
+    parvix::streams::release_output();
     // A signal that asks the program to end ends the loop, as closing its windows does; the
     // writer then has its second to finish.
     parvix::streams::end_on_signals(&parvix::toolkit::quit_event_loop);

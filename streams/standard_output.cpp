@@ -99,8 +99,6 @@ public:
         }
         route_[platform::output] = &channels_[0];
         route_[platform::error] = shared ? &channels_[0] : &channels_[1];
-        for (Channel& channel : channels_)
-            if (channel.in_use()) channel.thread = std::thread([this, &channel] { run(channel); });
     }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
@@ -139,9 +137,21 @@ public:
                 channel.line_open = part.text.back() != '\n';
                 channel.queue.push_back(std::move(part));
             }
+            if (!held_) start_locked();
             channel.work.notify_one();
         }
         say(reports);
+    }
+
+    void hold() {
+        const std::lock_guard lock(mutex_);
+        if (!started_) held_ = true;
+    }
+
+    void release() {
+        const std::lock_guard lock(mutex_);
+        held_ = false;
+        if (!all_idle()) start_locked();
     }
 
     std::size_t cap() {
@@ -151,6 +161,8 @@ public:
 
     bool flush(Clock::duration most) {
         std::unique_lock lock(mutex_);
+        held_ = false;
+        if (!all_idle()) start_locked();
         progress_.wait_for(lock, most, [this] { return all_idle(); });
         const bool written = all_idle() && !lost_;
         lost_ = false;
@@ -162,6 +174,8 @@ public:
         {
             std::unique_lock lock(mutex_);
             if (ending_) return;
+            held_ = false;
+            if (!all_idle()) start_locked();
             const Clock::time_point deadline = Clock::now() + drain_at_end;
             while (!all_idle() && Clock::now() < deadline && any_moving())
                 progress_.wait_for(lock, 20ms);
@@ -203,6 +217,14 @@ public:
     }
 
 private:
+    // The threads, once: for each stream that leads somewhere.
+    void start_locked() {
+        if (started_) return;
+        started_ = true;
+        for (Channel& channel : channels_)
+            if (channel.in_use()) channel.thread = std::thread([this, &channel] { run(channel); });
+    }
+
     std::size_t cap_locked() const { return std::max(least_cap, 2 * largest_); }
 
     bool all_idle() const {
@@ -337,6 +359,8 @@ private:
     std::size_t largest_ = 0; // the largest text handed to standard output at once
     bool lost_ = false;       // text was dropped since the last flush
     bool ending_ = false;
+    bool held_ = false;    // text waits, and no thread starts, until release()
+    bool started_ = false; // the threads run
 };
 
 std::atomic<Writer*> made{nullptr};
@@ -421,6 +445,21 @@ LentTrace::~LentTrace() {
         writer().hand_over(platform::output, std::move(segments));
     } catch (...) {
         // No memory to hand the trace over: it is lost, and nothing can say so.
+    }
+}
+
+void hold_output() {
+    if (finished.load() || direct.load()) return;
+    writer().hold();
+}
+
+void release_output() noexcept {
+    if (Writer* const writer = made.load()) {
+        try {
+            writer->release();
+        } catch (...) {
+            // No thread could start: the end tries again, and drops what is left.
+        }
     }
 }
 

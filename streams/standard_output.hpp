@@ -6,7 +6,8 @@
 // - What each stream leads to is found once, when the first text is handed over (at start-up,
 //   before the window shows). Each stream has a queue and a thread of its own, so a stream
 //   that takes nothing never costs the other a byte; where both lead to the same file, pipe or
-//   terminal, one queue keeps their text in order.
+//   terminal, one queue keeps their text in order. The threads start with the first text, or,
+//   where the output is held (hold_output()), when it is released.
 // - A queue holds up to queue_cap() bytes: 64 MiB, or twice the largest text handed over at
 //   once (a whole trace), whichever is larger. Within it nothing is dropped, whatever the
 //   reader does. What does not fit is dropped from the first line that does not fit, and one
@@ -67,6 +68,14 @@ private:
     std::vector<Part> parts_; // in order: lent texts, and copies of the short ones between them
     std::string small_;       // short texts since the last lent one, copied together
 };
+
+// From now on text handed over waits in its queue and no thread of the writer starts, until
+// release_output(), flush_output() or the end. A window program holds its output while its
+// window comes up: a second thread makes the C library of the system beneath (Wine's, say)
+// lock each of its streams for every character it reads, and the windows' start-up reads
+// hundreds of kilobytes through them (the input method's tables). Nothing once a thread runs.
+void hold_output();
+void release_output() noexcept;
 
 // The size of a queue beyond which text is dropped.
 std::size_t queue_cap();

@@ -49,14 +49,16 @@ IconBytes read_bounded(const std::string& path) {
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw IconFileError(reason_for(name, GetLastError()));
     const parvix::windows::CloseHandleOnExit closing{file};
-    BY_HANDLE_FILE_INFORMATION information{};
+    // The standard information, not GetFileInformationByHandle: that one also asks for the
+    // volume's serial number, which Wine fetches from its mount manager, another process.
+    FILE_STANDARD_INFO information{};
     if (GetFileType(file) != FILE_TYPE_DISK ||
-        GetFileInformationByHandle(file, &information) == 0 ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        GetFileInformationByHandleEx(file, FileStandardInfo, &information, sizeof information) ==
+            0 ||
+        information.Directory != FALSE || information.EndOfFile.QuadPart < 0) {
         throw IconFileError("not a regular file");
     }
-    const std::uint64_t size =
-        std::uint64_t{information.nFileSizeHigh} << 32 | information.nFileSizeLow;
+    const auto size = static_cast<std::uint64_t>(information.EndOfFile.QuadPart);
     if (size > icon_limits::largest_file) throw IconFileError(too_large);
     IconBytes data(static_cast<std::size_t>(size) + 1); // one more, to see a file that grew
     std::size_t filled = 0;

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -274,6 +275,72 @@ TEST(Writer, TheEndIsPromptAndSaysWhatWasLeft) {
                                        std::to_string(text.size() - got.size()) +
                                        " bytes were still waiting when the program ended\n");
     ::unlink(err_path.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output held while a window comes up: what is handed over waits, nothing is written and no
+// thread of the writer runs (the process keeps the threads it had) until the hold ends, by a
+// release, a flush or the end; then everything comes out, each stream's text in order.
+
+// The threads of this process.
+int threads_running() {
+    DIR* const tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) return -1;
+    int count = 0;
+    while (const dirent* entry = ::readdir(tasks))
+        if (entry->d_name[0] != '.') ++count;
+    ::closedir(tasks);
+    return count;
+}
+
+enum class HoldEnd { release, flush, finish };
+
+TEST(Writer, HeldOutputWaitsWithoutAThreadUntilTheHoldEnds) {
+    struct Case {
+        const char* name;
+        HoldEnd end;
+    };
+    const Case cases[] = {
+        {"released", HoldEnd::release},
+        {"flushed", HoldEnd::flush},
+        {"ended by the program's end", HoldEnd::finish},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out_path = temporary_file("held-out");
+        const std::string err_path = temporary_file("held-err");
+        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const Lent lent(std::string(5000, '8') + "\n");
+        const pid_t child =
+            start_child(out, err,
+                        [&] {
+                            const int threads_before = threads_running(); // a sanitizer's, say
+                            parvix::streams::hold_output();
+                            parvix::streams::write_output("first\n");
+                            lent.hand_over();
+                            parvix::streams::write_error("parvix: a line\n");
+                            std::this_thread::sleep_for(100ms);
+                            // Exit statuses 2 to 4 say which check failed.
+                            if (threads_running() != threads_before) std::_Exit(2);
+                            if (!read_file(out_path).empty() || !read_file(err_path).empty())
+                                std::_Exit(3);
+                            if (c.end == HoldEnd::release) parvix::streams::release_output();
+                            if (c.end == HoldEnd::release || c.end == HoldEnd::flush) {
+                                if (!parvix::streams::flush_output(10s)) std::_Exit(4);
+                            }
+                            parvix::streams::write_output("last\n");
+                            return true;
+                        },
+                        {});
+        ::close(out);
+        ::close(err);
+        EXPECT_EQ(wait_child(child), 0) << "2: a thread ran, 3: text was written, 4: no flush";
+        EXPECT_EQ(read_file(out_path), "first\n" + *lent.text + "last\n");
+        EXPECT_EQ(read_file(err_path), "parvix: a line\n");
+        ::unlink(out_path.c_str());
+        ::unlink(err_path.c_str());
+    }
 }
 
 TEST(Writer, AStuckStreamCostsTheOtherNothing) {

@@ -65,6 +65,7 @@ struct Control {
     HWND hwnd = nullptr;     // the STATIC, BUTTON or field; null once the window is gone
     win32::Brush background; // label background, button face
     HFONT font = nullptr;    // owned by the window
+    RECT place{};            // its window, in the window's interior
     RECT frame{};            // field: the border's outer edge, in the window's interior
     int border = 0;          // field: the border's width in pixels at the window's DPI
 };
@@ -79,9 +80,10 @@ struct Window {
     win32::FontHandle default_font;
     std::vector<std::pair<Font, win32::FontHandle>> fonts; // those the controls asked for
     std::vector<std::unique_ptr<Control>> controls;        // in creation order
-    HWND focus = nullptr;        // the control that had the focus when the window lost it
-    bool high_contrast = false;  // as the system said when the colours last changed
-    bool icon_from_file = false; // the icons came from the icon file, not the executable
+    std::vector<Control*> stacking; // the controls from the top of the stacking order down
+    HWND focus = nullptr;           // the control that had the focus when the window lost it
+    bool high_contrast = false;     // as the system said when the colours last changed
+    bool icon_from_file = false;    // the icons came from the icon file, not the executable
 };
 
 } // namespace parvix::toolkit

@@ -60,8 +60,10 @@ LRESULT CALLBACK label_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
     return DefSubclassProc(hwnd, message, wparam, lparam);
 }
 
+// Measured on a memory DC, which takes no request to the window system (Wine's server): a
+// font's metrics are the same on any DC of the screen, and the control need not exist yet.
 SIZE natural_size(const Control& control) {
-    const HDC dc = GetDC(control.hwnd);
+    const HDC dc = CreateCompatibleDC(nullptr);
     const HGDIOBJ previous = SelectObject(dc, control.font);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
@@ -89,7 +91,7 @@ SIZE natural_size(const Control& control) {
     }
     }
     SelectObject(dc, previous);
-    ReleaseDC(control.hwnd, dc);
+    DeleteDC(dc);
     return size;
 }
 
@@ -122,25 +124,29 @@ HWND live_field(const Control& field) {
 
 } // namespace
 
-void lay_out(Control& control) {
+// The control's font, natural size and place for the window's DPI: where its window goes in
+// the window's interior (a field's inside its border).
+RECT measure(Control& control) {
     const UINT dpi = control.window.dpi;
     control.font = font_for(control.window, control.args.font);
-    SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(control.font), FALSE);
     const SIZE size = natural_size(control);
     const int x = scaled(control.args.x, dpi);
     const int y = scaled(control.args.y, dpi);
-    constexpr UINT keep = SWP_NOZORDER | SWP_NOACTIVATE;
-    if (control.args.kind != Kind::field) {
-        SetWindowPos(control.hwnd, nullptr, x, y, size.cx, size.cy, keep);
-        return;
-    }
+    if (control.args.kind != Kind::field) return {x, y, x + size.cx, y + size.cy};
     // The window draws the border; the field's own window holds the text inside it.
     control.border = scaled(control.args.border, dpi);
     control.frame = {x, y, x + size.cx, y + size.cy};
     const int inset = control.border + scaled(field_padding, dpi);
-    SetWindowPos(control.hwnd, nullptr, x + inset, y + inset, size.cx - 2 * inset,
-                 size.cy - 2 * inset, keep);
-    InvalidateRect(control.window.hwnd, &control.frame, TRUE);
+    return {x + inset, y + inset, x + size.cx - inset, y + size.cy - inset};
+}
+
+void lay_out(Control& control) {
+    const RECT place = measure(control);
+    control.place = place;
+    SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(control.font), FALSE);
+    SetWindowPos(control.hwnd, nullptr, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (control.args.kind == Kind::field) InvalidateRect(control.window.hwnd, &control.frame, TRUE);
 }
 
 void paint_field_borders(const Window& window, HDC dc) {
@@ -181,33 +187,26 @@ void draw_button(const Control& button, const DRAWITEMSTRUCT& item) {
 
 // The stacking order is the reading order: the dialog manager moves the keyboard focus along
 // it, screen readers read the controls in it and name a field after the label just before it.
-// Where a control overlaps one made before it, though, it lies on top of that one.
-void place_in_reading_order(Control& control) {
+// Where a control overlaps one made before it, though, it lies on top of that one. Found from
+// the window's own record of its controls' stacking and places, without asking the window
+// system; returns where in window.stacking the control goes.
+std::size_t reading_order_place(const Control& control) {
     const auto place = [](const Control& c) { return std::pair(c.args.y, c.args.x); };
     const Control* before = nullptr; // the last control that reads before this one
-    for (const auto& other : control.window.controls) {
-        if (other.get() == &control || other->hwnd == nullptr) continue;
+    for (const Control* other : control.window.stacking) {
         if (place(*other) <= place(control) &&
             (before == nullptr || place(*other) >= place(*before)))
-            before = other.get();
+            before = other;
     }
-    HWND after = before != nullptr ? before->hwnd : HWND_TOP;
-    RECT mine{};
-    GetWindowRect(control.hwnd, &mine);
+    if (before == nullptr) return 0;
+    const std::vector<Control*>& stacking = control.window.stacking;
     // From the top down to where the control would go: the highest one that it overlaps.
-    for (HWND above = after == HWND_TOP ? nullptr : GetWindow(control.window.hwnd, GW_CHILD);
-         above != nullptr; above = GetWindow(above, GW_HWNDNEXT)) {
-        RECT theirs{};
+    for (std::size_t at = 0; at < stacking.size(); ++at) {
         RECT common{};
-        GetWindowRect(above, &theirs);
-        if (above != control.hwnd && IntersectRect(&common, &mine, &theirs) != 0) {
-            const HWND higher = GetWindow(above, GW_HWNDPREV);
-            after = higher != nullptr ? higher : HWND_TOP;
-            break;
-        }
-        if (above == after) break;
+        if (IntersectRect(&common, &control.place, &stacking[at]->place) != 0) return at;
+        if (stacking[at] == before) return at + 1;
     }
-    SetWindowPos(control.hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return stacking.size();
 }
 
 } // namespace parvix::toolkit::win32
@@ -220,10 +219,16 @@ Control& add_control(Window& window, const ControlArgs& args) {
     if (window.hwnd == nullptr) throw std::runtime_error("cannot add a control to a closed window");
     auto made = std::make_unique<Control>(window, args);
     Control& control = *made;
+    // Made where it belongs, at its size and in its place in the stacking, in as few requests
+    // to the window system as it takes: under Wine each is a round trip to its server.
+    control.place = measure(control);
+    const std::size_t stacked_at = reading_order_place(control);
     const auto [class_name, style] = class_and_style(args);
     const std::wstring text = args.kind == Kind::field ? std::wstring() : widen(args.text);
     const auto id = static_cast<INT_PTR>(first_control_id + window.controls.size());
-    control.hwnd = CreateWindowExW(0, class_name, text.c_str(), style, 0, 0, 0, 0, window.hwnd,
+    const RECT& place = control.place;
+    control.hwnd = CreateWindowExW(0, class_name, text.c_str(), style, place.left, place.top,
+                                   place.right - place.left, place.bottom - place.top, window.hwnd,
                                    reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
     if (control.hwnd == nullptr)
         throw std::runtime_error("cannot create the control \"" + args.text + "\"");
@@ -235,8 +240,17 @@ Control& add_control(Window& window, const ControlArgs& args) {
     if (args.kind == Kind::label && args.command != nullptr) {
         SetWindowSubclass(control.hwnd, label_procedure, 0, reinterpret_cast<DWORD_PTR>(&control));
     }
-    lay_out(control);
-    place_in_reading_order(control);
+    SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(control.font), FALSE);
+    // A new child window lies at the bottom of its siblings.
+    if (stacked_at < window.stacking.size()) {
+        const HWND after = stacked_at == 0 ? HWND_TOP : window.stacking[stacked_at - 1]->hwnd;
+        SetWindowPos(control.hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    window.stacking.insert(window.stacking.begin() + static_cast<std::ptrdiff_t>(stacked_at),
+                           &control);
+    // A window that shows already draws the new field's border.
+    if (args.kind == Kind::field && IsWindowVisible(window.hwnd) != 0)
+        InvalidateRect(window.hwnd, &control.frame, TRUE);
     return control;
 }
 
