@@ -150,8 +150,7 @@ public:
 
     void release() {
         const std::lock_guard lock(mutex_);
-        held_ = false;
-        if (!all_idle()) start_locked();
+        release_locked();
     }
 
     std::size_t cap() {
@@ -161,8 +160,7 @@ public:
 
     bool flush(Clock::duration most) {
         std::unique_lock lock(mutex_);
-        held_ = false;
-        if (!all_idle()) start_locked();
+        release_locked();
         progress_.wait_for(lock, most, [this] { return all_idle(); });
         const bool written = all_idle() && !lost_;
         lost_ = false;
@@ -174,8 +172,7 @@ public:
         {
             std::unique_lock lock(mutex_);
             if (ending_) return;
-            held_ = false;
-            if (!all_idle()) start_locked();
+            release_locked();
             const Clock::time_point deadline = Clock::now() + drain_at_end;
             while (!all_idle() && Clock::now() < deadline && any_moving())
                 progress_.wait_for(lock, 20ms);
@@ -217,6 +214,12 @@ public:
     }
 
 private:
+    // Text no longer waits: the threads start, if any text is waiting for them.
+    void release_locked() {
+        held_ = false;
+        if (!all_idle()) start_locked();
+    }
+
     // The threads, once: for each stream that leads somewhere.
     void start_locked() {
         if (started_) return;
