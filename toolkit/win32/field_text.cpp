@@ -19,6 +19,13 @@ template <class Unit> bool all_ascii(std::basic_string_view<Unit> text) {
     return all < 0x80;
 }
 
+// UTF-16 units known to be ASCII, as the bytes they stand for.
+void narrow_ascii_into(std::string& into, std::wstring_view ascii) {
+    into.resize(ascii.size());
+    for (std::size_t i = 0; i < ascii.size(); ++i)
+        into[i] = static_cast<char>(ascii[i]);
+}
+
 } // namespace
 
 std::wstring FieldText::units(std::size_t from, std::size_t to) const {
@@ -44,9 +51,8 @@ void FieldText::copy_units(std::size_t count, wchar_t* into) const {
 Changed FieldText::replace_selection(std::wstring_view with, bool undoable) {
     if (in_ascii_) {
         if (all_ascii(with)) {
-            std::string bytes(with.size(), '\0');
-            for (std::size_t i = 0; i < with.size(); ++i)
-                bytes[i] = static_cast<char>(with[i]);
+            std::string bytes;
+            narrow_ascii_into(bytes, with);
             return ascii_.replace_selection(bytes, undoable);
         }
         widen_all();
@@ -60,28 +66,18 @@ void FieldText::put(std::string_view utf8) {
         ascii_.put_written([utf8](std::string& storage) { storage.assign(utf8); });
         return;
     }
-    if (in_ascii_) {
-        ascii_.put({});
-        in_ascii_ = false;
-    }
+    keep_wide();
     wide_.put_written([utf8](std::wstring& storage) { widen_into(storage, utf8); });
 }
 
 void FieldText::put(std::wstring_view utf16) {
     if (!all_ascii(utf16)) {
-        if (in_ascii_) {
-            ascii_.put({});
-            in_ascii_ = false;
-        }
+        keep_wide();
         wide_.put_written([utf16](std::wstring& storage) { storage.assign(utf16); });
         return;
     }
     keep_ascii();
-    ascii_.put_written([utf16](std::string& storage) {
-        storage.resize(utf16.size());
-        for (std::size_t i = 0; i < utf16.size(); ++i)
-            storage[i] = static_cast<char>(utf16[i]);
-    });
+    ascii_.put_written([utf16](std::string& storage) { narrow_ascii_into(storage, utf16); });
 }
 
 void FieldText::lend(std::shared_ptr<const std::string> utf8, Characters characters) {
@@ -106,6 +102,12 @@ void FieldText::keep_ascii() {
     if (in_ascii_) return;
     wide_.put({});
     in_ascii_ = true;
+}
+
+void FieldText::keep_wide() {
+    if (!in_ascii_) return;
+    ascii_.put({});
+    in_ascii_ = false;
 }
 
 } // namespace parvix::toolkit::win32

@@ -130,6 +130,7 @@ private:
     void widen_all();
     // Let go of the storage that the other way of holding keeps.
     void keep_ascii();
+    void keep_wide();
 
     TextModel<char> ascii_;
     TextModel<wchar_t> wide_;
