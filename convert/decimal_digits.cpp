@@ -179,9 +179,9 @@ void write_limbs_sse2(const std::uint32_t* limbs, std::size_t count, char* text)
 // ---- AVX2: thirty-two digits, four limbs, at a time ------------------------------------------
 
 // Before the SSE2 forms take the last few digits: while the upper halves of the vector
-// registers hold anything, every SSE2 instruction after (in this program or any other code
-// in the process) waits to merge them, which made the SSE2 code five times slower here on an
-// AMD EPYC. GCC 12 does not clear them itself before these calls.
+// registers hold anything, the SSE2 instructions that run after them wait to merge them, which
+// made the SSE2 code five times slower here on an AMD EPYC. GCC 12 does not clear them itself
+// before these calls.
 __attribute__((target("avx2"))) inline void leave_avx() {
     _mm256_zeroupper();
 }
