@@ -46,7 +46,10 @@ std::vector<Control*> controls(const Window& window); // in creation order
 ControlInfo info(const Control& control);
 
 // Acting as a user would, through the toolkit's own event handling.
-void press(Control& control);                     // a click on a button or a label
+void press(Control& control); // a click on a button or a label
+// The pointer comes to rest on the middle of a control, as it does before a user clicks there;
+// a press() of the same control that follows clicks where it rests.
+void point_at(Control& control);
 void type(Control& field, std::string_view text); // appended at the end of the field's text
 void close(Window& window);                       // the close box of the window frame
 

@@ -129,6 +129,31 @@ TEST_F(Gui, ConversionsFillTheFieldsAndWriteTheTrace) {
     });
 }
 
+// A user's pointer comes to rest on a button before the click; the click is still one press,
+// and it lands on the button pressed, wherever the pointer rested before.
+TEST_F(Gui, AClickWhereThePointerRestsIsOnePressOfThatButton) {
+    run_with_main_window([] {
+        fill_size_fields({"1024", "", "", "", ""});
+        testing::internal::CaptureStdout();
+        inspect::point_at(*main_window().bitstobytes_button);
+        inspect::press(*main_window().bitstobytes_button);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  trace({"1024 Bits, = 128 Bytes. ", "128 Bytes, = 0 KB. ", "0 KB, = 0 MB. ",
+                         "0 MB, = 0 GB. "}));
+        EXPECT_EQ(size_field_texts(), (Texts{"1024", "128", "0", "", ""}));
+
+        fill_size_fields({"", "", "2", "", ""});
+        testing::internal::CaptureStdout();
+        inspect::point_at(*main_window().bitstobytes_button);
+        inspect::press(*main_window().kbtomb_button);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  trace({"2 KB, = 16384 Bits. ", "2 KB, = 2048 Bytes. ", "2 KB, = 2 KB. [Duh!]",
+                         "2 KB, = 0 MB. ", "2 KB, = 0 GB. "}));
+        EXPECT_EQ(size_field_texts(), (Texts{"16384", "2048", "2", "0", "0"}));
+        close_all_windows();
+    });
+}
+
 TEST_F(Gui, ClearEmptiesTheFiveFieldsAndWritesNothing) {
     run_with_main_window([] {
         fill_size_fields({"1", "2,048", "x", " ", "-7"});

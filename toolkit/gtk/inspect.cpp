@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <gtk/gtk.h>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,39 +70,6 @@ GdkWindow* window_at(GdkWindow* top, int& x, int& y) {
     return found;
 }
 
-// A button event, or the pointer's entry, at (x, y) of the top-level widget's window. `origin`,
-// where known, is that of the window under the point on the screen, which GDK would otherwise
-// ask the X server for.
-void pointer_event(GtkWidget* top, GdkEventType type, int x, int y, guint button, guint state,
-                   const GdkPoint* origin = nullptr) {
-    int wx = x;
-    int wy = y;
-    GdkWindow* target = window_at(gtk_widget_get_window(top), wx, wy);
-    GdkEvent* event = gdk_event_new(type);
-    gdk_event_set_device(event, gdk_seat_get_pointer(seat()));
-    if (type == GDK_ENTER_NOTIFY) {
-        event->crossing.window = GDK_WINDOW(g_object_ref(target));
-        event->crossing.time = event_time();
-        event->crossing.x = wx;
-        event->crossing.y = wy;
-        event->crossing.mode = GDK_CROSSING_NORMAL;
-        event->crossing.detail = GDK_NOTIFY_NONLINEAR;
-    } else {
-        event->button.window = GDK_WINDOW(g_object_ref(target));
-        event->button.time = event_time();
-        event->button.x = wx;
-        event->button.y = wy;
-        int ox = origin != nullptr ? origin->x : 0;
-        int oy = origin != nullptr ? origin->y : 0;
-        if (origin == nullptr) gdk_window_get_origin(target, &ox, &oy);
-        event->button.x_root = ox + wx;
-        event->button.y_root = oy + wy;
-        event->button.button = button;
-        event->button.state = state;
-    }
-    send(event);
-}
-
 GtkWidget* top_of(GtkWidget* widget) {
     return gtk_widget_get_toplevel(widget);
 }
@@ -115,22 +83,89 @@ void to_top(GtkWidget* widget, int& x, int& y) {
     y = ty;
 }
 
-// A press and release of mouse button 1 at the middle of `widget`, as a click there.
-void click(GtkWidget* widget) {
+// Where the pointer is for an event: a point of a widget, the window under it (a button's or an
+// event box's input window, as the server would deliver a click to it), the point in that
+// window, and where that window is on the screen.
+struct Spot {
+    GtkWidget* widget = nullptr;
+    GdkWindow* window = nullptr;
+    int x = 0;
+    int y = 0;
+    GdkPoint origin{};
+};
+
+// The spot at (x, y) of `widget`'s allocation: one question to the X server, for the origin.
+Spot spot_at(GtkWidget* widget, int x, int y) {
+    Spot spot;
+    spot.widget = widget;
+    to_top(widget, x, y);
+    spot.x = x;
+    spot.y = y;
+    spot.window = window_at(gtk_widget_get_window(top_of(widget)), spot.x, spot.y);
+    gdk_window_get_origin(spot.window, &spot.origin.x, &spot.origin.y);
+    return spot;
+}
+
+Spot middle_of(GtkWidget* widget) {
     GtkAllocation place{};
     gtk_widget_get_allocation(widget, &place);
-    int x = place.width / 2;
-    int y = place.height / 2;
-    to_top(widget, x, y);
-    GtkWidget* top = top_of(widget);
-    // One question to the X server for the press and the release, as for one place.
-    int wx = x;
-    int wy = y;
-    GdkPoint origin{};
-    gdk_window_get_origin(window_at(gtk_widget_get_window(top), wx, wy), &origin.x, &origin.y);
-    pointer_event(top, GDK_ENTER_NOTIFY, x, y, 0, 0);
-    pointer_event(top, GDK_BUTTON_PRESS, x, y, 1, 0, &origin);
-    pointer_event(top, GDK_BUTTON_RELEASE, x, y, 1, GDK_BUTTON1_MASK, &origin);
+    return spot_at(widget, place.width / 2, place.height / 2);
+}
+
+// The spot the pointer rests on since point_at(), until the next pointer event made here.
+std::optional<Spot> resting;
+
+// The pointer's entry into the spot's window, or a button event there.
+void pointer_event(const Spot& spot, GdkEventType type, guint button = 0, guint state = 0) {
+    resting.reset();
+    GdkEvent* event = gdk_event_new(type);
+    gdk_event_set_device(event, gdk_seat_get_pointer(seat()));
+    if (type == GDK_ENTER_NOTIFY) {
+        event->crossing.window = GDK_WINDOW(g_object_ref(spot.window));
+        event->crossing.time = event_time();
+        event->crossing.x = spot.x;
+        event->crossing.y = spot.y;
+        event->crossing.mode = GDK_CROSSING_NORMAL;
+        event->crossing.detail = GDK_NOTIFY_NONLINEAR;
+    } else {
+        event->button.window = GDK_WINDOW(g_object_ref(spot.window));
+        event->button.time = event_time();
+        event->button.x = spot.x;
+        event->button.y = spot.y;
+        event->button.x_root = spot.origin.x + spot.x;
+        event->button.y_root = spot.origin.y + spot.y;
+        event->button.button = button;
+        event->button.state = state;
+    }
+    send(event);
+}
+
+// The spot where the pointer already rests on `widget`, if it does and the window under it is
+// the same: the server need not be asked again where that window is.
+std::optional<Spot> rests_on(GtkWidget* widget) {
+    if (!resting || resting->widget != widget) return std::nullopt;
+    Spot spot = *resting;
+    GtkAllocation place{};
+    gtk_widget_get_allocation(widget, &place);
+    spot.x = place.width / 2;
+    spot.y = place.height / 2;
+    to_top(widget, spot.x, spot.y);
+    if (window_at(gtk_widget_get_window(top_of(widget)), spot.x, spot.y) != resting->window ||
+        spot.x != resting->x || spot.y != resting->y)
+        return std::nullopt;
+    return spot;
+}
+
+// A press and release of mouse button 1 at the middle of `widget`, as a click there; the
+// pointer enters it first unless it rests there already.
+void click(GtkWidget* widget) {
+    std::optional<Spot> spot = rests_on(widget);
+    if (!spot) {
+        spot = middle_of(widget);
+        pointer_event(*spot, GDK_ENTER_NOTIFY);
+    }
+    pointer_event(*spot, GDK_BUTTON_PRESS, 1, 0);
+    pointer_event(*spot, GDK_BUTTON_RELEASE, 1, GDK_BUTTON1_MASK);
 }
 
 void require_shown(const Window& window) {
@@ -401,6 +436,12 @@ ControlInfo info(const Control& control) {
     return result;
 }
 
+void point_at(Control& control) {
+    const Spot spot = middle_of(control.widget);
+    pointer_event(spot, GDK_ENTER_NOTIFY);
+    resting = spot;
+}
+
 void press(Control& control) {
     click(control.widget);
 }
@@ -466,28 +507,21 @@ void double_click(Control& field, std::size_t at) {
     GtkWidget* widget = field_widget(field);
     GtkAllocation place{};
     gtk_widget_get_allocation(widget, &place);
-    int x = gtk::field_x_of(widget, at) + 1; // a pixel inside the character
-    int y = place.height / 2;
-    to_top(widget, x, y);
-    GtkWidget* top = top_of(widget);
-    pointer_event(top, GDK_BUTTON_PRESS, x, y, 1, 0);
-    pointer_event(top, GDK_BUTTON_RELEASE, x, y, 1, GDK_BUTTON1_MASK);
-    pointer_event(top, GDK_BUTTON_PRESS, x, y, 1, 0);
-    pointer_event(top, GDK_2BUTTON_PRESS, x, y, 1, 0);
-    pointer_event(top, GDK_BUTTON_RELEASE, x, y, 1, GDK_BUTTON1_MASK);
+    // A pixel inside the character.
+    const Spot spot = spot_at(widget, gtk::field_x_of(widget, at) + 1, place.height / 2);
+    pointer_event(spot, GDK_BUTTON_PRESS, 1, 0);
+    pointer_event(spot, GDK_BUTTON_RELEASE, 1, GDK_BUTTON1_MASK);
+    pointer_event(spot, GDK_BUTTON_PRESS, 1, 0);
+    pointer_event(spot, GDK_2BUTTON_PRESS, 1, 0);
+    pointer_event(spot, GDK_BUTTON_RELEASE, 1, GDK_BUTTON1_MASK);
 }
 
 void open_context_menu(Control& field, std::function<void()> while_open) {
     GtkWidget* widget = field_widget(field);
-    GtkAllocation place{};
-    gtk_widget_get_allocation(widget, &place);
-    int x = place.width / 2;
-    int y = place.height / 2;
-    to_top(widget, x, y);
-    GtkWidget* top = top_of(widget);
-    free_seat(top);
-    pointer_event(top, GDK_BUTTON_PRESS, x, y, 3, 0);
-    pointer_event(top, GDK_BUTTON_RELEASE, x, y, 3, GDK_BUTTON3_MASK);
+    free_seat(top_of(widget));
+    const Spot spot = middle_of(widget);
+    pointer_event(spot, GDK_BUTTON_PRESS, 3, 0);
+    pointer_event(spot, GDK_BUTTON_RELEASE, 3, GDK_BUTTON3_MASK);
     // The menu is up once the click has been handled (the field may have waited on the
     // clipboard meanwhile, turning the loop): the step runs now, and the menu's own loop until
     // the step has closed it.

@@ -220,23 +220,44 @@ ControlInfo info(const Control& control) {
 // A press and release of mouse button 1 in the middle of the control, as its own window
 // procedure gets them. A label without a command lets clicks through to the window.
 // Through what the event loop does with a click before dispatching it.
-void press(Control& control) {
-    if (!can_act_on(control.window)) return;
+namespace {
+
+// Where a click on the control lands: the middle of the control, or of the window behind a
+// label without a command, which lets the click through to it.
+struct Spot {
+    HWND target = nullptr;
+    LPARAM at = 0;
+};
+
+Spot middle_of(const Control& control) {
     RECT area{};
     GetClientRect(control.hwnd, &area);
     POINT middle{area.right / 2, area.bottom / 2};
     HWND target = control.hwnd;
     if (control.args.kind == Kind::label && control.args.command == nullptr) {
-        // A label without a command lets the click through to the window.
         MapWindowPoints(control.hwnd, control.window.hwnd, &middle, 1);
         target = control.window.hwnd;
     }
-    const LPARAM at = MAKELPARAM(middle.x, middle.y);
-    for (const auto& [message, keys] : {std::pair<UINT, WPARAM>{WM_LBUTTONDOWN, MK_LBUTTON},
-                                        std::pair<UINT, WPARAM>{WM_LBUTTONUP, 0}}) {
-        MSG click{target, message, keys, at, GetTickCount(), {}};
-        if (!took_key(click)) DispatchMessageW(&click);
-    }
+    return {target, MAKELPARAM(middle.x, middle.y)};
+}
+
+void mouse_message(const Spot& spot, UINT message, WPARAM keys) {
+    MSG event{spot.target, message, keys, spot.at, GetTickCount(), {}};
+    if (!took_key(event)) DispatchMessageW(&event);
+}
+
+} // namespace
+
+void point_at(Control& control) {
+    if (!can_act_on(control.window)) return;
+    mouse_message(middle_of(control), WM_MOUSEMOVE, 0);
+}
+
+void press(Control& control) {
+    if (!can_act_on(control.window)) return;
+    const Spot spot = middle_of(control);
+    mouse_message(spot, WM_LBUTTONDOWN, MK_LBUTTON);
+    mouse_message(spot, WM_LBUTTONUP, 0);
 }
 
 void type(Control& field, std::string_view text) {
