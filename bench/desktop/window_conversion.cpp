@@ -103,6 +103,11 @@ Resident resident() {
             static_cast<double>(counters.PeakWorkingSetSize)};
 }
 void reset_peak() {} // Windows keeps the peak since the start; the memory round comes first.
+
+// Lets the window catch up with what has happened to it, as between a user's actions.
+void settle(const parvix::MainWindow&) {
+    draw_now();
+}
 #else
 // Draws what has changed in the program's windows now, and waits until the display server has
 // drawn it.
@@ -112,6 +117,29 @@ void draw_now() {
     gdk_window_process_all_updates();
     G_GNUC_END_IGNORE_DEPRECATIONS
     gdk_display_sync(gdk_display_get_default());
+}
+
+// Lets the window catch up with what has happened to it, as between a user's actions: GTK
+// brings its styles up to date (a button the pointer has come to rest on is drawn lit) on its
+// next frame, which draw_now() does not wait for.
+void settle(const parvix::MainWindow&) {
+    GtkWidget* shown = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr && shown == nullptr; w = w->next) {
+        if (gtk_widget_get_mapped(GTK_WIDGET(w->data))) shown = GTK_WIDGET(w->data);
+    }
+    g_list_free(windows);
+    GdkFrameClock* clock = shown != nullptr ? gtk_widget_get_frame_clock(shown) : nullptr;
+    if (clock == nullptr) return draw_now();
+    bool painted = false;
+    const gulong handler = g_signal_connect_swapped(
+        clock, "after-paint", G_CALLBACK(+[](bool* done) { *done = true; }), &painted);
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+    const Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(200);
+    while (!painted && Clock::now() < give_up)
+        g_main_context_iteration(nullptr, TRUE);
+    g_signal_handler_disconnect(clock, handler);
+    draw_now();
 }
 
 Resident resident() {
@@ -194,7 +222,10 @@ private:
     void window_round() {
         empty_trace();
         paste(*window_, text_);
-        draw_now();
+        // The pointer comes to rest on the button, and the window shows it there, before the
+        // press, as when a user moves to the button and then clicks.
+        inspect::point_at(*window_->bitstobytes_button);
+        settle(*window_);
         const Clock::time_point pressed = Clock::now();
         const double cpu_pressed = process_cpu_ms();
         inspect::press(*window_->bitstobytes_button);
