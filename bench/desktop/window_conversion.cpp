@@ -135,9 +135,11 @@ void settle(const parvix::MainWindow&) {
     const gulong handler = g_signal_connect_swapped(
         clock, "after-paint", G_CALLBACK(+[](bool* done) { *done = true; }), &painted);
     gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+    // Without sleeping meanwhile: a processor woken from sleep (here a virtual machine's) can
+    // take a while to run at full speed again, and the timed press after this would pay for it.
     const Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(200);
     while (!painted && Clock::now() < give_up)
-        g_main_context_iteration(nullptr, TRUE);
+        g_main_context_iteration(nullptr, FALSE);
     g_signal_handler_disconnect(clock, handler);
     draw_now();
 }
