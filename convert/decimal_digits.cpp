@@ -175,7 +175,12 @@ void write_limbs_sse2(const std::uint32_t* limbs, std::size_t count, char* text)
         const __m128i values = _mm_shuffle_epi32(pair, _MM_SHUFFLE(3, 0, 3, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(text), eight_digits_sse2(values));
     }
-    write_limbs_portable(limbs, count - k, text);
+    // An odd last limb in the low lane, so that the vector paths never wait on the portable
+    // form's table, which is seldom in the cache when they run.
+    if (k < count) {
+        const __m128i value = _mm_cvtsi32_si128(static_cast<int>(limbs[0]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(text), eight_digits_sse2(value));
+    }
 }
 
 // ---- AVX2: thirty-two digits, four limbs, at a time ------------------------------------------
