@@ -132,24 +132,37 @@ TEST_F(Gui, ConversionsFillTheFieldsAndWriteTheTrace) {
 // A user's pointer comes to rest on a button before the click; the click is still one press,
 // and it lands on the button pressed, wherever the pointer rested before.
 TEST_F(Gui, AClickWhereThePointerRestsIsOnePressOfThatButton) {
-    run_with_main_window([] {
-        fill_size_fields({"1024", "", "", "", ""});
-        testing::internal::CaptureStdout();
-        inspect::point_at(*main_window().bitstobytes_button);
-        inspect::press(*main_window().bitstobytes_button);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  trace({"1024 Bits, = 128 Bytes. ", "128 Bytes, = 0 KB. ", "0 KB, = 0 MB. ",
-                         "0 MB, = 0 GB. "}));
-        EXPECT_EQ(size_field_texts(), (Texts{"1024", "128", "0", "", ""}));
-
-        fill_size_fields({"", "", "2", "", ""});
-        testing::internal::CaptureStdout();
-        inspect::point_at(*main_window().bitstobytes_button);
-        inspect::press(*main_window().kbtomb_button);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  trace({"2 KB, = 16384 Bits. ", "2 KB, = 2048 Bytes. ", "2 KB, = 2 KB. [Duh!]",
-                         "2 KB, = 0 MB. ", "2 KB, = 0 GB. "}));
-        EXPECT_EQ(size_field_texts(), (Texts{"16384", "2048", "2", "0", "0"}));
+    struct Click {
+        parvix::MainWindowControl rests_on;
+        Conversion conversion;
+    };
+    const std::vector<Click> clicks = {
+        {&parvix::MainWindow::bitstobytes_button,
+         {"resting on the button pressed",
+          &parvix::MainWindow::bitstobytes_button,
+          {"1024", "", "", "", ""},
+          {"1024", "128", "0", "", ""},
+          trace({"1024 Bits, = 128 Bytes. ", "128 Bytes, = 0 KB. ", "0 KB, = 0 MB. ",
+                 "0 MB, = 0 GB. "})}},
+        {&parvix::MainWindow::bitstobytes_button,
+         {"resting on another button",
+          &parvix::MainWindow::kbtomb_button,
+          {"", "", "2", "", ""},
+          {"16384", "2048", "2", "0", "0"},
+          trace({"2 KB, = 16384 Bits. ", "2 KB, = 2048 Bytes. ", "2 KB, = 2 KB. [Duh!]",
+                 "2 KB, = 0 MB. ", "2 KB, = 0 GB. "})}},
+    };
+    run_with_main_window([&clicks] {
+        for (const Click& click : clicks) {
+            const Conversion& c = click.conversion;
+            SCOPED_TRACE(c.what);
+            fill_size_fields(c.before);
+            testing::internal::CaptureStdout();
+            inspect::point_at(*(main_window().*click.rests_on));
+            inspect::press(*(main_window().*c.button));
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), c.trace);
+            EXPECT_EQ(size_field_texts(), c.after);
+        }
         close_all_windows();
     });
 }
