@@ -166,6 +166,8 @@ __m128i eight_digits_sse2(__m128i values) {
     return _mm_add_epi8(digits, _mm_set1_epi8('0'));
 }
 
+// The last limbs of the AVX2 and AVX-512 writers. The SSE2 path itself writes from the portable
+// form's table, faster in bulk; these few limbs would seldom find the table in the cache.
 void write_limbs_sse2(const std::uint32_t* limbs, std::size_t count, char* text) {
     std::size_t k = 0;
     for (; k + 2 <= count; k += 2, text += 16) {
@@ -175,8 +177,7 @@ void write_limbs_sse2(const std::uint32_t* limbs, std::size_t count, char* text)
         const __m128i values = _mm_shuffle_epi32(pair, _MM_SHUFFLE(3, 0, 3, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(text), eight_digits_sse2(values));
     }
-    // An odd last limb in the low lane, so that the vector paths never wait on the portable
-    // form's table, which is seldom in the cache when they run.
+    // An odd last limb in the low lane.
     if (k < count) {
         const __m128i value = _mm_cvtsi32_si128(static_cast<int>(limbs[0]));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(text), eight_digits_sse2(value));
@@ -313,7 +314,7 @@ struct Kernels {
 constexpr Kernels portable_kernels{Path::portable, digit_run_portable, read_limbs_portable,
                                    write_limbs_portable};
 #ifdef PARVIX_X86_64
-constexpr Kernels sse2_kernels{Path::sse2, digit_run_sse2, read_limbs_sse2, write_limbs_sse2};
+constexpr Kernels sse2_kernels{Path::sse2, digit_run_sse2, read_limbs_sse2, write_limbs_portable};
 constexpr Kernels avx2_kernels{Path::avx2, digit_run_avx2, read_limbs_avx2, write_limbs_avx2};
 constexpr Kernels avx512_kernels{Path::avx512, digit_run_avx2, read_limbs_avx2, write_limbs_avx512};
 #endif

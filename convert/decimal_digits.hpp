@@ -1,8 +1,9 @@
 // The loops over decimal text that the whole numbers spend their time in: finding where a run
 // of digits ends, reading digits eight at a time into limbs of base 10^8, and writing limbs
 // back as text. Each has a portable form (eight digits read in one 64-bit word, written four
-// at a time from a table) and, on x86-64, forms that take 16 digits (SSE2, which every x86-64
-// processor has) or 32 digits (AVX2) at a time, and a writer that takes 64 (AVX-512).
+// at a time from a table). On x86-64, digits are also found and read 16 at a time (SSE2, which
+// every x86-64 processor has) or 32 (AVX2), and written 32 (AVX2) or 64 (AVX-512) at a time;
+// the SSE2 path writes from the table.
 // The fastest one that the processor runs is chosen once, at run time, so that one build serves
 // every machine; the tests force each in turn.
 #pragma once
