@@ -94,22 +94,23 @@ struct Spot {
     GdkPoint origin{};
 };
 
-// The spot at (x, y) of `widget`'s allocation: one question to the X server, for the origin.
-Spot spot_at(GtkWidget* widget, int x, int y) {
+// The spot at (x, y) of `widget`'s allocation. Its origin takes one question to the X server,
+// asked only when `ask_origin`.
+Spot spot_at(GtkWidget* widget, int x, int y, bool ask_origin = true) {
     Spot spot;
     spot.widget = widget;
     to_top(widget, x, y);
     spot.x = x;
     spot.y = y;
     spot.window = window_at(gtk_widget_get_window(top_of(widget)), spot.x, spot.y);
-    gdk_window_get_origin(spot.window, &spot.origin.x, &spot.origin.y);
+    if (ask_origin) gdk_window_get_origin(spot.window, &spot.origin.x, &spot.origin.y);
     return spot;
 }
 
-Spot middle_of(GtkWidget* widget) {
+Spot middle_of(GtkWidget* widget, bool ask_origin = true) {
     GtkAllocation place{};
     gtk_widget_get_allocation(widget, &place);
-    return spot_at(widget, place.width / 2, place.height / 2);
+    return spot_at(widget, place.width / 2, place.height / 2, ask_origin);
 }
 
 // The spot the pointer rests on since point_at(), until the next pointer event made here.
@@ -144,15 +145,10 @@ void pointer_event(const Spot& spot, GdkEventType type, guint button = 0, guint 
 // the same: the server need not be asked again where that window is.
 std::optional<Spot> rests_on(GtkWidget* widget) {
     if (!resting || resting->widget != widget) return std::nullopt;
-    Spot spot = *resting;
-    GtkAllocation place{};
-    gtk_widget_get_allocation(widget, &place);
-    spot.x = place.width / 2;
-    spot.y = place.height / 2;
-    to_top(widget, spot.x, spot.y);
-    if (window_at(gtk_widget_get_window(top_of(widget)), spot.x, spot.y) != resting->window ||
-        spot.x != resting->x || spot.y != resting->y)
+    Spot spot = middle_of(widget, false);
+    if (spot.window != resting->window || spot.x != resting->x || spot.y != resting->y)
         return std::nullopt;
+    spot.origin = resting->origin;
     return spot;
 }
 
