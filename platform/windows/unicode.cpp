@@ -73,15 +73,20 @@ void widen_into(std::wstring& into, std::string_view text) {
 }
 
 std::string narrow(std::wstring_view text) {
-    std::string ascii;
-    ascii.reserve(text.size());
-    if (copy_ascii(ascii, text)) return ascii;
+    std::string result;
+    narrow_into(result, text);
+    return result;
+}
+
+void narrow_into(std::string& into, std::wstring_view text) {
+    into.clear();
+    into.reserve(text.size());
+    if (copy_ascii(into, text)) return;
     const int size = length_of(text.size());
     const int bytes =
         WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), bytes, nullptr, nullptr);
-    return result;
+    into.resize(static_cast<std::size_t>(bytes));
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, into.data(), bytes, nullptr, nullptr);
 }
 
 } // namespace parvix::windows

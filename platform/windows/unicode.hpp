@@ -17,5 +17,7 @@ void widen_into(std::wstring& into, std::string_view text);
 
 // Unpaired surrogates become U+FFFD.
 std::string narrow(std::wstring_view text);
+// The same into storage that the caller keeps, as widen_into().
+void narrow_into(std::string& into, std::wstring_view text);
 
 } // namespace parvix::windows

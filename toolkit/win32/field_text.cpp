@@ -19,13 +19,6 @@ template <class Unit> bool all_ascii(std::basic_string_view<Unit> text) {
     return all < 0x80;
 }
 
-// UTF-16 units known to be ASCII, as the bytes they stand for.
-void narrow_ascii_into(std::string& into, std::wstring_view ascii) {
-    into.resize(ascii.size());
-    for (std::size_t i = 0; i < ascii.size(); ++i)
-        into[i] = static_cast<char>(ascii[i]);
-}
-
 } // namespace
 
 std::wstring FieldText::units(std::size_t from, std::size_t to) const {
@@ -50,11 +43,7 @@ void FieldText::copy_units(std::size_t count, wchar_t* into) const {
 
 Changed FieldText::replace_selection(std::wstring_view with, bool undoable) {
     if (in_ascii_) {
-        if (all_ascii(with)) {
-            std::string bytes;
-            narrow_ascii_into(bytes, with);
-            return ascii_.replace_selection(bytes, undoable);
-        }
+        if (all_ascii(with)) return ascii_.replace_selection(narrow(with), undoable);
         widen_all();
     }
     return wide_.replace_selection(with, undoable);
@@ -77,7 +66,7 @@ void FieldText::put(std::wstring_view utf16) {
         return;
     }
     keep_ascii();
-    ascii_.put_written([utf16](std::string& storage) { narrow_ascii_into(storage, utf16); });
+    ascii_.put_written([utf16](std::string& storage) { narrow_into(storage, utf16); });
 }
 
 void FieldText::lend(std::shared_ptr<const std::string> utf8, Characters characters) {

@@ -11,6 +11,7 @@ namespace parvix::toolkit::win32 {
 
 using parvix::windows::CloseHandleOnExit;
 using parvix::windows::narrow;
+using parvix::windows::narrow_into;
 using parvix::windows::system_message;
 using parvix::windows::widen;
 using parvix::windows::widen_into;
